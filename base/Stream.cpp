@@ -1,0 +1,168 @@
+#include "Stream.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- TStream
+
+int64_t TStream::Size() {
+    const int64_t position = Seek(0, TSeekOrigin::Current);
+    const int64_t size = Seek(0, TSeekOrigin::End);
+    Seek(position, TSeekOrigin::Beginning);
+    return size;
+}
+
+void TStream::SetSize(int64_t) {}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count > 0 && Read(buffer, count) != count)
+        throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count > 0 && Write(buffer, count) != count)
+        throw EWriteError();
+}
+
+void TStream::CopyFrom(TStream& source, int64_t count) {
+    uint8_t chunk[65536];
+    while (count > 0) {
+        const int64_t n = std::min<int64_t>(count, sizeof chunk);
+        source.ReadBuffer(chunk, n);
+        WriteBuffer(chunk, n);
+        count -= n;
+    }
+}
+
+// ---- TFileStream
+
+TFileStream::TFileStream(const std::string& path) {
+    // A name with an embedded zero byte cannot name a file here.
+    if (path.find('\0') == std::string::npos)
+        Handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (Handle >= 0 && (::fstat(Handle, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(Handle);
+        Handle = -1;
+    }
+    if (Handle < 0)
+        throw EFOpenError(path);
+}
+
+TFileStream::~TFileStream() {
+    if (Handle >= 0)
+        ::close(Handle);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    int64_t total = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (total < count) {
+        const ssize_t n = ::read(Handle, out + total, static_cast<size_t>(count - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+int64_t TFileStream::Write(const void*, int64_t) { return 0; }
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                       : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                        : SEEK_END;
+    const off_t result = ::lseek(Handle, static_cast<off_t>(offset), whence);
+    if (result < 0)
+        return ::lseek(Handle, 0, SEEK_CUR); // a seek before the start leaves the position
+    return result;
+}
+
+// ---- TMemoryStream
+
+TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || FPosition < 0 || FPosition >= FSize)
+        return 0;
+    const int64_t n = std::min(count, FSize - FPosition);
+    std::memcpy(buffer, FMemory + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0 || FPosition < 0)
+        return 0;
+    const int64_t end = FPosition + count;
+    if (end > FSize) {
+        if (end > FCapacity)
+            SetCapacity(end);
+        if (FPosition > FSize) // a gap left by a seek past the end reads as zeros
+            std::memset(FMemory + FSize, 0, static_cast<size_t>(FPosition - FSize));
+        FSize = end;
+    }
+    std::memcpy(FMemory + FPosition, buffer, static_cast<size_t>(count));
+    FPosition = end;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+    case TSeekOrigin::Beginning: FPosition = offset; break;
+    case TSeekOrigin::Current: FPosition += offset; break;
+    case TSeekOrigin::End: FPosition = FSize + offset; break;
+    }
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+    if (newSize < 0)
+        newSize = 0;
+    const int64_t oldPosition = FPosition;
+    SetCapacity(newSize);
+    if (newSize > FSize) // grown bytes read as zeros, never as stale heap contents
+        std::memset(FMemory + FSize, 0, static_cast<size_t>(newSize - FSize));
+    FSize = newSize;
+    if (oldPosition > newSize)
+        FPosition = newSize;
+}
+
+void TMemoryStream::Clear() {
+    SetCapacity(0);
+    FSize = 0;
+    FPosition = 0;
+}
+
+void TMemoryStream::SetCapacity(int64_t newCapacity) {
+    FMemory = Realloc(newCapacity);
+    FCapacity = newCapacity;
+    if (FSize > FCapacity)
+        FSize = FCapacity;
+}
+
+uint8_t* TMemoryStream::Realloc(int64_t& newCapacity) { return ReallocInSteps(newCapacity, 8192); }
+
+uint8_t* TMemoryStream::ReallocInSteps(int64_t& newCapacity, int64_t step) {
+    if (newCapacity > 0)
+        newCapacity = (newCapacity + step - 1) / step * step;
+    if (newCapacity == FCapacity)
+        return FMemory;
+    if (newCapacity == 0) {
+        std::free(FMemory);
+        return nullptr;
+    }
+    void* block = std::realloc(FMemory, static_cast<size_t>(newCapacity));
+    if (block == nullptr)
+        throw EOutOfMemory();
+    return static_cast<uint8_t*>(block);
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and starts the viewer on the bundled sample archives.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset default
+cmake --build build -j"$(nproc)" --target nifview
+exec build/viewer/nifview "$@"
