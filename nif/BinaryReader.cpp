@@ -1,0 +1,128 @@
+#include "BinaryReader.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+// Reads past the end of the stream are not errors (Part 1.1): whatever the stream did not deliver
+// reads as zero bytes. A value cut short at the end is thus its delivered low-order bytes with
+// zero high-order bytes, and a short string or array ends in zeros.
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+constexpr bool HostIsBigEndian = std::endian::native == std::endian::big;
+
+[[maybe_unused]] uint16_t ByteSwap(uint16_t value) { return __builtin_bswap16(value); }
+[[maybe_unused]] uint32_t ByteSwap(uint32_t value) { return __builtin_bswap32(value); }
+
+template <typename T> T FromLittleEndian(T value) {
+    if constexpr (HostIsBigEndian) {
+        return ByteSwap(value);
+    } else {
+        return value;
+    }
+}
+
+template <typename T> void ArrayFromLittleEndian(T* values, int64_t count) {
+    if constexpr (HostIsBigEndian) {
+        for (int64_t i = 0; i < count; ++i)
+            values[i] = ByteSwap(values[i]);
+    } else {
+        (void)values;
+        (void)count;
+    }
+}
+
+} // namespace
+
+void TBinaryReader::ReadBytes(void* buffer, int64_t count) {
+    if (count <= 0)
+        return;
+    const int64_t delivered = std::max<int64_t>(Stream.Read(buffer, count), 0);
+    if (delivered < count)
+        std::memset(static_cast<uint8_t*>(buffer) + delivered, 0,
+                    static_cast<size_t>(count - delivered));
+}
+
+uint8_t TBinaryReader::ReadByte() {
+    uint8_t value = 0;
+    ReadBytes(&value, 1);
+    return value;
+}
+
+uint16_t TBinaryReader::ReadUInt16() {
+    uint16_t value = 0;
+    ReadBytes(&value, 2);
+    return FromLittleEndian(value);
+}
+
+int32_t TBinaryReader::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+
+uint32_t TBinaryReader::ReadUInt32() {
+    uint32_t value = 0;
+    ReadBytes(&value, 4);
+    return FromLittleEndian(value);
+}
+
+float TBinaryReader::ReadSingle() { return std::bit_cast<float>(ReadUInt32()); }
+
+std::string TBinaryReader::ReadString() {
+    const int32_t length = ReadInt32();
+    if (length == 1) {
+        Skip(4); // a quirk of the format's reader: 4 bytes, not 1, and the character is lost
+        return {};
+    }
+    if (length <= 0)
+        return {};
+    RequireBytes(length);
+    std::string result(static_cast<size_t>(length), '\0');
+    ReadBytes(result.data(), length);
+    return result;
+}
+
+std::string TBinaryReader::ReadLine() {
+    std::string line;
+    while (!AtEnd()) {
+        const uint8_t byte = ReadByte();
+        if (byte == 0x0A)
+            break;
+        line.push_back(static_cast<char>(byte));
+    }
+    return line;
+}
+
+void TBinaryReader::Skip(int64_t count) { Stream.Seek(count, TSeekOrigin::Current); }
+
+void TBinaryReader::ReadSingles(float* values, int64_t count) {
+    static_assert(sizeof(float) == 4);
+    ReadBytes(values, count * 4);
+    ArrayFromLittleEndian(reinterpret_cast<uint32_t*>(values), count);
+}
+
+void TBinaryReader::ReadUInt16s(uint16_t* values, int64_t count) {
+    ReadBytes(values, count * 2);
+    ArrayFromLittleEndian(values, count);
+}
+
+void TBinaryReader::ReadUInt32s(uint32_t* values, int64_t count) {
+    ReadBytes(values, count * 4);
+    ArrayFromLittleEndian(values, count);
+}
+
+int64_t TBinaryReader::Remaining() {
+    const int64_t position = Stream.Position();
+    const int64_t size = Stream.Size();
+    return position < size ? size - position : 0;
+}
+
+void TBinaryReader::RequireBytes(int64_t count, int64_t elementSize) {
+    if (count <= 0 || elementSize <= 0)
+        return;
+    const int64_t remaining = Remaining();
+    // count * elementSize > remaining, without forming a product that could overflow.
+    if (count > remaining / elementSize)
+        throw EOutOfMemory();
+}

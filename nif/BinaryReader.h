@@ -1,0 +1,51 @@
+// TBinaryReader: the little-endian primitive reader over a stream (Part 1.1).
+// It is the one place that knows byte order and primitive sizes; body readers only say what they
+// read. It holds no buffer and no state besides its stream, so the stream position is always
+// exactly behind the last value read.
+#pragma once
+
+#include "Stream.h"
+
+#include <cstdint>
+#include <string>
+
+class TBinaryReader {
+public:
+    // Does not move the stream and does not own it.
+    explicit TBinaryReader(TStream& stream) : Stream(stream) {}
+
+    uint8_t ReadByte();
+    uint16_t ReadUInt16();
+    int32_t ReadInt32();
+    uint32_t ReadUInt32();
+    float ReadSingle();
+    // A 32-bit length L, then L bytes. L = 1: skips 4 bytes (not 1) and returns "". L <= 0: "".
+    // EOutOfMemory when L >= 2 exceeds the bytes that remain (a damaged length).
+    std::string ReadString();
+    // The bytes up to the next 0x0A (consumed, not returned); at the end of the stream, what was
+    // gathered. One byte per read request, so the position stays exactly behind the line.
+    std::string ReadLine();
+    // Moves the position by count bytes from the current position; no bound is checked, so the
+    // position may end up past the end. (The spec's count is 32-bit; 64 bits lets one Skip pass
+    // a whole run of skipped texture-coordinate pairs.)
+    void Skip(int64_t count);
+
+    // Bulk reads: one Read request for the whole array, then conversion from little-endian.
+    void ReadBytes(void* buffer, int64_t count);
+    void ReadSingles(float* values, int64_t count);
+    void ReadUInt16s(uint16_t* values, int64_t count);
+    void ReadUInt32s(uint32_t* values, int64_t count);
+
+    int64_t Position() { return Stream.Position(); }
+    int64_t Size() { return Stream.Size(); }
+    // Bytes between the position and the end; 0 when the position is at or past the end.
+    int64_t Remaining();
+    // The end of the stream: the position at or past the size (64-bit comparison).
+    bool AtEnd() { return Remaining() == 0; }
+    // The guard for counts and lengths read from a file: raises EOutOfMemory ("Out of memory")
+    // when count × elementSize (computed without overflow) exceeds Remaining(). Call it before
+    // allocating or looping over a count.
+    void RequireBytes(int64_t count, int64_t elementSize = 1);
+
+    TStream& Stream;
+};

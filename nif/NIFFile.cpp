@@ -1,0 +1,188 @@
+#include "NIFFile.h"
+
+#include "Exceptions.h"
+#include "Stream.h"
+
+#include <strings.h>
+#include <unordered_map>
+
+TLogHandler LogHandler;
+
+// ---- The dispatch table
+
+namespace {
+
+template <typename T> std::unique_ptr<TNIFNode> Make() { return std::make_unique<T>(); }
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
+const std::vector<TBlockType> BlockTypes = {
+    {"NiNode", Make<TNiNode>},
+    {"NiLODNode", Make<TNiLODNode>},
+    {"NiTriShape", Make<TNiTriShape>},
+    {"NiZBufferProperty", Make<TNiZBufferProperty>},
+    {"NiVertexColorProperty", Make<TNiVertexColorProperty>},
+    {"NiTextureModeProperty", Make<TNiTextureModeProperty>},
+    {"NiMaterialProperty", Make<TNiMaterialProperty>},
+    {"NiTriShapeData", Make<TNiTriShapeData>},
+    {"NiMultiTextureProperty", Make<TNiMultiTextureProperty>},
+    {"NiTextureProperty", Make<TNiTextureProperty>},
+    {"NiTexturingProperty", Make<TNiTexturingProperty>},
+    {"NiImage", Make<TNiImage>},
+    {"NiSourceTexture", Make<TNiImage>}, // same class, same body layout as "NiImage"
+};
+
+std::unique_ptr<TNIFNode> CreateBlock(std::string_view typeName) {
+    for (const TBlockType& type : BlockTypes)
+        if (SameText(typeName, type.TypeName))
+            return type.Create();
+    return nullptr;
+}
+
+// ---- TNIFFile
+
+TNIFNode* TNIFFile::Items(int32_t i) const {
+    if (i < 0 || i >= Count())
+        throw EListError(i);
+    return Objects[static_cast<size_t>(i)].get();
+}
+
+TNiNode* TNIFFile::Root() const {
+    if (Objects.empty() || Objects.front()->ID != 0)
+        return nullptr;
+    auto* root = dynamic_cast<TNiNode*>(Objects.front().get());
+    if (root == nullptr)
+        throw EInvalidCast();
+    return root;
+}
+
+TNIFNode* TNIFFile::FindObject(int32_t id) const {
+    if (id >= 0 && id < Count() && Objects[static_cast<size_t>(id)]->ID == id)
+        return Objects[static_cast<size_t>(id)].get();
+    for (const auto& object : Objects)
+        if (object->ID == id)
+            return object.get();
+    return nullptr;
+}
+
+void TNIFFile::Clear() { Objects.clear(); }
+
+void TNIFFile::Log(const std::string& line) const {
+    if (LogHandler)
+        LogHandler(line);
+}
+
+uint8_t TNIFFile::ParseVersion(const std::string& line) {
+    const size_t found = line.find("Version ");
+    if (found == std::string::npos)
+        return 0;
+    const size_t next = found + 8;
+    const uint8_t character = next < line.size() ? static_cast<uint8_t>(line[next]) : 0;
+    return static_cast<uint8_t>(character - 0x32); // "3" gives 1, "4" gives 2
+}
+
+void TNIFFile::SkipUnknownBlock(TStream& stream) {
+    // The state counts how much of "length byte 3..32, 00 00 00, 'N', 'i'" has been seen.
+    const int64_t size = stream.Size();
+    int state = 0;
+    uint8_t buffer[4096];
+    while (stream.Position() < size) {
+        const int64_t delivered = stream.Read(buffer, sizeof buffer);
+        if (delivered <= 0)
+            return;
+        for (int64_t k = 0; k < delivered; ++k) {
+            const uint8_t b = buffer[k];
+            if (state == 5 && b == 0x69) {
+                // Back onto the length byte: 6 bytes before the one after this 'i'.
+                stream.Seek(k + 1 - delivered - 6, TSeekOrigin::Current);
+                return;
+            }
+            if (state == 4 && b == 0x4E)
+                state = 5;
+            else if (b == 0x00 && state >= 1 && state <= 4)
+                state = state + 1; // so a zero in state 4 also leads to state 5
+            else if (b >= 3 && b <= 32)
+                state = 1;
+            else
+                state = 0;
+        }
+    }
+}
+
+void TNIFFile::ReadBlocks(TBinaryReader& reader) {
+    uint32_t blockNumber = 0;
+    while (!reader.AtEnd()) {
+        const std::string type = reader.ReadString();
+        if (type.empty() || SameText(type, "End Of File"))
+            continue; // a marker: not logged, not numbered
+        std::unique_ptr<TNIFNode> created = CreateBlock(type);
+        Log(type + " (" + std::to_string(blockNumber) + ")");
+        if (created == nullptr) {
+            Log("  Unknown NiNode type at offset (" + std::to_string(reader.Position()) + ")");
+            SkipUnknownBlock(reader.Stream);
+        } else {
+            TNIFNode* object = created.get();
+            object->ID = static_cast<int32_t>(blockNumber);
+            Objects.push_back(std::move(created)); // owned before its body is read
+            object->Load(reader, Version);
+            if (auto* named = dynamic_cast<TNiAVObject*>(object); named && !named->Name.empty())
+                Log("  \"" + named->Name + "\"");
+            if (auto* image = dynamic_cast<TNiImage*>(object); image && !image->FileName.empty())
+                Log("  ->" + image->FileName);
+        }
+        ++blockNumber;
+    }
+}
+
+void TNIFFile::LoadFromStream(TStream& stream) {
+    {
+        TBinaryReader reader(stream);
+        Version = ParseVersion(reader.ReadLine());
+        if (Version == 1) {
+            reader.ReadLine(); // three more header lines and a string, none of them kept
+            reader.ReadLine();
+            reader.ReadLine();
+            reader.ReadString();
+        } else {
+            reader.Skip(8);
+        }
+        ReadBlocks(reader);
+    }
+    ResolveChildren();
+    ResolveShapeData();
+    ResolveProperties();
+}
+
+void TNIFFile::ResolveChildren() {
+    for (const auto& object : Objects) {
+        auto* node = dynamic_cast<TNiNode*>(object.get());
+        if (node == nullptr)
+            continue;
+        node->ChildList.clear();
+        node->ChildList.reserve(node->ChildIDs.size());
+        for (uint32_t link : node->ChildIDs)
+            node->ChildList.push_back(FindObject(static_cast<int32_t>(link)));
+    }
+}
+
+void TNIFFile::ResolveShapeData() {
+    for (const auto& object : Objects)
+        if (auto* shape = dynamic_cast<TNiTriShape*>(object.get()))
+            shape->Data = FindObject(shape->DataID);
+}
+
+void TNIFFile::ResolveProperties() {
+    for (const auto& object : Objects) {
+        auto* transformable = dynamic_cast<TTransformableObject*>(object.get());
+        if (transformable == nullptr)
+            continue;
+        transformable->PropertyList.clear();
+        transformable->PropertyList.reserve(transformable->PropertyIDs.size());
+        for (uint32_t link : transformable->PropertyIDs)
+            transformable->PropertyList.push_back(FindObject(static_cast<int32_t>(link)));
+    }
+}

@@ -1,0 +1,70 @@
+// TNIFFile: reads one NIF stream into an owning list of typed block objects and resolves their
+// links (Part 1.2). Includes every block header, so users include only this one.
+#pragma once
+
+#include "BinaryReader.h"
+#include "Nodes.h"
+#include "Properties.h"
+#include "ShapeData.h"
+#include "Textures.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TStream;
+
+// The one global log sink: called with each line the reader logs, when set. Lines hold the
+// bytes as read (type strings and names may contain any byte, a zero byte included).
+using TLogHandler = std::function<void(const std::string& line)>;
+extern TLogHandler LogHandler;
+
+// One row of the dispatch table: a type string and the class it creates.
+struct TBlockType {
+    const char* TypeName;
+    std::unique_ptr<TNIFNode> (*Create)();
+};
+// The dispatch table, in the order in which the names are compared.
+extern const std::vector<TBlockType> BlockTypes;
+// The object for a type string (compared without regard to letter case); nullptr when unknown.
+std::unique_ptr<TNIFNode> CreateBlock(std::string_view typeName);
+
+class TNIFFile {
+public:
+    TNIFFile() = default;
+    ~TNIFFile() { Clear(); }
+    TNIFFile(const TNIFFile&) = delete;
+    TNIFFile& operator=(const TNIFFile&) = delete;
+
+    // Reads the whole stream from its current position; leaves the stream open at (or past) its
+    // end. Does not empty Objects first. An error ends the load unresolved and propagates.
+    void LoadFromStream(TStream& stream);
+    int32_t Count() const { return static_cast<int32_t>(Objects.size()); }
+    // EListError "List index out of bounds (%d)" outside 0..Count()-1.
+    TNIFNode* Items(int32_t i) const;
+    // The first object when its ID is 0 (EInvalidCast when it is no TNiNode), else nullptr.
+    TNiNode* Root() const;
+    // The object at index id if it carries that ID, else the first with that ID, else nullptr.
+    TNIFNode* FindObject(int32_t id) const;
+    void Clear();
+    // Passes the line to LogHandler when it is set.
+    void Log(const std::string& line) const;
+
+    // Header line -> version code: the character after the first "Version " minus 0x32, mod 256
+    // (0 when there is no "Version ").
+    static uint8_t ParseVersion(const std::string& line);
+    // Scans forward for the next block-type string (length byte 3..32, three zero bytes, "Ni")
+    // and leaves the position on its length byte, or at the end of the stream.
+    static void SkipUnknownBlock(TStream& stream);
+
+    uint8_t Version = 0;
+    std::vector<std::unique_ptr<TNIFNode>> Objects; // owning, in file order
+
+private:
+    void ReadBlocks(TBinaryReader& reader);
+    void ResolveChildren();
+    void ResolveShapeData();
+    void ResolveProperties();
+};

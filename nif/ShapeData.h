@@ -1,0 +1,40 @@
+// TNiTriShapeData: the geometry of one triangle mesh (Part 1.4).
+#pragma once
+
+#include "Nodes.h"
+
+class TNiTriShapeData : public TNIFNode {
+public:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
+    const char* ClassName() const override { return "TNiTriShapeData"; }
+
+    // Bounds-checked accessors; out of range they raise Exception with the message shown.
+    const TVector3* GetVertex(int32_t i) const;     // "Vertex %d out of bounds"
+    const TVector3* GetNormal(int32_t i) const;     // "Vertex normal %d out of bounds"
+    const TColor4* GetColor(int32_t i) const;       // "Vertex color %d out of bounds"
+    const TTexCoord2* GetTexCoord(int32_t i) const; // "Vertex texturecoord %d out of bounds"
+    uint16_t GetTriangleIndex(int32_t i) const;     // "Triangle indicie %d out of bounds"
+    // GetNormal, GetColor and GetTexCoord on a block whose flag is false (its array is empty)
+    // raise "Vertex normal %d not present", "Vertex color %d not present",
+    // "Vertex texturecoord %d not present" for an index below VertexCount.
+
+    bool HasNormals = false;
+    bool HasTexCoords = false;
+    bool HasColors = false;
+    int32_t VertexCount = 0; // 0..65535
+    std::vector<TVector3> Vertices;
+    std::vector<TVector3> Normals;     // VertexCount entries when HasNormals
+    std::vector<TColor4> Colors;       // VertexCount entries when HasColors
+    std::vector<TTexCoord2> TexCoords; // VertexCount entries when HasTexCoords; first set only
+    int32_t TriangleCount = 0;         // as stored; consulted by nothing
+    int32_t IndexCount = 0;
+    std::vector<uint16_t> TriangleIndices;
+
+private:
+    void ReadVertices(TBinaryReader& reader);
+    void ReadNormals(TBinaryReader& reader);
+    void ReadColors(TBinaryReader& reader);
+    void ReadTexCoordSets(TBinaryReader& reader, int64_t sets);
+    void ReadTail(TBinaryReader& reader);
+};
