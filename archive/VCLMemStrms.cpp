@@ -1,0 +1,5 @@
+#include "VCLMemStrms.h"
+
+uint8_t* TVCLMemoryStream::Realloc(int64_t& newCapacity) {
+    return ReallocInSteps(newCapacity, 1024);
+}
