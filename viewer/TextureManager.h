@@ -1,0 +1,34 @@
+// The model's GL textures: one per image block whose DDS file loads, keyed by the block's ID.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TNIFFile;
+
+struct TTextureEntry {
+    int32_t ImageID;      // ID of the image block the texture came from
+    uint32_t TextureName; // GL texture name; 0 when no GL texture exists
+};
+
+// Every GL call is made with the view's context current on the calling thread.
+class TTextureManager {
+public:
+    explicit TTextureManager(std::function<void(const std::string&)> log);
+
+    // Deletes the current textures, then uploads one per image block of the model whose
+    // texture file is found in the folder (a prefix ending in a separator, or empty).
+    // A DDS error ends the load; entries made before it stay.
+    void LoadTextures(const TNIFFile& model, const std::string& folder);
+    // Deletes every GL texture of the list and empties it. Idempotent.
+    void FreeTextures();
+    // Binds the texture of the first entry for the ID; with no entry the binding is kept.
+    void BindTexture(int32_t imageID);
+    const std::vector<TTextureEntry>& TextureList() const { return FTextureList; }
+
+private:
+    std::function<void(const std::string&)> FLog;
+    std::vector<TTextureEntry> FTextureList;
+};
