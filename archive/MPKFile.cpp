@@ -27,7 +27,9 @@ uint32_t ReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
+int32_t ReadI32(const uint8_t* p) {
+    return static_cast<int32_t>(ReadU32(p));
+}
 
 // "1 GiB", "64 MiB", or the plain byte count for limits lowered to odd values.
 std::string SizeText(int64_t bytes) {
@@ -48,8 +50,8 @@ EDecompressionError EntryTooLarge(const TMPKDirectoryEntry& entry, int64_t limit
 int32_t RatioOf(int32_t uncompressed, int32_t compressed) {
     if (uncompressed == 0)
         return 0;
-    const double ratio = std::nearbyint((double(uncompressed) - double(compressed)) * 100.0 /
-                                        double(uncompressed));
+    const double ratio =
+        std::nearbyint((double(uncompressed) - double(compressed)) * 100.0 / double(uncompressed));
     // Absurd size pairs from a damaged record must not overflow the conversion.
     const double low = std::numeric_limits<int32_t>::min();
     const double high = std::numeric_limits<int32_t>::max();
@@ -89,7 +91,9 @@ TMPKFile::TMPKFile(const std::string& path, const TMPKLimits& limits) : FLimits(
     Open(path);
 }
 
-TMPKFile::~TMPKFile() { Close(); }
+TMPKFile::~TMPKFile() {
+    Close();
+}
 
 void TMPKFile::Open(const std::string& path) {
     Close();

@@ -15,11 +15,11 @@ class TVCLMemoryStream;
 
 // One 284-byte directory record, decoded.
 class TMPKDirectoryEntry {
-public:
+  public:
     uint32_t Reserved280 = 0; // record offset 280, not interpreted
     int32_t Ratio = 0;        // whole percent saved by compression, halves to even
     int32_t UncompressedSize = 0;
-    int64_t DataOffset = 0; // absolute: the record's data offset plus the data base
+    int64_t DataOffset = 0;   // absolute: the record's data offset plus the data base
     uint32_t Reserved264 = 0; // record offset 264, not interpreted
     int32_t CompressedSize = 0;
     std::string EntryName;
@@ -29,25 +29,25 @@ public:
 
 // Owns its entries.
 class TMPKDirectoryEntryList {
-public:
+  public:
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
     // EListError "List index out of bounds (%d)" outside 0..Count()-1.
     TMPKDirectoryEntry& Items(int32_t index) const;
     void Add(std::unique_ptr<TMPKDirectoryEntry> entry) { FItems.push_back(std::move(entry)); }
     void Clear() { FItems.clear(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TMPKDirectoryEntry>> FItems;
 };
 
 // Bounds that keep a damaged or hostile archive from making us allocate without limit.
 struct TMPKLimits {
-    int64_t MaxEntrySize = int64_t(1) << 30;     // recorded or inflated, per entry
+    int64_t MaxEntrySize = int64_t(1) << 30;      // recorded or inflated, per entry
     int64_t MaxDirectorySize = int64_t(64) << 20; // inflated directory bytes
 };
 
 class TMPKFile {
-public:
+  public:
     static constexpr int64_t RecordSize = 284;
     static constexpr int64_t PrologueStart = 21;
     static constexpr int64_t PrologueMax = 4096;
@@ -75,7 +75,7 @@ public:
     std::string PrologueText; // exactly as inflated, zero bytes included
     TMPKDirectoryEntryList Entries;
 
-private:
+  private:
     void ReadPrologue(TDecompressionStream& inflater);
     void BuildEntries(TVCLMemoryStream& directory, int64_t dataBase);
     const TMPKDirectoryEntry& EntryFor(int32_t index) const;

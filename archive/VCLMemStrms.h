@@ -5,6 +5,6 @@
 #include "Stream.h"
 
 class TVCLMemoryStream : public TMemoryStream {
-protected:
+  protected:
     uint8_t* Realloc(int64_t& newCapacity) override;
 };

@@ -23,9 +23,13 @@ void TCustomZlibStream::Progress() {
 
 // ---- TDecompressionStream
 
-TDecompressionStream::TDecompressionStream(TStream& source) : TCustomZlibStream(source) { Init(); }
+TDecompressionStream::TDecompressionStream(TStream& source) : TCustomZlibStream(source) {
+    Init();
+}
 
-TDecompressionStream::~TDecompressionStream() { End(); }
+TDecompressionStream::~TDecompressionStream() {
+    End();
+}
 
 void TDecompressionStream::Init() {
     if (inflateInit(&FZRec) != Z_OK)

@@ -16,25 +16,25 @@
 #include <functional>
 
 class EZlibError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // The class the inflate stream raises: "error" for any zlib failure, "Invalid stream operation"
 // for writes and for seeks it cannot serve.
 class EDecompressionError : public EZlibError {
-public:
+  public:
     using EZlibError::EZlibError;
 };
 
 class TCustomZlibStream : public TStream {
-public:
+  public:
     using TProgressEvent = std::function<void(TCustomZlibStream& sender)>;
 
     // Fired after each refill of the input buffer; unset by default.
     TProgressEvent OnProgress;
 
-protected:
+  protected:
     explicit TCustomZlibStream(TStream& source);
     void Progress();
 
@@ -44,7 +44,7 @@ protected:
 };
 
 class TDecompressionStream : public TCustomZlibStream {
-public:
+  public:
     // The compressed data begins at the source's current position. EDecompressionError "error"
     // when zlib cannot start.
     explicit TDecompressionStream(TStream& source);
@@ -62,7 +62,7 @@ public:
     // end: the first byte after it). The position is 0 again.
     void StartNextStream();
 
-private:
+  private:
     void Init();
     void End();
     void SkipForward(int64_t distance);
