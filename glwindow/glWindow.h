@@ -1,0 +1,226 @@
+// TglWindow: a control that owns one OpenGL context on a native child window of its own and
+// calls its owner back to initialise GL state once, to adapt to size changes and to draw.
+//
+// Properties are getter/setter pairs (ColorDepth() / SetColorDepth(...)); the callbacks and the
+// error report are public std::function members the owner assigns.
+//
+// The context is made current when it is created and stays current on the GUI thread, so the
+// owner may issue GL calls outside the callbacks. Nothing else in the program makes another
+// context current (no QOpenGLWidget, and widget backing stores paint in software); should that
+// change, MakeCurrent is cheap when the context is already current and belongs before such calls.
+#pragma once
+
+#include <QImage>
+#include <QSurfaceFormat>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QOpenGLContext;
+class QWindow;
+class TglSurface;
+
+enum TDepthBits { c16bits, c32bits };
+
+enum TWindowOption : std::uint8_t {
+    wfDrawToWindow = 0,
+    wfDrawToBitmap = 1,
+    wfSupportGDI = 2,
+    wfSupportOpenGL = 3,
+    wfGenericAccelerated = 4,
+    wfDoubleBuffer = 5,
+};
+
+// A set of TWindowOption in one byte, bit i for the option of ordinal i.
+class TWindowOptions {
+public:
+    constexpr TWindowOptions() = default;
+    constexpr TWindowOptions(std::initializer_list<TWindowOption> options) {
+        for (TWindowOption option : options) Include(option);
+    }
+    static constexpr TWindowOptions FromBits(std::uint8_t bits) {
+        TWindowOptions options;
+        options.FBits = bits;
+        return options;
+    }
+
+    constexpr bool Contains(TWindowOption option) const {
+        return (FBits & Bit(option)) != 0;
+    }
+    constexpr TWindowOptions& Include(TWindowOption option) {
+        FBits = static_cast<std::uint8_t>(FBits | Bit(option));
+        return *this;
+    }
+    constexpr TWindowOptions& Exclude(TWindowOption option) {
+        FBits = static_cast<std::uint8_t>(FBits & ~Bit(option));
+        return *this;
+    }
+    constexpr std::uint8_t Bits() const { return FBits; }
+    constexpr bool operator==(const TWindowOptions&) const = default;
+
+private:
+    static constexpr std::uint8_t Bit(TWindowOption option) {
+        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(option));
+    }
+    std::uint8_t FBits = 0;
+};
+
+// Pixel-format descriptor flags, one per window option.
+inline constexpr std::uint32_t PFD_DOUBLEBUFFER = 0x00000001;
+inline constexpr std::uint32_t PFD_DRAW_TO_WINDOW = 0x00000004;
+inline constexpr std::uint32_t PFD_DRAW_TO_BITMAP = 0x00000008;
+inline constexpr std::uint32_t PFD_SUPPORT_GDI = 0x00000010;
+inline constexpr std::uint32_t PFD_SUPPORT_OPENGL = 0x00000020;
+inline constexpr std::uint32_t PFD_GENERIC_ACCELERATED = 0x00001000;
+inline constexpr std::uint8_t PFD_TYPE_RGBA = 0;
+
+// The pixel-format request as the control builds it: 40 bytes, all zero except the size, the
+// version, the flags, the pixel type and the colour and depth bit counts. It is mapped onto a
+// QSurfaceFormat by TglWindow::SurfaceFormatFor.
+struct TPixelFormatDescriptor {
+    std::uint16_t nSize = 0;
+    std::uint16_t nVersion = 0;
+    std::uint32_t dwFlags = 0;
+    std::uint8_t iPixelType = 0;
+    std::uint8_t cColorBits = 0;
+    std::uint8_t cRedBits = 0;
+    std::uint8_t cRedShift = 0;
+    std::uint8_t cGreenBits = 0;
+    std::uint8_t cGreenShift = 0;
+    std::uint8_t cBlueBits = 0;
+    std::uint8_t cBlueShift = 0;
+    std::uint8_t cAlphaBits = 0;
+    std::uint8_t cAlphaShift = 0;
+    std::uint8_t cAccumBits = 0;
+    std::uint8_t cAccumRedBits = 0;
+    std::uint8_t cAccumGreenBits = 0;
+    std::uint8_t cAccumBlueBits = 0;
+    std::uint8_t cAccumAlphaBits = 0;
+    std::uint8_t cDepthBits = 0;
+    std::uint8_t cStencilBits = 0;
+    std::uint8_t cAuxBuffers = 0;
+    std::uint8_t iLayerType = 0;
+    std::uint8_t bReserved = 0;
+    std::uint32_t dwLayerMask = 0;
+    std::uint32_t dwVisibleMask = 0;
+    std::uint32_t dwDamageMask = 0;
+
+    bool operator==(const TPixelFormatDescriptor&) const = default;
+};
+static_assert(sizeof(TPixelFormatDescriptor) == 40);
+
+class TglWindow : public QWidget {
+public:
+    using TNotifyEvent = std::function<void(TglWindow* sender)>;
+    using TMouseMoveEvent =
+        std::function<void(TglWindow* sender, Qt::MouseButtons buttons, int x, int y)>;
+
+    explicit TglWindow(QWidget* parent = nullptr);
+    ~TglWindow() override;
+
+    // Both store a bit count: c16bits stores 16, c32bits 32. Reading gives c32bits only for a
+    // stored 32, c16bits for anything else (0 before the first write).
+    TDepthBits ColorDepth() const;
+    void SetColorDepth(TDepthBits value);
+    TDepthBits DepthBits() const;
+    void SetDepthBits(TDepthBits value);
+    int ColorBitCount() const { return FColorBits; }
+    int DepthBitCount() const { return FDepthBits; }
+
+    // Stored only; the pixel-format request does not consult it.
+    bool DepthBufferEnabled() const { return FDepthBufferEnabled; }
+    void SetDepthBufferEnabled(bool value) { FDepthBufferEnabled = value; }
+
+    TWindowOptions WindowFlags() const { return FWindowFlags; }
+    void SetWindowFlags(TWindowOptions value) { FWindowFlags = value; }
+
+    // When set, every resize and paint makes the context current first.
+    bool AutoMakeCurrent() const { return FAutoMakeCurrent; }
+    void SetAutoMakeCurrent(bool value) { FAutoMakeCurrent = value; }
+
+    // Built from WindowFlags by CreateContext.
+    std::uint16_t PixelFormatFlags() const { return FPixelFormatFlags; }
+    const TPixelFormatDescriptor& PixelFormatDescriptor() const { return FDescriptor; }
+
+    bool Initialized() const { return FInitialized; }
+    QOpenGLContext* Context() const { return FContext.get(); }
+    QWindow* Surface() const;  // the native child window, null before CreateContext
+
+    // Flags and descriptor as CreateContext builds them, and their surface format.
+    static std::uint16_t BuildPixelFormatFlags(TWindowOptions options);
+    static TPixelFormatDescriptor BuildDescriptor(std::uint16_t flags, int colorBits,
+                                                  int depthBits);
+    static QSurfaceFormat SurfaceFormatFor(const TPixelFormatDescriptor& descriptor);
+
+    TNotifyEvent OnInit;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnDraw;
+    TNotifyEvent OnClick;  // left button pressed and released on the view
+    TMouseMoveEvent OnMouseMove;  // positions in the view's device pixels
+
+    // How a failure to obtain a context reaches the user; a message box captioned "Error"
+    // unless replaced.
+    std::function<void(const std::string& message)> ShowError;
+
+    // Creates the context and runs OnInit (or the default), once per control.
+    void InitGL();
+    void CreateContext();
+    void ReleaseContext();
+    void DestroyContext();
+    virtual bool MakeCurrent();
+    virtual void Swap();
+
+    // One frame now: OnDraw (or the default), then a swap when double-buffered. Skipped while the
+    // GL window is not exposed or has no context, since there is no drawable to show it on.
+    void Paint();
+    // Asks for a repaint; it arrives as an update request on the GL window and runs Paint.
+    void Invalidate();
+    // Draws one frame and returns its pixels top-down (RGBA); null when Paint would be skipped.
+    QImage GrabFrame();
+
+    int ClientWidth() const;  // device pixels of the GL window
+    int ClientHeight() const;
+
+protected:
+    // The platform steps of CreateContext, replaceable so a test can make one fail.
+    virtual std::optional<QSurfaceFormat> ChoosePixelFormat(
+        const TPixelFormatDescriptor& descriptor);
+    virtual bool SetPixelFormat(const QSurfaceFormat& format);
+    virtual bool CreateRenderingContext(const QSurfaceFormat& format);
+
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class TglSurface;
+
+    void Resize();
+    void EnsureSurface();
+    void FailContext(const std::string& message);
+    bool CanPaint() const;
+    void Draw();
+    void FinishSingleBuffered();
+    void SurfaceMouseEvent(QMouseEvent* event);
+
+    static void DefaultInit(TglWindow* sender);
+    static void DefaultResize(TglWindow* sender);
+    static void DefaultDraw(TglWindow* sender);
+
+    int FColorBits = 0;
+    int FDepthBits = 0;
+    bool FDepthBufferEnabled = false;
+    TWindowOptions FWindowFlags;
+    bool FAutoMakeCurrent = false;
+    std::uint16_t FPixelFormatFlags = 0;
+    TPixelFormatDescriptor FDescriptor;
+    bool FInitialized = false;
+    bool FLeftPressed = false;
+
+    TglSurface* FSurface = nullptr;  // owned by FContainer
+    QWidget* FContainer = nullptr;  // child widget
+    std::unique_ptr<QOpenGLContext> FContext;
+};
