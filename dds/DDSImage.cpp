@@ -1,0 +1,122 @@
+#include "DDSImage.h"
+
+#include "Exceptions.h"
+#include "VCLMemStrms.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t DDSD_CAPS = 0x1;
+constexpr uint32_t DDSD_PIXELFORMAT = 0x1000;
+constexpr uint32_t DDPF_FOURCC = 0x4;
+
+// Offsets into the 128 bytes of magic and header.
+constexpr size_t OffsetHeaderSize = 4;
+constexpr size_t OffsetFlags = 8;
+constexpr size_t OffsetHeight = 12;
+constexpr size_t OffsetWidth = 16;
+constexpr size_t OffsetMipMapCount = 28;
+constexpr size_t OffsetPixelFormatFlags = 80;
+constexpr size_t OffsetFourCC = 84;
+
+uint32_t Get32(const uint8_t* bytes, size_t offset) {
+    return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
+           uint32_t{bytes[offset + 2]} << 16 | uint32_t{bytes[offset + 3]} << 24;
+}
+
+struct TDDSFormat {
+    char FourCC[5];
+    int32_t BytesPerBlock;
+    uint32_t InternalFormat;
+};
+
+constexpr TDDSFormat Formats[] = {
+    {"DXT1", 8, TDDSImage::FormatDXT1},
+    {"DXT3", 16, TDDSImage::FormatDXT3},
+    {"DXT5", 16, TDDSImage::FormatDXT5},
+};
+
+constexpr uint32_t BlockEdge = 4;
+
+// A dimension below one block counts as one block; a partial block at an edge is dropped.
+// At most 2^30 blocks each way times 16 bytes: the product stays below 2^64.
+uint64_t TopLevelSize(uint32_t width, uint32_t height, int32_t bytesPerBlock) {
+    const uint64_t across = std::max(BlockEdge, width) / BlockEdge;
+    const uint64_t down = std::max(BlockEdge, height) / BlockEdge;
+    return across * down * static_cast<uint64_t>(bytesPerBlock);
+}
+
+} // namespace
+
+TDDSImage::TDDSImage() : PixelStore(std::make_unique<TVCLMemoryStream>()) {}
+
+TDDSImage::~TDDSImage() = default;
+
+const uint8_t* TDDSImage::Pixels() const { return PixelStore->Memory(); }
+
+int64_t TDDSImage::PixelSize() const { return PixelStore->Size(); }
+
+void TDDSImage::LoadFromFile(const std::string& fileName) {
+    TFileStream file(fileName);
+    LoadFromStream(file);
+}
+
+void TDDSImage::LoadFromStream(TStream& stream) {
+    PixelStore->Clear();
+    if (stream.Size() < HeaderBytes)
+        return;
+
+    uint8_t header[HeaderBytes];
+    stream.ReadBuffer(header, HeaderBytes);
+    CheckHeader(header);
+    Height = Get32(header, OffsetHeight);
+    Width = Get32(header, OffsetWidth);
+    MipMapCount = Get32(header, OffsetMipMapCount);
+    SelectFormat(header);
+
+    const auto size = static_cast<int64_t>(TopLevelSize(Width, Height, BytesPerBlock));
+    // Never trust the header's dimensions: a size the stream cannot back fails before the
+    // store is grown to it.
+    if (size > stream.Size() - stream.Position())
+        throw EReadError();
+    try {
+        PixelStore->SetSize(size);
+        stream.ReadBuffer(PixelStore->Memory(), size);
+    } catch (...) {
+        PixelStore->Clear();
+        throw;
+    }
+}
+
+void TDDSImage::CheckHeader(const uint8_t* header) {
+    if (std::memcmp(header, "DDS ", 4) != 0)
+        throw Exception("DDS header magic not found");
+    if (Get32(header, OffsetHeaderSize) != 124)
+        throw Exception("DDS header size mismatch");
+    const uint32_t flags = Get32(header, OffsetFlags);
+    if ((flags & DDSD_PIXELFORMAT) == 0)
+        throw Exception("File does not contain DDSD_PIXELFORMAT");
+    if ((flags & DDSD_CAPS) == 0)
+        throw Exception("File does not contain DDSD_CAPS");
+}
+
+void TDDSImage::SelectFormat(const uint8_t* header) {
+    if ((Get32(header, OffsetPixelFormatFlags) & DDPF_FOURCC) != 0) {
+        for (const TDDSFormat& format : Formats) {
+            if (std::memcmp(header + OffsetFourCC, format.FourCC, 4) == 0) {
+                // The top level must be countable in a signed 32-bit size, as the GL upload
+                // takes it; anything larger is no texture we can use.
+                if (TopLevelSize(Width, Height, format.BytesPerBlock) > INT32_MAX)
+                    break;
+                divSize = BlockEdge;
+                BytesPerBlock = format.BytesPerBlock;
+                InternalFormat = format.InternalFormat;
+                return;
+            }
+        }
+    }
+    throw Exception("Currently unsupported DDS pixel format");
+}
+

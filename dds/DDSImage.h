@@ -1,0 +1,52 @@
+// Reads a DDS texture into the compressed bytes of its top level, with its size and the
+// OpenGL internal format under which those bytes are uploaded. DXT1, DXT3 and DXT5 only;
+// nothing is decompressed or converted.
+#pragma once
+
+#include "Stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TVCLMemoryStream;
+
+class TDDSImage {
+public:
+    static constexpr int64_t HeaderBytes = 128; // magic and the 124-byte header
+    // OpenGL S3TC internal formats (GL_COMPRESSED_RGBA_S3TC_DXTn_EXT).
+    static constexpr uint32_t FormatDXT1 = 0x83F1;
+    static constexpr uint32_t FormatDXT3 = 0x83F2;
+    static constexpr uint32_t FormatDXT5 = 0x83F3;
+
+    TDDSImage();
+    ~TDDSImage();
+    TDDSImage(const TDDSImage&) = delete;
+    TDDSImage& operator=(const TDDSImage&) = delete;
+
+    // Opens the file read-only (EFOpenError when it cannot) and closes it in every case.
+    void LoadFromFile(const std::string& fileName);
+    // Reads from the stream's position, which should be the start of the DDS data. A stream
+    // shorter than a header is no error: PixelSize stays 0. Header faults raise Exception.
+    void LoadFromStream(TStream& stream);
+
+    // The top level's compressed bytes; valid until the next load or destruction.
+    const uint8_t* Pixels() const;
+    int64_t PixelSize() const;
+
+    uint32_t divSize = 0;      // block edge in pixels
+    int32_t BytesPerBlock = 0; // 8 for DXT1, 16 for DXT3 and DXT5
+    uint32_t InternalFormat = 0;
+    uint32_t Height = 0;
+    uint32_t Width = 0;
+
+private:
+    std::unique_ptr<TVCLMemoryStream> PixelStore;
+
+public:
+    uint32_t MipMapCount = 0; // as the header says; lower levels are never read
+
+private:
+    void CheckHeader(const uint8_t* header);
+    void SelectFormat(const uint8_t* header);
+};
