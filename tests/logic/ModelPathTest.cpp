@@ -1,0 +1,193 @@
+#include "ModelPath.h"
+
+#include "Exceptions.h"
+#include "MpkWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "modelpath-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        Path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::string File(const std::string& name) const { return Path + "/" + name; }
+    std::string Path;
+};
+
+void WriteText(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadAll(TStream& stream) {
+    std::string bytes(static_cast<size_t>(stream.Size() - stream.Position()), '\0');
+    stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+} // namespace
+
+TEST(ModelPath, ResolveTemplate) {
+    struct Case {
+        const char* Text;
+        int Number;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"x/models/house%d.npk", 7, "x/models/house07.npk"},
+        {"x/models/house%d.npk", 31, "x/models/house31.npk"},
+        {"x/models/house%d.npk", 1, "x/models/house01.npk"},
+        // The text after the marker is dropped and ".npk" added, whatever it said.
+        {"x/models/a%db.nif", 3, "x/models/a03.npk"},
+        {"x/zone%d/house.npk", 1, "x/zone01.npk"},
+        // Only the first marker counts.
+        {"a%db%dc", 4, "a04.npk"},
+        {"%d", 12, "12.npk"},
+        {"%%d", 5, "%05.npk"},
+        // The marker is case-sensitive.
+        {"x/models/house%D.npk", 7, "x/models/house%D.npk"},
+        {"x/models/house.nif", 7, "x/models/house.nif"},
+        {"", 7, ""},
+        // "%2.2d" pads to two digits and no further.
+        {"t%d", 100, "t100.npk"},
+        {"t%d", 0, "t00.npk"},
+        {"t%d", -3, "t-03.npk"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveModelPath(c.Text, c.Number), c.Expected) << c.Text << " with " << c.Number;
+}
+
+TEST(ModelPath, ArchiveByExtension) {
+    struct Case {
+        const char* Path;
+        bool Archive;
+    };
+    const Case cases[] = {
+        {"x/models/house07.npk", true},
+        {"X/MODELS/HOUSE01.NPK", true},
+        {"model.MPK", true},
+        {"model.mpk", true},
+        {"a/b.Npk", true},
+        {".npk", true},
+        {"model.nif", false},
+        {"model", false},
+        {"model.npk.bak", false},
+        {"model.npkx", false},
+        {"model.np", false},
+        {"modelnpk", false},
+        // A dot in a folder name is no extension of the file.
+        {"dir.npk/model", false},
+        {"dir.npk/model.nif", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsArchivePath(c.Path), c.Archive) << c.Path;
+}
+
+TEST(ModelPath, TextureFolderFromTheText) {
+    struct Case {
+        const char* Text;
+        const char* Folder;
+    };
+    const Case cases[] = {
+        // The path text's folder, not the resolved path's: the marker stays.
+        {"x/zone%d/house.npk", "x/zone%d/"},
+        {"x/models/house%d.npk", "x/models/"},
+        {"/abs/file.nif", "/abs/"},
+        {"a/b/", "a/b/"},
+        {"house.nif", ""},
+        {"", ""},
+        // A backslash is no folder separator here.
+        {"x\\models\\house.nif", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextureFolder(c.Text), c.Folder) << c.Text;
+}
+
+TEST(ModelPath, SpinValueOfText) {
+    struct Case {
+        const char* Text;
+        int Value;
+    };
+    const Case cases[] = {
+        {"7", 7},       {"31", 31},   {"012", 12},   {" 12 ", 12}, {"+5", 5},     {"-3", -3},
+        {"45", 45},     {"0", 0},     {"", 1},       {"   ", 1},   {"abc", 1},    {"7x", 1},
+        {"1.5", 1},     {"0x10", 1},  {"+-5", 1},    {"+", 1},     {"-", 1},      {"99999999999", 1},
+        {"2147483647", 2147483647},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpinValue(c.Text), c.Value) << '"' << c.Text << '"';
+    // A number box text that is no number gives 01 in the path.
+    EXPECT_EQ(ResolveModelPath("x/models/house%d.npk", SpinValue("abc")), "x/models/house01.npk");
+}
+
+TEST(ModelPath, OpenArchiveTakesEntryZero) {
+    TempFolder folder;
+    TMpkWriter writer;
+    writer.Prologue("test archive");
+    writer.AddEntry("town01.nif", std::string(3000, 'A') + "first entry");
+    writer.AddEntry("other.nif", "second entry");
+    for (const char* name : {"town01.npk", "TOWN02.MPK"}) {
+        writer.SaveToFile(folder.File(name));
+        const std::unique_ptr<TStream> stream = OpenModelStream(folder.File(name));
+        ASSERT_TRUE(stream) << name;
+        EXPECT_EQ(stream->Position(), 0) << name;
+        EXPECT_EQ(ReadAll(*stream), std::string(3000, 'A') + "first entry") << name;
+    }
+}
+
+TEST(ModelPath, OpenPlainFile) {
+    TempFolder folder;
+    // Extensions other than the archive ones open as files, even when the bytes are an archive.
+    TMpkWriter writer;
+    writer.AddEntry("a.nif", "inside");
+    writer.SaveToFile(folder.File("model.npk.bak"));
+    WriteText(folder.File("model"), "plain bytes");
+
+    const std::unique_ptr<TStream> plain = OpenModelStream(folder.File("model"));
+    EXPECT_EQ(ReadAll(*plain), "plain bytes");
+    EXPECT_EQ(plain->Write("x", 1), 0); // read-only
+
+    const std::unique_ptr<TStream> bak = OpenModelStream(folder.File("model.npk.bak"));
+    EXPECT_EQ(ReadAll(*bak).substr(0, 4), "MPAK");
+}
+
+TEST(ModelPath, OpenFailures) {
+    TempFolder folder;
+    WriteText(folder.File("fake.npk"), "not an archive at all");
+    TMpkWriter empty;
+    empty.SaveToFile(folder.File("empty.npk"));
+
+    struct Case {
+        std::string Path;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {folder.File("missing.nif"), "Cannot open file " + folder.File("missing.nif")},
+        {folder.File("missing.npk"), "Cannot open file " + folder.File("missing.npk")},
+        {"", "Cannot open file "},
+        {folder.File("fake.npk"), "Not an MPAK file"},
+        {folder.File("empty.npk"), "List index out of bounds (0)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            OpenModelStream(c.Path);
+            ADD_FAILURE() << c.Path << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, c.Message) << c.Path;
+        }
+    }
+}

@@ -1,0 +1,70 @@
+#include "ModelPath.h"
+
+#include "Format.h"
+#include "MPKFile.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
+
+std::string ExtensionOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return path.substr(dot);
+}
+
+} // namespace
+
+std::string ResolveModelPath(const std::string& text, int number) {
+    const size_t marker = text.find("%d");
+    if (marker == std::string::npos)
+        return text;
+    return text.substr(0, marker) + Format("%2.2d", number) + ".npk";
+}
+
+bool IsArchivePath(const std::string& path) {
+    const std::string extension = ExtensionOf(path);
+    return EqualsIgnoringCase(extension, ".npk") || EqualsIgnoringCase(extension, ".mpk");
+}
+
+std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
+    if (!IsArchivePath(path))
+        return std::make_unique<TFileStream>(path);
+    TMPKFile archive(path);
+    archive.ReadDirectory();
+    return archive.Extract(0);
+}
+
+std::string TextureFolder(const std::string& text) {
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
+int SpinValue(const std::string& text) {
+    // Blanks around the digits and a sign are what a number box accepts; anything else, or a
+    // number beyond int, is not a number.
+    size_t begin = text.find_first_not_of(" \t");
+    size_t end = text.find_last_not_of(" \t");
+    if (begin == std::string::npos)
+        return 1;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end + 1;
+    if (*first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    int value = 0;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last || first == last)
+        return 1;
+    return value;
+}

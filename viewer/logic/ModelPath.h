@@ -1,0 +1,27 @@
+// The load command's path logic: the "%d" template, the archive-or-file choice and the texture
+// folder. The folder separator here is '/'.
+#pragma once
+
+#include "Stream.h"
+
+#include <memory>
+#include <string>
+
+// The text before the first "%d" (case-sensitive), the number as "%2.2d", then ".npk"; the rest
+// of the text is dropped. A text without "%d" is returned unchanged.
+std::string ResolveModelPath(const std::string& text, int number);
+
+// True when the extension (from the last '.' after the last '/') is ".npk" or ".mpk", in any case.
+bool IsArchivePath(const std::string& path);
+
+// An archive's entry 0 inflated into memory (the archive is closed again before returning), or
+// a read-only file stream. Raises the archive's or the file's errors.
+std::unique_ptr<TStream> OpenModelStream(const std::string& path);
+
+// The text up to and including its last '/', or "" when it has none. Taken from the path text
+// itself, so a template's folder keeps its "%d".
+std::string TextureFolder(const std::string& text);
+
+// The number box's value: the number its text holds, or 1 when the text is not a number. The
+// box's range is not applied here; the arrows and leaving the box enforce it.
+int SpinValue(const std::string& text);
