@@ -1,0 +1,135 @@
+#include "TextureLookup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path.empty() ? "." : path, ec);
+}
+
+// Other entries of a folder whose names equal name without regard to case, in byte order so
+// that the choice does not depend on the order in which the folder lists them.
+std::vector<std::string> CaseVariants(const std::string& folder, const std::string& name) {
+    std::vector<std::string> matches;
+    const std::string wanted = Lower(name);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry != name && Lower(entry) == wanted)
+            matches.push_back(entry);
+    }
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+// The component of folder that stands for name: name itself when it exists as the wanted kind
+// (a folder, or for the last component a regular file), else the first case variant that does.
+std::optional<std::string> MatchComponent(const std::string& folder, const std::string& name, bool last) {
+    const auto fits = [&](const std::string& candidate) {
+        return last ? IsRegularFile(folder + candidate) : IsFolder(folder + candidate);
+    };
+    if (fits(name))
+        return name;
+    for (const std::string& candidate : CaseVariants(folder, name))
+        if (fits(candidate))
+            return candidate;
+    return std::nullopt;
+}
+
+// The path exactly as given when it names a regular file, else the same path with each
+// component matched without regard to case.
+std::optional<std::string> FindFile(const std::string& path) {
+    if (IsRegularFile(path))
+        return path;
+    std::string found;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const bool last = slash == std::string::npos;
+        const std::string component = path.substr(start, last ? std::string::npos : slash - start);
+        if (component.empty() || component == "." || component == "..") {
+            if (last)
+                return std::nullopt;
+            found += component + '/';
+        } else {
+            const std::optional<std::string> match = MatchComponent(found, component, last);
+            if (!match)
+                return std::nullopt;
+            if (last)
+                return found + *match;
+            found += *match + '/';
+        }
+        start = slash + 1;
+    }
+}
+
+// The last component's last dot and everything after it become ".dds"; a component without a
+// dot gets ".dds" appended.
+std::string WithDdsExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ".dds";
+    return path.substr(0, dot) + ".dds";
+}
+
+bool HasDdsExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    return Lower(path.substr(dot)) == ".dds";
+}
+
+} // namespace
+
+std::optional<std::string> FindTextureFile(const std::string& folder, const std::string& storedName) {
+    std::string path = folder + storedName;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::optional<std::string> found = FindFile(path);
+    if (!found)
+        found = FindFile(WithDdsExtension(path));
+    // A file found under another extension is not replaced by its ".dds" twin.
+    if (!found || !HasDdsExtension(*found))
+        return std::nullopt;
+    return found;
+}
+
+void LoadTextureImages(const TNIFFile& model, const std::string& folder,
+                       const std::function<void(const std::string&)>& log,
+                       const std::function<void(const TNiImage&, const TDDSImage&)>& upload) {
+    for (int32_t i = 0; i < model.Count(); ++i) {
+        const auto* image = dynamic_cast<const TNiImage*>(model.Items(i));
+        if (!image)
+            continue;
+        const std::optional<std::string> path = FindTextureFile(folder, image->FileName);
+        if (!path)
+            continue;
+        log("Loading texture " + *path);
+        TDDSImage dds;
+        dds.LoadFromFile(*path);
+        if (dds.PixelSize() < 1)
+            log("  No pixels loaded!  Bad format?");
+        else
+            upload(*image, dds);
+    }
+}
