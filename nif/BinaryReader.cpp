@@ -12,11 +12,16 @@
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
 constexpr bool HostIsBigEndian = std::endian::native == std::endian::big;
 
-[[maybe_unused]] uint16_t ByteSwap(uint16_t value) { return __builtin_bswap16(value); }
-[[maybe_unused]] uint32_t ByteSwap(uint32_t value) { return __builtin_bswap32(value); }
+[[maybe_unused]] uint16_t ByteSwap(uint16_t value) {
+    return __builtin_bswap16(value);
+}
+[[maybe_unused]] uint32_t ByteSwap(uint32_t value) {
+    return __builtin_bswap32(value);
+}
 
 template <typename T> T FromLittleEndian(T value) {
     if constexpr (HostIsBigEndian) {
@@ -59,7 +64,9 @@ uint16_t TBinaryReader::ReadUInt16() {
     return FromLittleEndian(value);
 }
 
-int32_t TBinaryReader::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+int32_t TBinaryReader::ReadInt32() {
+    return static_cast<int32_t>(ReadUInt32());
+}
 
 uint32_t TBinaryReader::ReadUInt32() {
     uint32_t value = 0;
@@ -67,7 +74,9 @@ uint32_t TBinaryReader::ReadUInt32() {
     return FromLittleEndian(value);
 }
 
-float TBinaryReader::ReadSingle() { return std::bit_cast<float>(ReadUInt32()); }
+float TBinaryReader::ReadSingle() {
+    return std::bit_cast<float>(ReadUInt32());
+}
 
 std::string TBinaryReader::ReadString() {
     const int32_t length = ReadInt32();
@@ -94,7 +103,9 @@ std::string TBinaryReader::ReadLine() {
     return line;
 }
 
-void TBinaryReader::Skip(int64_t count) { Stream.Seek(count, TSeekOrigin::Current); }
+void TBinaryReader::Skip(int64_t count) {
+    Stream.Seek(count, TSeekOrigin::Current);
+}
 
 void TBinaryReader::ReadSingles(float* values, int64_t count) {
     static_assert(sizeof(float) == 4);

@@ -10,7 +10,7 @@
 #include <string>
 
 class TBinaryReader {
-public:
+  public:
     // Does not move the stream and does not own it.
     explicit TBinaryReader(TStream& stream) : Stream(stream) {}
 

@@ -12,7 +12,9 @@ TLogHandler LogHandler;
 
 namespace {
 
-template <typename T> std::unique_ptr<TNIFNode> Make() { return std::make_unique<T>(); }
+template <typename T> std::unique_ptr<TNIFNode> Make() {
+    return std::make_unique<T>();
+}
 
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -69,7 +71,9 @@ TNIFNode* TNIFFile::FindObject(int32_t id) const {
     return nullptr;
 }
 
-void TNIFFile::Clear() { Objects.clear(); }
+void TNIFFile::Clear() {
+    Objects.clear();
+}
 
 void TNIFFile::Log(const std::string& line) const {
     if (LogHandler)

@@ -32,7 +32,7 @@ extern const std::vector<TBlockType> BlockTypes;
 std::unique_ptr<TNIFNode> CreateBlock(std::string_view typeName);
 
 class TNIFFile {
-public:
+  public:
     TNIFFile() = default;
     ~TNIFFile() { Clear(); }
     TNIFFile(const TNIFFile&) = delete;
@@ -62,7 +62,7 @@ public:
     uint8_t Version = 0;
     std::vector<std::unique_ptr<TNIFNode>> Objects; // owning, in file order
 
-private:
+  private:
     void ReadBlocks(TBinaryReader& reader);
     void ResolveChildren();
     void ResolveShapeData();

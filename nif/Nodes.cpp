@@ -8,7 +8,9 @@
 
 // ---- TNIFNode
 
-void TNIFNode::ReadVersion1(TBinaryReader& reader) { ID = reader.ReadInt32(); }
+void TNIFNode::ReadVersion1(TBinaryReader& reader) {
+    ID = reader.ReadInt32();
+}
 
 void TNIFNode::ReadVersion2(TBinaryReader&) {} // the ID stays the block number
 

@@ -23,7 +23,7 @@ struct TTexCoord2 {
 static_assert(sizeof(TVector3) == 12 && sizeof(TColor4) == 16 && sizeof(TTexCoord2) == 8);
 
 class TNIFNode {
-public:
+  public:
     TNIFNode() = default;
     virtual ~TNIFNode() = default;
     TNIFNode(const TNIFNode&) = delete;
@@ -42,7 +42,7 @@ public:
 };
 
 class TNiAVObject : public TNIFNode {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiAVObject"; }
@@ -51,7 +51,7 @@ public:
 };
 
 class TTransformableObject : public TNiAVObject {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TTransformableObject"; }
@@ -78,7 +78,7 @@ public:
 };
 
 class TNiNode : public TTransformableObject {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiNode"; }
@@ -98,7 +98,7 @@ public:
 
 // No type string creates it directly (a "NiSwitchNode" block is unrecognised).
 class TNiSwitchNode : public TNiNode {
-public:
+  public:
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiSwitchNode"; }
 
@@ -106,7 +106,7 @@ public:
 };
 
 class TNiLODNode : public TNiSwitchNode {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiLODNode"; }
@@ -117,7 +117,7 @@ public:
 };
 
 class TNiTriShape : public TTransformableObject {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTriShape"; }

@@ -5,12 +5,12 @@
 
 // The base of every property class; reads what TNiAVObject reads (the name part).
 class TNiProperty : public TNiAVObject {
-public:
+  public:
     const char* ClassName() const override { return "TNiProperty"; }
 };
 
 class TNiZBufferProperty : public TNiProperty {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiZBufferProperty"; }
@@ -21,7 +21,7 @@ public:
 };
 
 class TNiVertexColorProperty : public TNiProperty {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiVertexColorProperty"; }
@@ -31,14 +31,14 @@ public:
 };
 
 class TNiTextureModeProperty : public TNiProperty {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTextureModeProperty"; }
 };
 
 class TNiMaterialProperty : public TNiProperty {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiMaterialProperty"; }
@@ -47,6 +47,6 @@ public:
     float ScalarB = 0;
     std::array<TVector3, 4> Triples{}; // file order
 
-private:
+  private:
     void ReadValues(TBinaryReader& reader);
 };

@@ -4,7 +4,7 @@
 #include "Nodes.h"
 
 class TNiTriShapeData : public TNIFNode {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTriShapeData"; }
@@ -31,7 +31,7 @@ public:
     int32_t IndexCount = 0;
     std::vector<uint16_t> TriangleIndices;
 
-private:
+  private:
     void ReadVertices(TBinaryReader& reader);
     void ReadNormals(TBinaryReader& reader);
     void ReadColors(TBinaryReader& reader);

@@ -4,7 +4,7 @@
 #include "Properties.h"
 
 class TNiMultiTextureProperty : public TNiProperty {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override; // version 2 reads the name part only
     const char* ClassName() const override { return "TNiMultiTextureProperty"; }
 
@@ -13,7 +13,7 @@ public:
 };
 
 class TNiTextureProperty : public TNiProperty {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTextureProperty"; }
@@ -29,7 +29,7 @@ struct TTextureSlot {
 };
 
 class TNiTexturingProperty : public TNiProperty {
-public:
+  public:
     static constexpr int SlotCount = 7;
 
     void ReadVersion1(TBinaryReader& reader) override;
@@ -46,7 +46,7 @@ public:
 
 // Made for both "NiImage" and "NiSourceTexture" blocks.
 class TNiImage : public TNIFNode {
-public:
+  public:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiImage"; }

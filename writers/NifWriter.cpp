@@ -1,7 +1,5 @@
 #include "NifWriter.h"
 
-#include "Stream.h"
-
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -9,8 +7,7 @@
 namespace {
 
 bool IsMarker(const std::string& type) {
-    return type.empty() ||
-           (type.size() == 11 && strncasecmp(type.data(), "End Of File", 11) == 0);
+    return type.empty() || (type.size() == 11 && strncasecmp(type.data(), "End Of File", 11) == 0);
 }
 
 } // namespace
@@ -35,7 +32,9 @@ TNifWriter::TNifWriter(int layout, std::optional<std::string> headerLine) : FLay
 
 // ---- Primitives
 
-void TNifWriter::U8(uint8_t value) { FBytes.push_back(static_cast<char>(value)); }
+void TNifWriter::U8(uint8_t value) {
+    FBytes.push_back(static_cast<char>(value));
+}
 
 void TNifWriter::U16(uint16_t value) {
     const char bytes[2] = {static_cast<char>(value), static_cast<char>(value >> 8)};
@@ -48,7 +47,9 @@ void TNifWriter::U32(uint32_t value) {
     FBytes.append(bytes, 4);
 }
 
-void TNifWriter::I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
+void TNifWriter::I32(int32_t value) {
+    U32(static_cast<uint32_t>(value));
+}
 
 void TNifWriter::F32(float value) {
     uint32_t bits;
@@ -66,7 +67,9 @@ void TNifWriter::Line(const std::string& text) {
     FBytes.push_back('\n');
 }
 
-void TNifWriter::Raw(const std::string& bytes) { FBytes += bytes; }
+void TNifWriter::Raw(const std::string& bytes) {
+    FBytes += bytes;
+}
 
 void TNifWriter::Fill(int64_t count, uint8_t byte) {
     if (count > 0)
@@ -80,9 +83,13 @@ int32_t TNifWriter::TypeString(const std::string& type) {
     return IsMarker(type) ? -1 : FBlocks++;
 }
 
-int32_t TNifWriter::Begin(const std::string& type) { return TypeString(type); }
+int32_t TNifWriter::Begin(const std::string& type) {
+    return TypeString(type);
+}
 
-void TNifWriter::EndOfFile() { TypeString("End Of File"); }
+void TNifWriter::EndOfFile() {
+    TypeString("End Of File");
+}
 
 int32_t TNifWriter::Unknown(const std::string& type, const std::string& body) {
     const int32_t block = TypeString(type);
@@ -228,8 +235,8 @@ int32_t TNifWriter::TriShapeData(const TNifTriShapeData& fields) {
     const size_t count = std::min<size_t>(vertexCount, fields.Vertices.size());
     const bool normals = !fields.Normals.empty();
     const bool colors = !fields.Colors.empty();
-    const int sets = fields.TexCoordSets >= 0 ? fields.TexCoordSets
-                                              : (fields.TexCoords.empty() ? 0 : 1);
+    const int sets =
+        fields.TexCoordSets >= 0 ? fields.TexCoordSets : (fields.TexCoords.empty() ? 0 : 1);
     IdPart(fields.ID, block);
     U16(vertexCount);
     Fill(FLayout == 1 ? 4 : 1);
@@ -388,11 +395,4 @@ int32_t TNifWriter::Image(const TNifImage& fields) {
         Fill(13);
     }
     return block;
-}
-
-std::unique_ptr<TMemoryStream> NifMemoryStream(const std::string& bytes) {
-    auto stream = std::make_unique<TMemoryStream>();
-    stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream->SetPosition(0);
-    return stream;
 }

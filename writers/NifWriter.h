@@ -23,12 +23,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class TMemoryStream;
 
 struct TNifVec3 {
     float x = 0, y = 0, z = 0;
@@ -42,46 +39,46 @@ struct TNifUV {
 
 // NiNode, NiLODNode and NiTriShape: one flat set of fields; each block writes those it has.
 struct TNifObject {
-    std::optional<int32_t> ID; // layout 1: the stored ID; unset: the block number
-    std::string Name;
+    std::optional<int32_t> ID{}; // layout 1: the stored ID; unset: the block number
+    std::string Name{};
     uint8_t Flags = 0; // layout 2: the flags byte (bits 4 to 7 are FlagBit4..7)
-    TNifVec3 Translation;
+    TNifVec3 Translation{};
     std::array<float, 9> Rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
     float Scale = 1;
-    std::vector<uint32_t> Properties; // layout 1 writes them too; its reader skips them
-    std::vector<uint32_t> Children;   // NiNode, NiLODNode
-    int32_t Data = -1;                // NiTriShape: the DataID link
-    int32_t SwitchValue = 0;          // NiLODNode, layout 2
-    TNifVec3 LODCenter;               // NiLODNode, layout 2
-    std::vector<std::array<float, 2>> LODRanges; // NiLODNode: near, far per range
+    std::vector<uint32_t> Properties{}; // layout 1 writes them too; its reader skips them
+    std::vector<uint32_t> Children{};   // NiNode, NiLODNode
+    int32_t Data = -1;                  // NiTriShape: the DataID link
+    int32_t SwitchValue = 0;            // NiLODNode, layout 2
+    TNifVec3 LODCenter{};               // NiLODNode, layout 2
+    std::vector<std::array<float, 2>> LODRanges{}; // NiLODNode: near, far per range
     // Overrides of the written counts, for damaged streams (the links written stay as given).
-    std::optional<int32_t> PropertyCount;
-    std::optional<int32_t> ChildCount;
-    std::optional<int32_t> LODRangeCount;
+    std::optional<int32_t> PropertyCount{};
+    std::optional<int32_t> ChildCount{};
+    std::optional<int32_t> LODRangeCount{};
 };
 
 struct TNifTriShapeData {
-    std::optional<int32_t> ID; // layout 1
-    std::vector<TNifVec3> Vertices;
-    std::vector<TNifVec3> Normals; // written (flag set) when not empty; padded to the vertices
-    std::vector<TNifColor> Colors; // likewise
-    std::vector<TNifUV> TexCoords; // the first set; padded with zeros to the vertices
+    std::optional<int32_t> ID{}; // layout 1
+    std::vector<TNifVec3> Vertices{};
+    std::vector<TNifVec3> Normals{}; // written (flag set) when not empty; padded to the vertices
+    std::vector<TNifColor> Colors{}; // likewise
+    std::vector<TNifUV> TexCoords{}; // the first set; padded with zeros to the vertices
     // Sets written: -1 means 1 when TexCoords is not empty, else 0. Sets past the first hold
     // the pair (99, 99) in every place.
     int TexCoordSets = -1;
-    std::optional<bool> TexCoordFlag; // layout 1: the 32-bit flag; unset: sets > 0
-    uint8_t IgnoredByte = 0;          // layout 2: the byte after the set count
-    std::optional<uint16_t> TriangleCount; // unset: Indices.size() / 3
-    std::vector<uint16_t> Indices;
-    std::vector<std::vector<uint16_t>> MatchGroups;
+    std::optional<bool> TexCoordFlag{};      // layout 1: the 32-bit flag; unset: sets > 0
+    uint8_t IgnoredByte = 0;                 // layout 2: the byte after the set count
+    std::optional<uint16_t> TriangleCount{}; // unset: Indices.size() / 3
+    std::vector<uint16_t> Indices{};
+    std::vector<std::vector<uint16_t>> MatchGroups{};
     // Overrides for damaged streams: the counts written, whatever the arrays hold.
-    std::optional<uint16_t> VertexCount;
-    std::optional<uint16_t> IndexCount;
+    std::optional<uint16_t> VertexCount{};
+    std::optional<uint16_t> IndexCount{};
 };
 
 struct TNifZBufferProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
+    std::optional<int32_t> ID{};
+    std::string Name{};
     bool FlagA = false; // layout 1: word 0 when true, 1 when false; layout 2: bit 0
     bool FlagB = false; // layout 1: word 0 when true, 1 when false; layout 2: bit 1
     uint16_t ValueA = 0;
@@ -89,35 +86,35 @@ struct TNifZBufferProperty {
 };
 
 struct TNifVertexColorProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
+    std::optional<int32_t> ID{};
+    std::string Name{};
     uint16_t ValueA = 0; // written second
     uint16_t ValueB = 0; // written first
 };
 
 struct TNifTextureModeProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
+    std::optional<int32_t> ID{};
+    std::string Name{};
 };
 
 struct TNifMaterialProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
+    std::optional<int32_t> ID{};
+    std::string Name{};
     std::array<TNifVec3, 4> Triples{};
     float ScalarA = 0;
     float ScalarB = 0;
 };
 
 struct TNifMultiTextureProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
+    std::optional<int32_t> ID{};
+    std::string Name{};
     int32_t ValueA = 0; // layout 1 only
     int32_t ValueB = 0;
 };
 
 struct TNifTextureProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
+    std::optional<int32_t> ID{};
+    std::string Name{};
 };
 
 struct TNifTextureSlot {
@@ -131,19 +128,19 @@ struct TNifTextureSlot {
 };
 
 struct TNifTexturingProperty {
-    std::optional<int32_t> ID;
-    std::string Name;
-    std::array<std::optional<TNifTextureSlot>, 7> Slots; // layout 2; unset: slot byte 0
+    std::optional<int32_t> ID{};
+    std::string Name{};
+    std::array<std::optional<TNifTextureSlot>, 7> Slots{}; // layout 2; unset: slot byte 0
 };
 
 struct TNifImage {
-    std::optional<int32_t> ID; // layout 1
-    std::string FileName;
+    std::optional<int32_t> ID{}; // layout 1
+    std::string FileName{};
     bool SourceTexture = false; // type string "NiSourceTexture" instead of "NiImage"
 };
 
 class TNifWriter {
-public:
+  public:
     static constexpr uint8_t Filler = 0xCD;
 
     // Layout 1 writes "NetImmerse File Format, Version 3.1", three lines and a string; layout 2
@@ -187,7 +184,7 @@ public:
     size_t Size() const { return FBytes.size(); }
     const std::string& Bytes() const { return FBytes; }
 
-private:
+  private:
     int32_t Begin(const std::string& type);
     void IdPart(const std::optional<int32_t>& id, int32_t block);
     void NamePart(const std::optional<int32_t>& id, const std::string& name, int32_t block);
@@ -199,10 +196,7 @@ private:
     void ShapeTail(const TNifTriShapeData& fields);
     bool HasBodies() const { return FLayout == 1 || FLayout == 2; }
 
-    int FLayout;
+    int FLayout{};
     int32_t FBlocks = 0;
-    std::string FBytes;
+    std::string FBytes{};
 };
-
-// A memory stream holding the bytes, positioned at 0.
-std::unique_ptr<TMemoryStream> NifMemoryStream(const std::string& bytes);

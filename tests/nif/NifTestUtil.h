@@ -1,0 +1,110 @@
+// Small helpers of the NIF tests: load bytes into a TNIFFile and capture what it logs.
+// NifTestUtilTest.cpp checks them.
+#pragma once
+
+#include "Exceptions.h"
+#include "NIFFile.h"
+#include "NifWriter.h"
+#include "Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A memory stream holding the bytes, positioned at 0.
+inline std::unique_ptr<TMemoryStream> NifMemoryStream(const std::string& bytes) {
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+}
+
+// Routes LogHandler into Lines while it lives, and unsets it afterwards.
+struct TLogCapture {
+    TLogCapture() {
+        LogHandler = [this](const std::string& line) { Lines.push_back(line); };
+    }
+    ~TLogCapture() { LogHandler = nullptr; }
+    std::vector<std::string> Lines;
+};
+
+// Bytes from hex pairs separated by blanks: Hex("01 00 4e") is "\x01\x00N".
+inline std::string Hex(const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return bytes;
+}
+
+struct TLoadResult {
+    std::unique_ptr<TNIFFile> File = std::make_unique<TNIFFile>();
+    std::vector<std::string> Log;
+    int64_t EndPosition = 0;
+    std::exception_ptr Error; // what LoadFromStream raised, if anything
+    std::string ErrorMessage;
+};
+
+// Loads the bytes from position 0 of a memory stream. Keeps the error LoadFromStream raised, if
+// any (the file then holds what was read before it).
+inline TLoadResult LoadAllowingError(const std::string& bytes) {
+    TLoadResult result;
+    TLogCapture capture;
+    auto stream = NifMemoryStream(bytes);
+    try {
+        result.File->LoadFromStream(*stream);
+    } catch (const std::exception& error) {
+        result.Error = std::current_exception();
+        result.ErrorMessage = error.what();
+    }
+    result.Log = capture.Lines;
+    result.EndPosition = stream->Position();
+    return result;
+}
+
+// Loads the bytes; an error fails the calling test.
+inline TLoadResult Load(const std::string& bytes) {
+    TLoadResult result = LoadAllowingError(bytes);
+    EXPECT_FALSE(result.Error) << "LoadFromStream raised: " << result.ErrorMessage;
+    return result;
+}
+
+// Whether the stored error is of class E.
+template <typename E> bool ErrorIs(const TLoadResult& result) {
+    if (!result.Error)
+        return false;
+    try {
+        std::rethrow_exception(result.Error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Item i as class T (nullptr when it is of another class); fails the test when i is invalid.
+template <typename T> T* ItemAs(const TLoadResult& loaded, int32_t i) {
+    if (i < 0 || i >= loaded.File->Count()) {
+        ADD_FAILURE() << "no item " << i << " (count " << loaded.File->Count() << ")";
+        return nullptr;
+    }
+    return dynamic_cast<T*>(loaded.File->Items(i));
+}
+
+// The message of what f raises, or "" when it raises nothing.
+template <typename F> std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
