@@ -1,0 +1,57 @@
+#include "SpinEdit.h"
+
+#include "ModelPath.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::EditTextChanged);
+}
+
+int TSpinEdit::Value() const {
+    return SpinValue(lineEdit()->text().toStdString());
+}
+
+void TSpinEdit::SetValueSilently(int value) {
+    FSilent = true;
+    setValue(value);
+    lineEdit()->setText(QString::number(value));
+    FSilent = false;
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int&) const {
+    // What a spin edit lets the user type: digits and signs, in any order and number; the value
+    // is worked out from the text when it is needed.
+    const bool typeable = std::all_of(input.cbegin(), input.cend(), [](QChar c) {
+        return c.isDigit() || c == u'+' || c == u'-';
+    });
+    return typeable ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+int TSpinEdit::valueFromText(const QString& text) const {
+    return SpinValue(text.toStdString());
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+    // QSpinBox rewrites the text from its stored value on leaving; only a number outside the
+    // range is to be corrected, any other text stays as typed.
+    const QString typed = lineEdit()->text();
+    const int value = Value();
+    const int limited = std::clamp(value, minimum(), maximum());
+    FSilent = true;
+    QSpinBox::focusOutEvent(event);
+    if (limited == value)
+        lineEdit()->setText(typed);
+    FSilent = false;
+    if (limited != value) {
+        lineEdit()->setText(QString::number(limited));
+        emit Change();
+    }
+}
+
+void TSpinEdit::EditTextChanged() {
+    if (!FSilent)
+        emit Change();
+}

@@ -1,0 +1,143 @@
+// TForm1: the viewer's one window. It holds the controls, owns the model, the GL view, the
+// texture list and the camera, and wires them together: the load command, the scene tree, the
+// view's callbacks and the controls' handlers.
+#pragma once
+
+#include "Camera.h"
+#include "KeyState.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TglWindow;
+class TNIFFile;
+class TNIFNode;
+class TSceneRenderer;
+class TSpinEdit;
+class TTextureManager;
+struct TTreeItem;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // The window's client size as designed; anchored controls keep their distance to the
+    // edges they are anchored to.
+    static constexpr int DesignWidth = 780;
+    static constexpr int DesignHeight = 554;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, in the order of the window's description.
+    QPushButton* Button1 = nullptr;
+    TSpinEdit* edtNum = nullptr;
+    QLineEdit* edtFile = nullptr;
+    QLabel* lblCam = nullptr;
+    QPushButton* Button2 = nullptr;
+    QCheckBox* chkCullFace = nullptr;
+    QCheckBox* chkTexture = nullptr;
+    QCheckBox* chkSmoothShade = nullptr;
+    QCheckBox* chkWireframe = nullptr;
+    QTreeWidget* tvwNIF = nullptr;
+    QFrame* pnlRender = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    QAction* atnHomeCamera = nullptr;
+
+    // Fields.
+    TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
+    std::unique_ptr<TNIFFile> Model;
+    TCamera Camera;
+    std::unique_ptr<TTextureManager> Textures; // holds the texture list
+    TKeyState Keys;
+
+    // How an error that ends a command reaches the user: a message box with the error's text
+    // unless replaced (the tests record the text instead).
+    std::function<void(const std::string& text)> ShowError;
+
+    // The built-in template of Button1 (also the path box's initial text).
+    std::string Template;
+
+    // The load command (the steps are in the definition). Errors propagate to the caller; the
+    // handlers report them.
+    void LoadModel(const std::string& text);
+    void AddLogLine(const std::string& text);
+    void FillTree(const TNIFFile& model, const TNIFNode* preselected);
+    QTreeWidgetItem* AddTreeNode(QTreeWidgetItem* parent, const TTreeItem& item);
+    // The object behind the tree's selected item, or nullptr when nothing is selected.
+    TNIFNode* SelectedObject() const;
+    static TNIFNode* ItemObject(const QTreeWidgetItem* item);
+
+    // Handlers. Each catches at its edge and reports through ShowError.
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void glwViewInit(TglWindow* sender);
+    void glwViewResize(TglWindow* sender);
+    void glwViewDraw(TglWindow* sender);
+    void glwViewClick(TglWindow* sender);
+    void glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x, int y);
+    void Timer1Timer();
+    void atnHomeCameraExecute();
+    void chkCullFaceClick();
+    void chkSmoothShadeClick();
+    void chkWireframeClick();
+    void Button1Click();
+    void edtNumChange();
+    // Returns whether the key was consumed (Enter runs the load and goes no further).
+    bool edtFileKeyPress(int key);
+    void Button2Click();
+    void tvwNIFClick();
+
+    // Runs a command and reports any error it ends with; returns whether it ran to its end.
+    bool RunCommand(const std::function<void()>& command);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TAnchoredControl {
+        QWidget* Control;
+        QRect Design;
+        bool Right;  // keeps its distance to the right edge by growing
+        bool Bottom; // keeps its distance to the bottom edge by growing
+        bool Top;    // keeps its distance to the top edge; without it, moves with the bottom
+    };
+
+    void CreateControls();
+    void CreateButtons();
+    void CreateCheckBoxes();
+    void CreatePanes();
+    void CreateNonVisual();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
+    void ReportPaintError(const std::string& text);
+
+    std::unique_ptr<TSceneRenderer> FRenderer;
+    std::unique_ptr<TKeyStateFilter> FKeyFilter;
+    std::vector<TAnchoredControl> FAnchors;
+    bool FShown = false;
+    bool FDestroyed = false;
+    // A paint error is shown once, not at every tick, until the model or the selection changes.
+    bool FPaintErrorShown = false;
+};
