@@ -1,0 +1,79 @@
+// The window's small plain helpers: the data folder, the command line and display text.
+#include "CommandLine.h"
+#include "DataFolder.h"
+#include "DisplayText.h"
+#include "Exceptions.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+TEST(FormDataFolder, PrefersTheDataFolderBesideTheExecutable) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(root.path().toStdString()) / "bin";
+    fs::create_directories(bin);
+
+    // Installed: no data folder beside the executable.
+    EXPECT_EQ(DataFolderFor(bin.string()), (fs::path(root.path().toStdString()) / "share/nifview").string());
+
+    // Build tree: the data folder beside the executable wins.
+    fs::create_directories(bin / "data");
+    EXPECT_EQ(DataFolderFor(bin.string()), (bin / "data").string());
+
+    // A file called data is no folder.
+    fs::remove(bin / "data");
+    std::ofstream(bin / "data") << "x";
+    EXPECT_EQ(DataFolderFor(bin.string()), (fs::path(root.path().toStdString()) / "share/nifview").string());
+}
+
+TEST(FormCommandLine, ReadsPathNumberAndScreenshot) {
+    const TCommandLine none = ParseCommandLine({});
+    EXPECT_FALSE(none.Help);
+    EXPECT_FALSE(none.Path);
+    EXPECT_FALSE(none.Number);
+    EXPECT_FALSE(none.ScreenshotFile);
+
+    const TCommandLine all =
+        ParseCommandLine({"--screenshot", "out.png", "--number", "7", "zone/town%d.npk"});
+    EXPECT_EQ(all.ScreenshotFile, "out.png");
+    EXPECT_EQ(all.Number, 7);
+    EXPECT_EQ(all.Path, "zone/town%d.npk");
+
+    const TCommandLine dashed = ParseCommandLine({"--", "-model.nif"});
+    EXPECT_EQ(dashed.Path, "-model.nif");
+    EXPECT_EQ(ParseCommandLine({"-"}).Path, "-");
+    EXPECT_TRUE(ParseCommandLine({"--help"}).Help);
+}
+
+TEST(FormCommandLine, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--number"},           {"--number", "0"},        {"--number", "32"},
+        {"--number", "7x"},     {"--number", ""},         {"--screenshot"},
+        {"a.nif", "b.nif"},     {"--frobnicate"},
+    };
+    for (const auto& arguments : bad)
+        EXPECT_THROW(ParseCommandLine(arguments), Exception) << arguments[0];
+}
+
+TEST(FormCommandLine, HelpIsFoundBeforeTheEndOfOptions) {
+    EXPECT_TRUE(WantsHelp({"a.nif", "--help"}));
+    EXPECT_TRUE(WantsHelp({"-h"}));
+    EXPECT_FALSE(WantsHelp({"--", "--help"}));
+    EXPECT_FALSE(WantsHelp({"--number", "3"}));
+    EXPECT_NE(UsageText().find("--screenshot FILE"), std::string::npos);
+}
+
+TEST(FormDisplayText, KeepsUtf8AndShowsOtherBytesOneByOne) {
+    EXPECT_EQ(DisplayText("house"), QString("house"));
+    EXPECT_EQ(DisplayText("h\xc3\xa4us"), QString::fromUtf8("h\xc3\xa4us"));
+    // A lone 0xE4 is no UTF-8: it shows as the Latin-1 character, not a replacement mark.
+    const QString latin = DisplayText("h\xe4us");
+    EXPECT_EQ(latin.size(), 4);
+    EXPECT_EQ(latin[1], QChar(0xE4));
+    EXPECT_EQ(DisplayText(std::string("a\0b", 3)).size(), 3);
+}
