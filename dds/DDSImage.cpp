@@ -54,9 +54,13 @@ TDDSImage::TDDSImage() : PixelStore(std::make_unique<TVCLMemoryStream>()) {}
 
 TDDSImage::~TDDSImage() = default;
 
-const uint8_t* TDDSImage::Pixels() const { return PixelStore->Memory(); }
+const uint8_t* TDDSImage::Pixels() const {
+    return PixelStore->Memory();
+}
 
-int64_t TDDSImage::PixelSize() const { return PixelStore->Size(); }
+int64_t TDDSImage::PixelSize() const {
+    return PixelStore->Size();
+}
 
 void TDDSImage::LoadFromFile(const std::string& fileName) {
     TFileStream file(fileName);
@@ -119,4 +123,3 @@ void TDDSImage::SelectFormat(const uint8_t* header) {
     }
     throw Exception("Currently unsupported DDS pixel format");
 }
-

@@ -12,7 +12,7 @@
 class TVCLMemoryStream;
 
 class TDDSImage {
-public:
+  public:
     static constexpr int64_t HeaderBytes = 128; // magic and the 124-byte header
     // OpenGL S3TC internal formats (GL_COMPRESSED_RGBA_S3TC_DXTn_EXT).
     static constexpr uint32_t FormatDXT1 = 0x83F1;
@@ -40,13 +40,13 @@ public:
     uint32_t Height = 0;
     uint32_t Width = 0;
 
-private:
+  private:
     std::unique_ptr<TVCLMemoryStream> PixelStore;
 
-public:
+  public:
     uint32_t MipMapCount = 0; // as the header says; lower levels are never read
 
-private:
+  private:
     void CheckHeader(const uint8_t* header);
     void SelectFormat(const uint8_t* header);
 };

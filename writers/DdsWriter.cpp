@@ -28,9 +28,12 @@ void PutCode(std::vector<uint8_t>& bytes, size_t offset, const std::string& code
 
 const char* FourCCOf(TDdsFormat format) {
     switch (format) {
-    case TDdsFormat::DXT1: return "DXT1";
-    case TDdsFormat::DXT3: return "DXT3";
-    case TDdsFormat::DXT5: return "DXT5";
+    case TDdsFormat::DXT1:
+        return "DXT1";
+    case TDdsFormat::DXT3:
+        return "DXT3";
+    case TDdsFormat::DXT5:
+        return "DXT5";
     }
     return "";
 }
@@ -53,7 +56,9 @@ uint64_t LevelBytes(TDdsFormat format, uint64_t width, uint64_t height) {
 
 } // namespace
 
-int DdsBlockBytes(TDdsFormat format) { return format == TDdsFormat::DXT1 ? 8 : 16; }
+int DdsBlockBytes(TDdsFormat format) {
+    return format == TDdsFormat::DXT1 ? 8 : 16;
+}
 
 uint32_t DdsBlocksAcross(uint32_t width) {
     return std::max<uint32_t>(1, static_cast<uint32_t>((uint64_t{width} + 3) / 4));
@@ -107,7 +112,8 @@ std::vector<uint8_t> BuildDdsHeader(const TDdsDescription& d) {
     Put32(bytes, 76, 32); // pixel-format structure size
     Put32(bytes, 80, d.OverridePixelFormatFlags ? d.PixelFormatFlags : DDPF_FOURCC);
     PutCode(bytes, 84, d.FourCC.empty() ? FourCCOf(d.Format) : d.FourCC);
-    Put32(bytes, 108, mipmapped ? DDSCAPS_TEXTURE | DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : DDSCAPS_TEXTURE);
+    Put32(bytes, 108,
+          mipmapped ? DDSCAPS_TEXTURE | DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : DDSCAPS_TEXTURE);
     return bytes;
 }
 
@@ -142,7 +148,8 @@ std::vector<uint8_t> BuildSolidDds(const TDdsDescription& d, const TDdsColor& co
 
 void WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file)
         throw std::runtime_error("Cannot write " + path);

@@ -34,7 +34,8 @@ TDdsDescription Description(TDdsFormat format, uint32_t width, uint32_t height, 
 std::vector<TDdsColor> Pattern(const TDdsDescription& d) {
     std::vector<TDdsColor> colors(size_t{DdsBlocksAcross(d.Width)} * DdsBlocksAcross(d.Height));
     for (size_t i = 0; i < colors.size(); ++i)
-        colors[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i), 200};
+        colors[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13),
+                     static_cast<uint8_t>(i), 200};
     return colors;
 }
 
@@ -50,7 +51,7 @@ std::string MessageOf(TDDSImage& image, const Bytes& bytes) {
 }
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ddstest-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // 6 div 4 = one column; the file holds two, the second is not read.
                     SizeCase{"DXT1_6x4", TDdsFormat::DXT1, 6, 4, 0, 8, 8, 0x83F1},
                     SizeCase{"DXT3_4x4", TDdsFormat::DXT3, 4, 4, 0, 16, 16, 0x83F2},
-                    SizeCase{"DXT3_64x64_mipmapped", TDdsFormat::DXT3, 64, 64, 7, 4096, 16, 0x83F2}),
+                    SizeCase{"DXT3_64x64_mipmapped", TDdsFormat::DXT3, 64, 64, 7, 4096, 16,
+                             0x83F2}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.Name; });
 
 struct HeaderFault {
@@ -135,72 +137,77 @@ TEST_P(DDSImageHeader, RaisesTheFirstFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DDSImageHeader,
-    testing::Values(
-        HeaderFault{"Magic", [](TDdsDescription& d) { d.Magic = "DDS!"; }, "DDS header magic not found"},
-        HeaderFault{"LowerCaseMagic", [](TDdsDescription& d) { d.Magic = "dds "; }, "DDS header magic not found"},
-        HeaderFault{"MagicBeforeSize",
-                    [](TDdsDescription& d) {
-                        d.Magic = "XXXX";
-                        d.HeaderSize = 100;
-                        d.OverrideFlags = true;
-                    },
-                    "DDS header magic not found"},
-        HeaderFault{"HeaderSize", [](TDdsDescription& d) { d.HeaderSize = 128; }, "DDS header size mismatch"},
-        HeaderFault{"SizeBeforeFlags",
-                    [](TDdsDescription& d) {
-                        d.HeaderSize = 0;
-                        d.OverrideFlags = true;
-                    },
-                    "DDS header size mismatch"},
-        HeaderFault{"NoPixelFormatFlag",
-                    [](TDdsDescription& d) {
-                        d.OverrideFlags = true;
-                        d.Flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-                    },
-                    "File does not contain DDSD_PIXELFORMAT"},
-        HeaderFault{"NeitherFlag",
-                    [](TDdsDescription& d) {
-                        d.OverrideFlags = true;
-                        d.Flags = DDSD_WIDTH | DDSD_HEIGHT;
-                    },
-                    "File does not contain DDSD_PIXELFORMAT"},
-        HeaderFault{"NoCapsFlag",
-                    [](TDdsDescription& d) {
-                        d.OverrideFlags = true;
-                        d.Flags = DDSD_PIXELFORMAT;
-                    },
-                    "File does not contain DDSD_CAPS"},
-        HeaderFault{"FourCCFlagClear",
-                    [](TDdsDescription& d) {
-                        d.OverridePixelFormatFlags = true;
-                        d.PixelFormatFlags = 0x41; // RGB with alpha, no four-character code
-                    },
-                    "Currently unsupported DDS pixel format"},
-        HeaderFault{"DXT2", [](TDdsDescription& d) { d.FourCC = "DXT2"; }, "Currently unsupported DDS pixel format"},
-        HeaderFault{"DXT4", [](TDdsDescription& d) { d.FourCC = "DXT4"; }, "Currently unsupported DDS pixel format"},
-        HeaderFault{"LowerCaseCode", [](TDdsDescription& d) { d.FourCC = "dxt1"; },
-                    "Currently unsupported DDS pixel format"},
-        // 65536 x 65536 DXT5 would be 4 GiB: too large for a 32-bit count.
-        HeaderFault{"TooLargeFor32Bits",
-                    [](TDdsDescription& d) {
-                        d.Format = TDdsFormat::DXT5;
-                        d.Width = 65536;
-                        d.Height = 65536;
-                    },
-                    "Currently unsupported DDS pixel format"},
-        // 16384 x 16384 blocks of 8 bytes: exactly 2^31.
-        HeaderFault{"OneByteTooLargeFor32Bits",
-                    [](TDdsDescription& d) {
-                        d.Width = 65536;
-                        d.Height = 65536;
-                    },
-                    "Currently unsupported DDS pixel format"},
-        HeaderFault{"LargestDimensions",
-                    [](TDdsDescription& d) {
-                        d.Width = 0xFFFFFFFF;
-                        d.Height = 0xFFFFFFFF;
-                    },
-                    "Currently unsupported DDS pixel format"}),
+    testing::Values(HeaderFault{"Magic", [](TDdsDescription& d) { d.Magic = "DDS!"; },
+                                "DDS header magic not found"},
+                    HeaderFault{"LowerCaseMagic", [](TDdsDescription& d) { d.Magic = "dds "; },
+                                "DDS header magic not found"},
+                    HeaderFault{"MagicBeforeSize",
+                                [](TDdsDescription& d) {
+                                    d.Magic = "XXXX";
+                                    d.HeaderSize = 100;
+                                    d.OverrideFlags = true;
+                                },
+                                "DDS header magic not found"},
+                    HeaderFault{"HeaderSize", [](TDdsDescription& d) { d.HeaderSize = 128; },
+                                "DDS header size mismatch"},
+                    HeaderFault{"SizeBeforeFlags",
+                                [](TDdsDescription& d) {
+                                    d.HeaderSize = 0;
+                                    d.OverrideFlags = true;
+                                },
+                                "DDS header size mismatch"},
+                    HeaderFault{"NoPixelFormatFlag",
+                                [](TDdsDescription& d) {
+                                    d.OverrideFlags = true;
+                                    d.Flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+                                },
+                                "File does not contain DDSD_PIXELFORMAT"},
+                    HeaderFault{"NeitherFlag",
+                                [](TDdsDescription& d) {
+                                    d.OverrideFlags = true;
+                                    d.Flags = DDSD_WIDTH | DDSD_HEIGHT;
+                                },
+                                "File does not contain DDSD_PIXELFORMAT"},
+                    HeaderFault{"NoCapsFlag",
+                                [](TDdsDescription& d) {
+                                    d.OverrideFlags = true;
+                                    d.Flags = DDSD_PIXELFORMAT;
+                                },
+                                "File does not contain DDSD_CAPS"},
+                    HeaderFault{"FourCCFlagClear",
+                                [](TDdsDescription& d) {
+                                    d.OverridePixelFormatFlags = true;
+                                    d.PixelFormatFlags =
+                                        0x41; // RGB with alpha, no four-character code
+                                },
+                                "Currently unsupported DDS pixel format"},
+                    HeaderFault{"DXT2", [](TDdsDescription& d) { d.FourCC = "DXT2"; },
+                                "Currently unsupported DDS pixel format"},
+                    HeaderFault{"DXT4", [](TDdsDescription& d) { d.FourCC = "DXT4"; },
+                                "Currently unsupported DDS pixel format"},
+                    HeaderFault{"LowerCaseCode", [](TDdsDescription& d) { d.FourCC = "dxt1"; },
+                                "Currently unsupported DDS pixel format"},
+                    // 65536 x 65536 DXT5 would be 4 GiB: too large for a 32-bit count.
+                    HeaderFault{"TooLargeFor32Bits",
+                                [](TDdsDescription& d) {
+                                    d.Format = TDdsFormat::DXT5;
+                                    d.Width = 65536;
+                                    d.Height = 65536;
+                                },
+                                "Currently unsupported DDS pixel format"},
+                    // 16384 x 16384 blocks of 8 bytes: exactly 2^31.
+                    HeaderFault{"OneByteTooLargeFor32Bits",
+                                [](TDdsDescription& d) {
+                                    d.Width = 65536;
+                                    d.Height = 65536;
+                                },
+                                "Currently unsupported DDS pixel format"},
+                    HeaderFault{"LargestDimensions",
+                                [](TDdsDescription& d) {
+                                    d.Width = 0xFFFFFFFF;
+                                    d.Height = 0xFFFFFFFF;
+                                },
+                                "Currently unsupported DDS pixel format"}),
     [](const testing::TestParamInfo<HeaderFault>& info) { return info.param.Name; });
 
 TEST(DDSImage, HeaderFaultKeepsEarlierFields) {
@@ -246,7 +253,7 @@ TEST(DDSImage, StreamShorterThanHeaderIsNoError) {
 
 // Counts the reads, to tell whether the loader went on to copy pixels.
 class TCountingStream : public TMemoryStream {
-public:
+  public:
     int64_t Read(void* buffer, int64_t count) override {
         ++Reads;
         return TMemoryStream::Read(buffer, count);
@@ -316,7 +323,8 @@ TEST(DDSImage, SecondLoadReplacesPixelsAndSize) {
 
     image.LoadFromFile(folder.File("second.dds"));
     ASSERT_EQ(image.PixelSize(), 16);
-    EXPECT_EQ(Bytes(image.Pixels(), image.Pixels() + 16), Bytes(second.begin() + 128, second.end()));
+    EXPECT_EQ(Bytes(image.Pixels(), image.Pixels() + 16),
+              Bytes(second.begin() + 128, second.end()));
     EXPECT_EQ(image.Width, 4u);
     EXPECT_EQ(image.Height, 8u);
     EXPECT_EQ(image.BytesPerBlock, 8);

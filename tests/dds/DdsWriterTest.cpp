@@ -77,7 +77,8 @@ TEST(DdsWriter, HeaderFields) {
     ASSERT_EQ(header.size(), 128u);
     EXPECT_EQ(Bytes(header.begin(), header.begin() + 4), (Bytes{'D', 'D', 'S', ' '}));
     EXPECT_EQ(Get32(header, 4), 124u);
-    EXPECT_EQ(Get32(header, 8), DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_LINEARSIZE);
+    EXPECT_EQ(Get32(header, 8),
+              DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_LINEARSIZE);
     EXPECT_EQ(Get32(header, 12), 128u);
     EXPECT_EQ(Get32(header, 16), 256u);
     EXPECT_EQ(Get32(header, 20), 64u * 32u * 16u);
@@ -143,7 +144,8 @@ TEST(DdsWriter, MipChainHasEveryLevel) {
         d.Height = c.Height;
         d.MipMapCount = c.Mips;
         const Bytes file = BuildSolidDds(d, {10, 20, 30, 255});
-        EXPECT_EQ(file.size(), 128 + c.Blocks * DdsBlockBytes(c.Format)) << c.Width << "x" << c.Height;
+        EXPECT_EQ(file.size(), 128 + c.Blocks * DdsBlockBytes(c.Format))
+            << c.Width << "x" << c.Height;
         EXPECT_EQ(Get32(file, 28), c.Mips);
         EXPECT_EQ((Get32(file, 8) & DDSD_MIPMAPCOUNT) != 0, c.Mips > 1);
     }

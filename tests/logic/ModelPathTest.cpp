@@ -13,9 +13,10 @@
 namespace {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "modelpath-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "modelpath-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         Path = pattern;
@@ -123,9 +124,24 @@ TEST(ModelPath, SpinValueOfText) {
         int Value;
     };
     const Case cases[] = {
-        {"7", 7},       {"31", 31},   {"012", 12},   {" 12 ", 12}, {"+5", 5},     {"-3", -3},
-        {"45", 45},     {"0", 0},     {"", 1},       {"   ", 1},   {"abc", 1},    {"7x", 1},
-        {"1.5", 1},     {"0x10", 1},  {"+-5", 1},    {"+", 1},     {"-", 1},      {"99999999999", 1},
+        {"7", 7},
+        {"31", 31},
+        {"012", 12},
+        {" 12 ", 12},
+        {"+5", 5},
+        {"-3", -3},
+        {"45", 45},
+        {"0", 0},
+        {"", 1},
+        {"   ", 1},
+        {"abc", 1},
+        {"7x", 1},
+        {"1.5", 1},
+        {"0x10", 1},
+        {"+-5", 1},
+        {"+", 1},
+        {"-", 1},
+        {"99999999999", 1},
         {"2147483647", 2147483647},
     };
     for (const Case& c : cases)

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "texlookup-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"NoExtensionFileItselfIsSkipped", {"wood", "wood.dds"}, "wood", nullptr},
         LookupCase{"FallbackIsCaseInsensitiveToo", {"WOOD.DDS"}, "wood.tga", "WOOD.DDS"},
         // The stored name's other extension is found first, ignoring case, and wins.
-        LookupCase{"CaseVariantOfOtherExtensionIsSkipped", {"WOOD.TGA", "wood.dds"}, "wood.tga", nullptr},
+        LookupCase{
+            "CaseVariantOfOtherExtensionIsSkipped", {"WOOD.TGA", "wood.dds"}, "wood.tga", nullptr},
         LookupCase{"OnlyTheLastDotIsReplaced", {"tex.v2.dds"}, "tex.v2.bmp", "tex.v2.dds"},
         LookupCase{"DotInFolderIsNoExtension", {"dir.d/wood.dds"}, "dir.d\\wood", "dir.d/wood.dds"},
         LookupCase{"Missing", {"other.dds"}, "wood.dds", nullptr},
@@ -96,20 +97,30 @@ INSTANTIATE_TEST_SUITE_P(
         // A folder named like a texture is no texture, under either name.
         LookupCase{"FolderNamedLikeTexture", {"x.dds/"}, "x.dds", nullptr},
         LookupCase{"FolderNamedLikeFallback", {"x.dds/"}, "x.tga", nullptr},
-        LookupCase{"FolderNamedLikeTextureBesideCaseVariant", {"x.dds/", "X.DDS"}, "x.dds", "X.DDS"},
-        LookupCase{"BackslashIsAFolderSeparator", {"sub/Wood.DDS"}, "sub\\Wood.DDS", "sub/Wood.DDS"},
-        LookupCase{"BackslashesAndCaseTogether", {"Sub/deep/wood.dds"}, "SUB\\Deep\\WOOD.tga", "Sub/deep/wood.dds"},
+        LookupCase{
+            "FolderNamedLikeTextureBesideCaseVariant", {"x.dds/", "X.DDS"}, "x.dds", "X.DDS"},
+        LookupCase{
+            "BackslashIsAFolderSeparator", {"sub/Wood.DDS"}, "sub\\Wood.DDS", "sub/Wood.DDS"},
+        LookupCase{"BackslashesAndCaseTogether",
+                   {"Sub/deep/wood.dds"},
+                   "SUB\\Deep\\WOOD.tga",
+                   "Sub/deep/wood.dds"},
         LookupCase{"FileWhereAFolderIsNamed", {"sub"}, "sub\\wood.dds", nullptr},
         // Several case variants: the exact spelling first, else the first in byte order.
-        LookupCase{"ExactSpellingWins", {"WOOD.DDS", "Wood.dds", "wood.dds"}, "wood.dds", "wood.dds"},
-        LookupCase{"FirstVariantInByteOrder", {"wood.dds", "WOOD.DDS", "Wood.dds"}, "wOOD.dds", "WOOD.DDS"},
+        LookupCase{
+            "ExactSpellingWins", {"WOOD.DDS", "Wood.dds", "wood.dds"}, "wood.dds", "wood.dds"},
+        LookupCase{"FirstVariantInByteOrder",
+                   {"wood.dds", "WOOD.DDS", "Wood.dds"},
+                   "wOOD.dds",
+                   "WOOD.DDS"},
         LookupCase{"VariantOfTheRightKind", {"WOOD.DDS/", "wood.dds"}, "Wood.dds", "wood.dds"}),
     [](const testing::TestParamInfo<LookupCase>& info) { return info.param.Name; });
 
 TEST(TextureLookup, FolderIsLookedUpWithoutRegardToCaseToo) {
     TempFolder folder;
     folder.Add("Textures/wood.dds");
-    const std::optional<std::string> found = FindTextureFile(folder.Folder() + "textures/", "WOOD.TGA");
+    const std::optional<std::string> found =
+        FindTextureFile(folder.Folder() + "textures/", "WOOD.TGA");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found, folder.Folder() + "Textures/wood.dds");
 }
@@ -147,8 +158,9 @@ struct Recorder {
     }
     std::function<void(const TNiImage&, const TDDSImage&)> Upload() {
         return [this](const TNiImage& image, const TDDSImage& dds) {
-            Events.push_back("upload: " + std::to_string(image.ID) + " " + std::to_string(dds.Width) + "x" +
-                             std::to_string(dds.Height) + " " + std::to_string(dds.InternalFormat) + " " +
+            Events.push_back("upload: " + std::to_string(image.ID) + " " +
+                             std::to_string(dds.Width) + "x" + std::to_string(dds.Height) + " " +
+                             std::to_string(dds.InternalFormat) + " " +
                              std::to_string(dds.PixelSize()));
             Pixels.emplace_back(dds.Pixels(), dds.Pixels() + dds.PixelSize());
         };
@@ -170,9 +182,9 @@ TEST(LoadTextureImages, LogsAndUploadsEachImageInBlockOrder) {
     TNIFFile model;
     model.Objects.push_back(std::make_unique<TNiNode>());
     AddImage(model, 5, "a.tga");
-    AddImage(model, 6, "missing.dds");  // no file: skipped silently
-    AddImage(model, 7, "folder.dds");   // a folder: skipped silently
-    AddImage(model, 8, "c.bmp");        // other extension: skipped silently
+    AddImage(model, 6, "missing.dds"); // no file: skipped silently
+    AddImage(model, 7, "folder.dds");  // a folder: skipped silently
+    AddImage(model, 8, "c.bmp");       // other extension: skipped silently
     model.Objects.push_back(std::make_unique<TNiAVObject>());
     AddImage(model, 9, "SUB\\B.DDS");
 

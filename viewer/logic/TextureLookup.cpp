@@ -32,7 +32,8 @@ std::vector<std::string> CaseVariants(const std::string& folder, const std::stri
     std::vector<std::string> matches;
     const std::string wanted = Lower(name);
     std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string entry = it->path().filename().string();
         if (entry != name && Lower(entry) == wanted)
             matches.push_back(entry);
@@ -43,7 +44,8 @@ std::vector<std::string> CaseVariants(const std::string& folder, const std::stri
 
 // The component of folder that stands for name: name itself when it exists as the wanted kind
 // (a folder, or for the last component a regular file), else the first case variant that does.
-std::optional<std::string> MatchComponent(const std::string& folder, const std::string& name, bool last) {
+std::optional<std::string> MatchComponent(const std::string& folder, const std::string& name,
+                                          bool last) {
     const auto fits = [&](const std::string& candidate) {
         return last ? IsRegularFile(folder + candidate) : IsFolder(folder + candidate);
     };
@@ -102,7 +104,8 @@ bool HasDdsExtension(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> FindTextureFile(const std::string& folder, const std::string& storedName) {
+std::optional<std::string> FindTextureFile(const std::string& folder,
+                                           const std::string& storedName) {
     std::string path = folder + storedName;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::optional<std::string> found = FindFile(path);

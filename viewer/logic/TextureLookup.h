@@ -14,7 +14,8 @@
 // file has the exact path, every path component is matched without regard to letter case; then
 // the same again with the last component's extension replaced by (or extended with) ".dds".
 // Only a file whose extension is ".dds", in any case, is returned, with '/' separators.
-std::optional<std::string> FindTextureFile(const std::string& folder, const std::string& storedName);
+std::optional<std::string> FindTextureFile(const std::string& folder,
+                                           const std::string& storedName);
 
 // For every TNiImage of the model in block order: look the file up, log "Loading texture " and
 // its path, read it as DDS, and hand it to upload when it has pixels (else log
