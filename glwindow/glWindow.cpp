@@ -72,6 +72,7 @@ TglWindow::~TglWindow() {
     // The context goes before its window; the container (and with it the window) is a child
     // widget and is deleted after this body.
     DestroyContext();
+    if (!FContainer) delete FSurface;
 }
 
 TDepthBits TglWindow::ColorDepth() const {
@@ -168,12 +169,7 @@ void TglWindow::FailContext(const std::string& message) {
 }
 
 void TglWindow::EnsureSurface() {
-    if (FSurface) return;
-    FSurface = new TglSurface(this);
-    FContainer = QWidget::createWindowContainer(FSurface, this);
-    FContainer->setFocusPolicy(Qt::NoFocus);
-    FContainer->setGeometry(rect());
-    FContainer->show();
+    if (!FSurface) FSurface = new TglSurface(this);
 }
 
 std::optional<QSurfaceFormat> TglWindow::ChoosePixelFormat(
@@ -186,9 +182,20 @@ std::optional<QSurfaceFormat> TglWindow::ChoosePixelFormat(
 bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
     // The format belongs to the native window from its creation on, so a window made with
     // another format is made again.
-    if (FSurface->handle() && FSurface->requestedFormat() != format) FSurface->destroy();
+    const bool remake = FSurface->handle() && FSurface->requestedFormat() != format;
+    const bool wasVisible = FSurface->isVisible();
+    if (remake) FSurface->destroy();
     FSurface->setFormat(format);
+    if (!FContainer) {
+        // The container shows the window at once when this control is visible, so it comes
+        // after the format.
+        FContainer = QWidget::createWindowContainer(FSurface, this);
+        FContainer->setFocusPolicy(Qt::NoFocus);
+        FContainer->setGeometry(rect());
+        FContainer->show();
+    }
     FSurface->create();
+    if (remake && wasVisible) FSurface->show();
     return FSurface->handle() != nullptr;
 }
 

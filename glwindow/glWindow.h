@@ -220,7 +220,7 @@ private:
     bool FInitialized = false;
     bool FLeftPressed = false;
 
-    TglSurface* FSurface = nullptr;  // owned by FContainer
+    TglSurface* FSurface = nullptr;  // owned by FContainer once that exists
     QWidget* FContainer = nullptr;  // child widget
     std::unique_ptr<QOpenGLContext> FContext;
 };
