@@ -1,0 +1,33 @@
+// The scene tree's logic (Part 2.2) and the switch rule of the load command (Part 2.1, step 7),
+// without any GUI: the viewer's tree view and nifdump both fill themselves from BuildTreeItems.
+#pragma once
+
+#include "NIFFile.h"
+
+#include <string>
+#include <vector>
+
+// The label of an object's item: for a TTransformableObject the class name, "\"", Name, "\" (",
+// PropertyCount, " props)"; for another TNiAVObject the class name and the quoted Name; for any
+// other object the class name alone. Names are shown as stored, without escaping.
+std::string TreeLabel(const TNIFNode& object);
+
+// The object to pre-select: among Root's direct children "collisionswitch", then its child
+// "visible" or else "exterior"; when there is no "collisionswitch", "dungeonswitch" and then its
+// child "visible". A found switch is searched only if it is a TNiNode. nullptr when nothing
+// matches or there is no root. Raises EInvalidCast when Root does.
+TNIFNode* ChoosePreselection(const TNIFFile& model);
+
+struct TTreeItem {
+    TNIFNode* Object = nullptr; // not owning; the model owns it
+    int Depth = 0;              // 0 for the root's item
+    bool Selected = false;
+    std::string Label;
+};
+
+// The tree's items in fill order: depth-first from Root, one item per object reached through node
+// children, in child order; no item for a child link that found nothing. Only the item added last
+// for the pre-selected object is Selected. An object already on the current path (a cycle) gets
+// its item, but its children are not added again. Empty without a root; raises EInvalidCast when
+// Root does.
+std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected);
