@@ -31,14 +31,12 @@ void TKeyState::ReleaseAll() {
 
 TKeyStateFilter::TKeyStateFilter(TKeyState& keys) : QObject(nullptr), FKeys(keys) {}
 
-bool TKeyStateFilter::eventFilter(QObject* watched, QEvent* event) {
+bool TKeyStateFilter::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        // An application filter sees one key event several times on its way from the window
-        // to the focused widget; only the first delivery, to a window, is counted.
-        if (!watched->isWindowType())
-            break;
+        // One key event passes here again on its way from the window to the focused widget;
+        // recording it twice changes nothing.
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (keyEvent->isAutoRepeat())
             break;

@@ -1,16 +1,65 @@
 #include "TextureManager.h"
 
+#include "DDSImage.h"
+#include "GLEntryPoints.h"
+#include "NIFFile.h"
+#include "Renderer.h"
+#include "TextureLookup.h"
+
+#include <limits>
 #include <utility>
+
+using namespace gl;
 
 TTextureManager::TTextureManager(std::function<void(const std::string&)> log)
     : FLog(std::move(log)) {}
 
-void TTextureManager::LoadTextures(const TNIFFile&, const std::string&) {
+void TTextureManager::LoadTextures(const TNIFFile& model, const std::string& folder) {
     FreeTextures();
+    bool toldMissing = false;
+    LoadTextureImages(model, folder, FLog, [&](const TNiImage& image, const TDDSImage& dds) {
+        // Without the OpenGL 1.3 entry point the compressed pixels cannot reach GL; an entry
+        // without a texture would bind nothing either, so none is made.
+        if (!HasCompressedTexImage2D()) {
+            if (!toldMissing && FLog)
+                FLog("  glCompressedTexImage2D not available: textures not uploaded");
+            toldMissing = true;
+            return;
+        }
+        // GL takes the byte count as a signed 32-bit value.
+        if (dds.PixelSize() > std::numeric_limits<GLsizei>::max()) {
+            if (FLog)
+                FLog("  Texture too large to upload");
+            return;
+        }
+        FTextureList.push_back(TTextureEntry{image.ID, 0});
+        TTextureEntry& entry = FTextureList.back();
+        GenTextures(1, &entry.TextureName);
+        gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        CompressedTexImage2D(GL_TEXTURE_2D, 0, dds.InternalFormat,
+                             static_cast<GLsizei>(dds.Width), static_cast<GLsizei>(dds.Height), 0,
+                             static_cast<GLsizei>(dds.PixelSize()), dds.Pixels());
+        LogGLError(FLog);
+    });
 }
 
 void TTextureManager::FreeTextures() {
+    for (const TTextureEntry& entry : FTextureList)
+        if (entry.TextureName != 0)
+            DeleteTextures(1, &entry.TextureName);
     FTextureList.clear();
 }
 
-void TTextureManager::BindTexture(int32_t) {}
+void TTextureManager::BindTexture(int32_t imageID) {
+    for (const TTextureEntry& entry : FTextureList) {
+        if (entry.ImageID != imageID)
+            continue;
+        if (entry.TextureName != 0)
+            gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
+        return;
+    }
+}

@@ -1,0 +1,294 @@
+// The camera: key pairs and their precedence, the key state's "pressed since the last query",
+// the label, the mouse drag and Home; and the application-wide key filter on real key events.
+#include "Camera.h"
+#include "KeyState.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TCamera HomeCamera() {
+    TCamera camera;
+    camera.Home();
+    return camera;
+}
+
+struct TKeyCase {
+    const char* Name;
+    std::vector<int> Held;
+    float DX, DY, DZ;
+};
+
+class CameraKeys : public testing::TestWithParam<TKeyCase> {};
+
+TEST_P(CameraKeys, OnePollMovesEachPairAtMostOneStep) {
+    const TKeyCase& c = GetParam();
+    TKeyState keys;
+    for (int key : c.Held)
+        keys.KeyDown(key);
+    TCamera camera = HomeCamera();
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamX, 0 + c.DX);
+    EXPECT_FLOAT_EQ(camera.CamY, 1000 + c.DY);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000 + c.DZ);
+    EXPECT_FLOAT_EQ(camera.CamRotX, 0);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CameraKeys,
+    testing::Values(TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
+                    TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
+                    TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
+                    TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
+                    TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
+                    TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
+                    TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0},
+                    TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
+                    TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
+                    TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
+                    TKeyCase{"AllSix",
+                             {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                              Qt::Key_Left, Qt::Key_Right},
+                             100, 100, -100},
+                    TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
+    [](const testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
+
+TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
+    TKeyState keys;
+    keys.KeyDown(Qt::Key_Up);
+    TCamera camera = HomeCamera();
+    for (int i = 0; i < 3; ++i)
+        camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamZ, 1700);
+    keys.KeyUp(Qt::Key_Up);
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamZ, 1700);
+}
+
+TEST(CameraKeys, TapBetweenTwoPollsCountsOnce) {
+    TKeyState keys;
+    TCamera camera = HomeCamera();
+    keys.KeyDown(Qt::Key_Left);
+    keys.KeyUp(Qt::Key_Left);
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamX, -100);
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamX, -100);
+}
+
+TEST(CameraKeys, TapOfSecondKeyWaitsWhileFirstKeyCounts) {
+    // The second key is not queried while the first counts, so its tap is still pending.
+    TKeyState keys;
+    TCamera camera = HomeCamera();
+    keys.KeyDown(Qt::Key_Up);
+    keys.KeyDown(Qt::Key_Down);
+    keys.KeyUp(Qt::Key_Down);
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamZ, 1900);
+    keys.KeyUp(Qt::Key_Up);
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000);
+    camera.PollKeys(keys);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000);
+}
+
+TEST(KeyState, CountsWhileDownOrOncePerPressSinceQuery) {
+    TKeyState keys;
+    EXPECT_FALSE(keys.Query(Qt::Key_Up));
+    keys.KeyDown(Qt::Key_Up);
+    EXPECT_TRUE(keys.Query(Qt::Key_Up));
+    EXPECT_TRUE(keys.Query(Qt::Key_Up));
+    keys.KeyUp(Qt::Key_Up);
+    EXPECT_FALSE(keys.Query(Qt::Key_Up));
+    // Two taps before one query still count once.
+    keys.KeyDown(Qt::Key_Up);
+    keys.KeyUp(Qt::Key_Up);
+    keys.KeyDown(Qt::Key_Up);
+    keys.KeyUp(Qt::Key_Up);
+    EXPECT_FALSE(keys.Query(Qt::Key_Down));
+    EXPECT_TRUE(keys.Query(Qt::Key_Up));
+    EXPECT_FALSE(keys.Query(Qt::Key_Up));
+}
+
+TEST(KeyState, ReleaseAllStopsHeldKeysButKeepsAnUnqueriedPress) {
+    TKeyState keys;
+    keys.KeyDown(Qt::Key_Left);
+    keys.KeyDown(Qt::Key_Right);
+    EXPECT_TRUE(keys.Query(Qt::Key_Right));
+    keys.ReleaseAll();
+    EXPECT_FALSE(keys.Query(Qt::Key_Right));
+    EXPECT_TRUE(keys.Query(Qt::Key_Left));
+    EXPECT_FALSE(keys.Query(Qt::Key_Left));
+}
+
+TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
+    TCamera camera = HomeCamera();
+    EXPECT_EQ(camera.Label(), "0.00,2000.00");
+    TKeyState keys;
+    keys.KeyDown(Qt::Key_Left);
+    camera.PollKeys(keys);
+    EXPECT_EQ(camera.Label(), "-100.00,2000.00");
+    // Page Up changes the height, which the label does not show.
+    keys.KeyUp(Qt::Key_Left);
+    keys.KeyDown(Qt::Key_PageUp);
+    camera.PollKeys(keys);
+    EXPECT_EQ(camera.Label(), "-100.00,2000.00");
+    camera.CamX = 1234567.0f;
+    camera.CamZ = -0.125f;
+    EXPECT_EQ(camera.Label(), "1234567.00,-0.12");
+}
+
+// Builds a German locale (decimal comma) in a temporary folder; false when the tools are
+// missing.
+bool UseCommaLocale(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
+                                "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
+        return false;
+    setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(CameraLabel, UsesPointWhateverTheLocale) {
+    const auto folder = std::filesystem::temp_directory_path() / "nifview_camera_locale";
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!UseCommaLocale(folder))
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    char formatted[32];
+    std::snprintf(formatted, sizeof formatted, "%.2f", 1.5);
+    EXPECT_STREQ(formatted, "1,50"); // the locale is really in effect
+    TCamera camera = HomeCamera();
+    camera.CamX = 12.5f;
+    EXPECT_EQ(camera.Label(), "12.50,2000.00");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CameraMouse, DragOfTenRightAndFiveDownTurnsByTwoAndOneDegrees) {
+    TCamera camera = HomeCamera();
+    camera.MouseMove(false, 100, 50);
+    camera.MouseMove(true, 110, 55);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, -2);
+    EXPECT_FLOAT_EQ(camera.CamRotX, -1);
+    EXPECT_EQ(camera.LastMouseX, 110);
+    EXPECT_EQ(camera.LastMouseY, 55);
+    // Fractions of a degree are kept.
+    camera.MouseMove(true, 107, 57);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, -1.4f);
+    EXPECT_FLOAT_EQ(camera.CamRotX, -1.4f);
+}
+
+TEST(CameraMouse, MovesWithoutLeftButtonOnlyUpdateLastPosition) {
+    TCamera camera = HomeCamera();
+    camera.MouseMove(false, 300, 200);
+    EXPECT_FLOAT_EQ(camera.CamRotX, 0);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, 0);
+    EXPECT_EQ(camera.LastMouseX, 300);
+    EXPECT_EQ(camera.LastMouseY, 200);
+    camera.MouseMove(true, 300, 210);
+    EXPECT_FLOAT_EQ(camera.CamRotX, -2);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, 0);
+}
+
+TEST(CameraMouse, FirstDragMeasuresFromOrigin) {
+    TCamera camera;
+    camera.Home();
+    camera.MouseMove(true, 5, 10);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, -1);
+    EXPECT_FLOAT_EQ(camera.CamRotX, -2);
+}
+
+TEST(CameraHome, ResetsPositionAndAnglesButNotTheMouse) {
+    TCamera camera;
+    EXPECT_EQ(camera.Label(), "0.00,0.00");
+    camera.CamX = 5;
+    camera.CamY = 6;
+    camera.CamZ = 7;
+    camera.MouseMove(false, 40, 30);
+    camera.MouseMove(true, 50, 30);
+    ASSERT_FLOAT_EQ(camera.CamRotZ, -2);
+    camera.CamRotX = 33;
+    camera.Home();
+    EXPECT_FLOAT_EQ(camera.CamX, 0);
+    EXPECT_FLOAT_EQ(camera.CamY, 1000);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000);
+    EXPECT_FLOAT_EQ(camera.CamRotX, 0);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, 0);
+    EXPECT_EQ(camera.LastMouseX, 50);
+    EXPECT_EQ(camera.LastMouseY, 30);
+    // A drag in progress goes on from the reset angles.
+    camera.MouseMove(true, 55, 30);
+    EXPECT_FLOAT_EQ(camera.CamRotZ, -1);
+}
+
+// A window that records the key events that reach it.
+class TKeyWindow : public QWindow {
+public:
+    std::vector<int> Pressed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { Pressed.push_back(event->key()); }
+};
+
+class KeyStateFilterTest : public testing::Test {
+protected:
+    void SetUp() override { qApp->installEventFilter(&Filter); }
+    void TearDown() override { qApp->removeEventFilter(&Filter); }
+    void Send(QObject* receiver, QEvent::Type type, int key, bool autoRepeat = false) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(receiver, &event);
+    }
+
+    TKeyState Keys;
+    TKeyStateFilter Filter{Keys};
+};
+
+TEST_F(KeyStateFilterTest, KeyEventsOfAnyWindowFeedTheStateAndStillArrive) {
+    TKeyWindow first, second;
+    Send(&first, QEvent::KeyPress, Qt::Key_Up);
+    EXPECT_EQ(first.Pressed, std::vector<int>{Qt::Key_Up});
+    EXPECT_TRUE(Keys.Query(Qt::Key_Up));
+    Send(&second, QEvent::KeyRelease, Qt::Key_Up);
+    EXPECT_FALSE(Keys.Query(Qt::Key_Up));
+    // Released before the query: still counts once.
+    Send(&second, QEvent::KeyPress, Qt::Key_PageDown);
+    Send(&first, QEvent::KeyRelease, Qt::Key_PageDown);
+    EXPECT_TRUE(Keys.Query(Qt::Key_PageDown));
+    EXPECT_FALSE(Keys.Query(Qt::Key_PageDown));
+    EXPECT_EQ(second.Pressed, std::vector<int>{Qt::Key_PageDown});
+}
+
+TEST_F(KeyStateFilterTest, AutoRepeatDoesNotReleaseAHeldKey) {
+    TKeyWindow window;
+    Send(&window, QEvent::KeyPress, Qt::Key_Left);
+    Send(&window, QEvent::KeyRelease, Qt::Key_Left, true);
+    Send(&window, QEvent::KeyPress, Qt::Key_Left, true);
+    EXPECT_TRUE(Keys.Query(Qt::Key_Left));
+    EXPECT_TRUE(Keys.Query(Qt::Key_Left));
+    Send(&window, QEvent::KeyRelease, Qt::Key_Left);
+    EXPECT_FALSE(Keys.Query(Qt::Key_Left));
+}
+
+TEST_F(KeyStateFilterTest, LosingTheApplicationFocusReleasesEveryKey) {
+    TKeyWindow window;
+    Send(&window, QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_TRUE(Keys.Query(Qt::Key_Right));
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+    EXPECT_FALSE(Keys.Query(Qt::Key_Right));
+}
+
+} // namespace

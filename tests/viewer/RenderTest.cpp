@@ -1,0 +1,537 @@
+// The scene renderer on real pixels: a GL view like the viewer's under Xvfb and Mesa, a model
+// built by the writer, the frame read back.
+#include "RenderTestHost.h"
+
+#include "Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class RenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Host = std::make_unique<TRenderHost>();
+        if (!Host->Ready)
+            GTEST_SKIP() << "no exposed GL view on this display";
+    }
+    void TearDown() override { Host.reset(); }
+
+    QImage Draw(const TNIFNode* selected) {
+        Host->Selected = selected;
+        return Host->Frame();
+    }
+    // The frame of a model's root.
+    QImage DrawRoot(const TNIFFile& model) { return Draw(model.Items(0)); }
+
+    // Expects the pixels of the colour to cover the projected square of the given world
+    // corners, to within a pixel and a half.
+    static void ExpectSquare(const QImage& image, int r, int g, int b, double x0, double y0,
+                             double x1, double y1, double z = 0) {
+        const TScreenPoint topLeft = ProjectFromHome(x0, y1, z);
+        const TScreenPoint bottomRight = ProjectFromHome(x1, y0, z);
+        const TPixelBounds bounds = BoundsOf(image, r, g, b);
+        ASSERT_GT(bounds.Count, 0) << "colour " << r << "," << g << "," << b << " not drawn";
+        EXPECT_NEAR(bounds.Left, topLeft.X, 1.5);
+        EXPECT_NEAR(bounds.Top, topLeft.Y, 1.5);
+        EXPECT_NEAR(bounds.Right, bottomRight.X, 1.5);
+        EXPECT_NEAR(bounds.Bottom, bottomRight.Y, 1.5);
+        // Filled, not only outlined.
+        const double area = (bottomRight.X - topLeft.X) * (bottomRight.Y - topLeft.Y);
+        EXPECT_GT(bounds.Count, 0.9 * area);
+    }
+
+    std::unique_ptr<TRenderHost> Host;
+};
+
+TEST(RenderTestHelpers, ProjectionAndBounds) {
+    const TScreenPoint centre = ProjectFromHome(0, 1000, 0);
+    EXPECT_DOUBLE_EQ(centre.X, 160);
+    EXPECT_DOUBLE_EQ(centre.Y, 120);
+    // At a depth of 2000 the half height of the view is 2000 tan 30 units.
+    const double halfHeight = 2000 * std::tan(M_PI / 6);
+    EXPECT_NEAR(ProjectFromHome(0, 1000 + halfHeight, 0).Y, 0, 1e-9);
+    EXPECT_NEAR(ProjectFromHome(halfHeight * 4 / 3, 1000, 0).X, 320, 1e-9);
+    QImage image(10, 8, QImage::Format_RGBA8888);
+    image.fill(Qt::black);
+    image.setPixelColor(2, 3, QColor(200, 100, 0));
+    image.setPixelColor(5, 6, QColor(205, 95, 3));
+    image.setPixelColor(7, 1, QColor(0, 100, 0));
+    const TPixelBounds bounds = BoundsOf(image, 200, 100, 0);
+    EXPECT_EQ(bounds.Count, 2);
+    EXPECT_EQ(bounds.Left, 2);
+    EXPECT_EQ(bounds.Top, 3);
+    EXPECT_EQ(bounds.Right, 6);
+    EXPECT_EQ(bounds.Bottom, 7);
+}
+
+TEST_F(RenderTest, NothingSelectedShowsTheRedPlaceholderOnTheBackground) {
+    Host->Camera.CamX = 700; // the placeholder ignores the camera
+    const QImage image = Draw(nullptr);
+    ASSERT_EQ(image.size(), QSize(TRenderHost::Width, TRenderHost::Height));
+    EXPECT_TRUE(Near(image.pixelColor(160, 120), 255, 0, 0));
+    // The apex at (0, 500, -500) is above the top edge; the base corners are below the bottom.
+    EXPECT_TRUE(Near(image.pixelColor(160, 2), 255, 0, 0));
+    EXPECT_TRUE(Near(image.pixelColor(5, 5), BackR, BackG, BackB));
+    EXPECT_TRUE(Near(image.pixelColor(314, 5), BackR, BackG, BackB));
+    EXPECT_TRUE(Near(image.pixelColor(20, 235), 255, 0, 0));
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+TEST_F(RenderTest, ColouredQuadAppearsWhereTheHomeCameraSeesIt) {
+    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
+    const QImage image = DrawRoot(*model);
+    ExpectSquare(image, 255, 255, 0, 200, 1200, 600, 1600);
+    EXPECT_TRUE(Near(image.pixelColor(5, 235), BackR, BackG, BackB));
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+TEST_F(RenderTest, CameraPositionAndTurnMoveTheModel) {
+    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
+    // Moving the camera 400 right and 400 up brings the quad to the middle of the view.
+    Host->Camera.CamX = 400;
+    Host->Camera.CamY = 1400;
+    const QImage moved = DrawRoot(*model);
+    ExpectSquare(moved, 255, 255, 0, -200, 800, 200, 1200);
+    // Turned by -180 about Z (CamRotZ 180), the quad's centre goes to (-400, -1400) about the
+    // origin; with the eye at y = -1000 it is seen 400 below the middle of the view.
+    Host->Camera.Home();
+    Host->Camera.CamRotZ = 180;
+    Host->Camera.CamY = -1000;
+    const QImage turned = DrawRoot(*model);
+    const TPixelBounds bounds = BoundsOf(turned, 255, 255, 0);
+    ASSERT_GT(bounds.Count, 0);
+    const TScreenPoint expected = ProjectFromHome(-400, 1000 - 400, 0);
+    EXPECT_NEAR((bounds.Left + bounds.Right) / 2.0, expected.X, 1.5);
+    EXPECT_NEAR((bounds.Top + bounds.Bottom) / 2.0, expected.Y, 1.5);
+}
+
+struct TLightCase {
+    const char* Name;
+    std::optional<TNifVec3> Normal;
+    int Expected; // grey level of a 0.5 grey quad
+};
+
+class RenderLighting : public RenderTest, public testing::WithParamInterface<TLightCase> {};
+
+// Lit: 0.5 x (0.2 global ambient + 0.1 light ambient + N.L), the light along (-0.5, 0, 1).
+TEST_P(RenderLighting, LitWithNormalsUnlitWithout) {
+    const TLightCase& c = GetParam();
+    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
+                            .Normal = c.Normal});
+    const QImage image = DrawRoot(*model);
+    const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
+    const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
+    EXPECT_TRUE(Near(pixel, c.Expected, c.Expected, c.Expected, 8))
+        << pixel.red() << "," << pixel.green() << "," << pixel.blue();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Normals, RenderLighting,
+    testing::Values(TLightCase{"NoNormalsUnlit", std::nullopt, 128},
+                    TLightCase{"FacingTheEye", TNifVec3{0, 0, 1}, 152},
+                    TLightCase{"FacingAwayFromTheLight", TNifVec3{1, 0, 0}, 38},
+                    // Four times too long: renormalised, then facing the light exactly.
+                    TLightCase{"LongNormalTowardsTheLight", TNifVec3{-2, 0, 4}, 166}),
+    [](const testing::TestParamInfo<TLightCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(RenderTest, WhiteWithoutColoursLitOrNot) {
+    auto unlit = QuadModel({.X = 400, .Y = 1400});
+    ExpectSquare(DrawRoot(*unlit), 255, 255, 255, 200, 1200, 600, 1600);
+    // White lit from the side: 0.2 + 0.1 ambient.
+    auto lit = QuadModel({.X = 400, .Y = 1400, .Normal = TNifVec3{1, 0, 0}});
+    ExpectSquare(DrawRoot(*lit), 77, 77, 77, 200, 1200, 600, 1600);
+}
+
+TEST_F(RenderTest, LightTurnsWithTheModel) {
+    auto model = QuadModel({.X = 400, .Y = 1400});
+    Host->Camera.CamRotX = 90;
+    DrawRoot(*model);
+    gl::GLfloat position[4] = {};
+    gl::GetLightfv(gl::GL_LIGHT0, gl::GL_POSITION, position);
+    // (-0.5, 0, 1, 0) turned by -90 degrees about X, in eye coordinates.
+    EXPECT_NEAR(position[0], -0.5, 1e-5);
+    EXPECT_NEAR(position[1], 1, 1e-5);
+    EXPECT_NEAR(position[2], 0, 1e-5);
+    EXPECT_NEAR(position[3], 0, 1e-5);
+}
+
+struct TCullCase {
+    const char* Name;
+    bool Clockwise;
+    bool CullFace;
+    bool Visible;
+};
+
+class RenderCulling : public RenderTest, public testing::WithParamInterface<TCullCase> {};
+
+TEST_P(RenderCulling, BackFacesGoOnlyWhileCullingIsOn) {
+    const TCullCase& c = GetParam();
+    auto model = QuadModel({.X = 400, .Y = 1400, .Clockwise = c.Clockwise,
+                            .Color = TNifColor{1, 1, 0, 1}});
+    Host->Renderer.SetCullFace(c.CullFace);
+    const QImage image = DrawRoot(*model);
+    if (c.Visible)
+        ExpectSquare(image, 255, 255, 0, 200, 1200, 600, 1600);
+    else
+        EXPECT_EQ(BoundsOf(image, 255, 255, 0).Count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, RenderCulling,
+    testing::Values(TCullCase{"FrontCulling", false, true, true},
+                    TCullCase{"FrontNoCulling", false, false, true},
+                    TCullCase{"BackCulling", true, true, false},
+                    TCullCase{"BackNoCulling", true, false, true}),
+    [](const testing::TestParamInfo<TCullCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(RenderTest, WireframeDrawsOutlinesOnly) {
+    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
+    Host->Renderer.SetWireframe(true);
+    const QImage wire = DrawRoot(*model);
+    const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
+    const TScreenPoint corner = ProjectFromHome(200, 1600, 0);
+    EXPECT_TRUE(Near(wire.pixelColor(int(centre.X) + 5, int(centre.Y) + 5), BackR, BackG, BackB));
+    const TPixelBounds outline = BoundsOf(wire, 255, 255, 0);
+    EXPECT_NEAR(outline.Left, corner.X, 1.5);
+    EXPECT_NEAR(outline.Top, corner.Y, 1.5);
+    // Four sides and a diagonal, one pixel wide.
+    const double side = 2 * (centre.X - corner.X);
+    EXPECT_GT(outline.Count, 4 * side);
+    EXPECT_LT(outline.Count, 6.5 * side);
+    // The placeholder too.
+    const QImage placeholder = Draw(nullptr);
+    EXPECT_TRUE(Near(placeholder.pixelColor(160, 120), BackR, BackG, BackB));
+    EXPECT_GT(BoundsOf(placeholder, 255, 0, 0).Count, 100);
+    Host->Renderer.SetWireframe(false);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, 200, 1200, 600, 1600);
+}
+
+TEST_F(RenderTest, SmoothShadeBlendsCornerColoursFlatDoesNot) {
+    auto model = QuadModel({.X = 400, .Y = 1400,
+                            .CornerColors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}});
+    const TScreenPoint a = ProjectFromHome(550, 1300, 0); // both in the first triangle
+    const TScreenPoint b = ProjectFromHome(450, 1250, 0);
+    const QImage flat = DrawRoot(*model);
+    EXPECT_EQ(flat.pixelColor(int(a.X), int(a.Y)), flat.pixelColor(int(b.X), int(b.Y)));
+    // Flat shading takes the colour of a triangle's last corner: blue.
+    EXPECT_TRUE(Near(flat.pixelColor(int(a.X), int(a.Y)), 0, 0, 255));
+    Host->Renderer.SetSmoothShade(true);
+    const QImage smooth = DrawRoot(*model);
+    EXPECT_NE(smooth.pixelColor(int(a.X), int(a.Y)), smooth.pixelColor(int(b.X), int(b.Y)));
+    Host->Renderer.SetSmoothShade(false);
+    gl::GLint mode = 0;
+    gl::GetIntegerv(gl::GL_SHADE_MODEL, &mode);
+    EXPECT_EQ(mode, static_cast<gl::GLint>(gl::GL_FLAT));
+}
+
+struct TScaleCase {
+    const char* Name;
+    float Scale;
+};
+
+class RenderScale : public RenderTest, public testing::WithParamInterface<TScaleCase> {};
+
+TEST_P(RenderScale, NodeScaleSizesEverythingBelowIt) {
+    const float s = GetParam().Scale;
+    // The node's origin sits in the middle of the view; the quad spans 100..300 both ways.
+    TNifWriter w(2);
+    w.Node({.Name = "Scaled", .Translation = {0, 1000, 0}, .Scale = s, .Children = {1}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = 200, .Y = 200, .Half = 100, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, 100 * s, 1000 + 100 * s, 300 * s, 1000 + 300 * s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RenderScale,
+                         testing::Values(TScaleCase{"One", 1}, TScaleCase{"Two", 2},
+                                         TScaleCase{"Half", 0.5f}),
+                         [](const testing::TestParamInfo<TScaleCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST_F(RenderTest, ScaledNormalsAreRenormalised) {
+    for (float scale : {1.0f, 2.0f}) {
+        TNifWriter w(2);
+        w.Node({.Name = "Scaled", .Translation = {0, 1000, 0}, .Scale = scale, .Children = {1}});
+        w.TriShape({.Name = "quad", .Data = 2});
+        w.TriShapeData(QuadData({.X = 200, .Y = 200, .Half = 50, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
+                                 .Normal = TNifVec3{0, 0, 1}}));
+        w.EndOfFile();
+        auto model = ReadModel(w);
+        const QImage image = DrawRoot(*model);
+        const TScreenPoint p = ProjectFromHome(200 * scale, 1000 + 200 * scale, 0);
+        EXPECT_TRUE(Near(image.pixelColor(int(p.X), int(p.Y)), 152, 152, 152, 8)) << scale;
+    }
+}
+
+TEST_F(RenderTest, SelectedSubtreeIsDrawnWithoutItsAncestorsTranslation) {
+    TNifWriter w(2);
+    w.Node({.Name = "Moved", .Translation = {-1000, 0, 0}, .Children = {1}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(Draw(model->Items(0)), 255, 255, 0, -800, 1200, -400, 1600);
+    ExpectSquare(Draw(model->Items(1)), 255, 255, 0, 200, 1200, 600, 1600);
+}
+
+TEST_F(RenderTest, OwnTranslationAppliesAndRotationDoesNot) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.TriShape({.Name = "quad",
+                .Translation = {-600, 0, 0},
+                .Rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                .Data = 2});
+    w.TriShapeData(QuadData({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(Draw(model->Items(1)), 255, 255, 0, -400, 1200, 0, 1600);
+}
+
+TEST_F(RenderTest, AxesTurnWithTheCameraButStayInTheMiddle) {
+    TNifWriter w(2);
+    w.Node({.Name = "Empty"});
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    Host->Camera.CamX = 900; // the axes do not move with the position
+    const QImage plain = DrawRoot(*model);
+    EXPECT_TRUE(Near(plain.pixelColor(185, 120), 255, 0, 0));  // X to the right
+    EXPECT_TRUE(Near(plain.pixelColor(160, 95), 0, 255, 0));   // Y up
+    EXPECT_TRUE(Near(plain.pixelColor(135, 120), BackR, BackG, BackB));
+    EXPECT_TRUE(Near(plain.pixelColor(160, 145), BackR, BackG, BackB));
+    Host->Camera.CamRotZ = 90; // turned by -90 about Z: X points down, Y to the right
+    const QImage turned = DrawRoot(*model);
+    EXPECT_TRUE(Near(turned.pixelColor(160, 145), 255, 0, 0));
+    EXPECT_TRUE(Near(turned.pixelColor(185, 120), 0, 255, 0));
+    EXPECT_TRUE(Near(turned.pixelColor(160, 95), BackR, BackG, BackB));
+}
+
+TEST_F(RenderTest, ShapesWithoutUsableDataDrawNothing) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.TriShape({.Name = "no data", .Data = 77});
+    w.TriShape({.Name = "node as data", .Data = 0});
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ASSERT_EQ(dynamic_cast<TNiTriShape*>(model->Items(2))->Data, model->Items(0));
+    const QImage image = DrawRoot(*model);
+    EXPECT_TRUE(Near(image.pixelColor(260, 40), BackR, BackG, BackB));
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+struct TCycleCase {
+    const char* Name;
+    std::vector<uint32_t> RootChildren;
+    std::vector<uint32_t> InnerChildren;
+    int Selected;
+};
+
+class RenderCycles : public RenderTest, public testing::WithParamInterface<TCycleCase> {};
+
+TEST_P(RenderCycles, CyclicChildLinksDrawEachShapeOnce) {
+    const TCycleCase& c = GetParam();
+    // Blocks: 0 root node, 1 inner node, 2 shape, 3 its data. The inner node moves by 0.
+    TNifWriter w(2);
+    w.Node({.Name = "Root", .Children = c.RootChildren});
+    w.Node({.Name = "Inner", .Children = c.InnerChildren});
+    w.TriShape({.Name = "quad", .Data = 3});
+    w.TriShapeData(QuadData({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(Draw(model->Items(c.Selected)), 255, 255, 0, 200, 1200, 600, 1600);
+    gl::GLint depth = 0;
+    gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RenderCycles,
+    testing::Values(TCycleCase{"RootIsItsOwnChild", {0, 2}, {}, 0},
+                    TCycleCase{"TwoNodeLoop", {1}, {0, 2}, 0},
+                    TCycleCase{"TwoNodeLoopFromInside", {1}, {0, 2}, 1},
+                    TCycleCase{"SharedChildIsNoCycle", {1, 1}, {2}, 0}),
+    [](const testing::TestParamInfo<TCycleCase>& info) { return std::string(info.param.Name); });
+
+struct TAccessorCase {
+    const char* Name;
+    bool TexCoords, Colors, Normals;
+    const char* Message; // of the first attribute fetched for the bad index
+};
+
+class RenderAccessorError : public RenderTest,
+                            public testing::WithParamInterface<TAccessorCase> {};
+
+TEST_P(RenderAccessorError, LeavesGLBalancedAndLaterPaintsDraw) {
+    const TAccessorCase& c = GetParam();
+    // Nested nodes push matrices above the broken mesh; its third triangle names vertex 7 of 4.
+    TQuad quad{.X = 200, .Y = 200, .TexCoords = c.TexCoords, .ExtraIndices = {0, 1, 7}};
+    if (c.Colors)
+        quad.Color = TNifColor{1, 1, 0, 1};
+    if (c.Normals)
+        quad.Normal = TNifVec3{0, 0, 1};
+    TNifWriter w(2);
+    w.Node({.Name = "Outer", .Children = {1}});
+    w.Node({.Name = "Inner", .Translation = {10, 0, 0}, .Scale = 2, .Children = {2}});
+    w.TriShape({.Name = "broken", .Data = 3});
+    w.TriShapeData(QuadData(quad));
+    w.EndOfFile();
+    auto broken = ReadModel(w);
+    ASSERT_TRUE(Host->View->MakeCurrent());
+    Host->Renderer.BeginFrame();
+    try {
+        Host->Renderer.DrawSelection(broken->Items(0), Host->Camera, true);
+        FAIL() << "no accessor error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, c.Message);
+    }
+    // Inside an unfinished primitive these queries would fail with GL_INVALID_OPERATION.
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+    gl::GLint depth = 0, mode = 0;
+    gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
+    gl::GetIntegerv(gl::GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(mode, static_cast<gl::GLint>(gl::GL_MODELVIEW));
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+    // The next paint of a sound model draws normally, and no GL error reached the log.
+    auto sound = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
+    ExpectSquare(DrawRoot(*sound), 255, 255, 0, 200, 1200, 600, 1600);
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+// The attributes go to GL in the order texture coordinate, colour, normal, position, so the
+// first one present is the one that finds the bad index.
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, RenderAccessorError,
+    testing::Values(TAccessorCase{"All", true, true, true, "Vertex texturecoord 7 out of bounds"},
+                    TAccessorCase{"ColorAndNormal", false, true, true, "Vertex color 7 out of bounds"},
+                    TAccessorCase{"Normal", false, false, true, "Vertex normal 7 out of bounds"},
+                    TAccessorCase{"PositionOnly", false, false, false, "Vertex 7 out of bounds"}),
+    [](const testing::TestParamInfo<TAccessorCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(RenderTest, IncompleteLastTriangleIsDropped) {
+    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1},
+                            .ExtraIndices = {0, 1}});
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, 200, 1200, 600, 1600);
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+TEST_F(RenderTest, GLErrorsAreLoggedOneAtATime) {
+    ASSERT_TRUE(Host->View->MakeCurrent());
+    const std::string invalidEnum = gl::ErrorString(gl::GL_INVALID_ENUM);
+    ASSERT_FALSE(invalidEnum.empty());
+    gl::Enable(0x1234);
+    LogGLError([this](const std::string& line) { Host->Log.push_back(line); });
+    EXPECT_EQ(Host->Log, std::vector<std::string>{invalidEnum});
+    LogGLError([this](const std::string& line) { Host->Log.push_back(line); });
+    EXPECT_EQ(Host->Log.size(), 1u);
+    // A paint logs the error pending at its end.
+    Host->Log.clear();
+    auto model = QuadModel({.X = 400, .Y = 1400});
+    Host->Selected = model->Items(0);
+    Host->View->OnDraw = [this](TglWindow*) {
+        Host->Renderer.BeginFrame();
+        gl::Enable(0x1234);
+        Host->Renderer.DrawSelection(Host->Selected, Host->Camera, true);
+    };
+    Host->Frame();
+    EXPECT_EQ(Host->Log, std::vector<std::string>{invalidEnum});
+    Host->Log.clear();
+    Host->Selected = nullptr;
+    Host->Frame();
+    EXPECT_EQ(Host->Log, std::vector<std::string>{invalidEnum});
+}
+
+struct TStateCase {
+    gl::GLenum Capability;
+    bool Enabled;
+};
+
+TEST_F(RenderTest, InitSetsTheLastingState) {
+    ASSERT_TRUE(Host->View->MakeCurrent());
+    Host->Renderer.Init();
+    const TStateCase states[] = {{gl::GL_LIGHTING, false},      {gl::GL_DEPTH_TEST, false},
+                                 {gl::GL_CULL_FACE, true},      {gl::GL_LIGHT0, true},
+                                 {gl::GL_COLOR_MATERIAL, true}, {gl::GL_NORMALIZE, true}};
+    for (const TStateCase& state : states)
+        EXPECT_EQ(gl::IsEnabled(state.Capability) != 0, state.Enabled) << state.Capability;
+    const std::pair<gl::GLenum, gl::GLenum> values[] = {
+        {gl::GL_FRONT_FACE, gl::GL_CCW},
+        {gl::GL_CULL_FACE_MODE, gl::GL_BACK},
+        {gl::GL_SHADE_MODEL, gl::GL_FLAT},
+        {gl::GL_COLOR_MATERIAL_FACE, gl::GL_FRONT},
+        {gl::GL_COLOR_MATERIAL_PARAMETER, gl::GL_AMBIENT_AND_DIFFUSE}};
+    for (const auto& [name, expected] : values) {
+        gl::GLint value = 0;
+        gl::GetIntegerv(name, &value);
+        EXPECT_EQ(value, static_cast<gl::GLint>(expected)) << name;
+    }
+    gl::GLfloat clear[4], diffuse[4], ambient[4], position[4];
+    gl::GetFloatv(gl::GL_COLOR_CLEAR_VALUE, clear);
+    gl::GetLightfv(gl::GL_LIGHT0, gl::GL_DIFFUSE, diffuse);
+    gl::GetLightfv(gl::GL_LIGHT0, gl::GL_AMBIENT, ambient);
+    gl::GetLightfv(gl::GL_LIGHT0, gl::GL_POSITION, position);
+    EXPECT_EQ(std::vector<float>(clear, clear + 4), (std::vector<float>{0.2f, 0.2f, 0.4f, 1}));
+    EXPECT_EQ(std::vector<float>(diffuse, diffuse + 4), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<float>(ambient, ambient + 4), (std::vector<float>{0.1f, 0.1f, 0.1f, 1}));
+    EXPECT_EQ(std::vector<float>(position, position + 4), (std::vector<float>{-0.5f, 0, 1, 0}));
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+}
+
+TEST_F(RenderTest, CheckBoxSwitchesSetTheirState) {
+    ASSERT_TRUE(Host->View->MakeCurrent());
+    for (bool on : {false, true}) {
+        Host->Renderer.SetCullFace(on);
+        Host->Renderer.SetSmoothShade(on);
+        Host->Renderer.SetWireframe(on);
+        EXPECT_EQ(gl::IsEnabled(gl::GL_CULL_FACE) != 0, on);
+        gl::GLint shade = 0, polygon[2] = {};
+        gl::GetIntegerv(gl::GL_SHADE_MODEL, &shade);
+        gl::GetIntegerv(gl::GL_POLYGON_MODE, polygon);
+        EXPECT_EQ(shade, static_cast<gl::GLint>(on ? gl::GL_SMOOTH : gl::GL_FLAT));
+        EXPECT_EQ(polygon[0], static_cast<gl::GLint>(on ? gl::GL_LINE : gl::GL_FILL));
+        EXPECT_EQ(polygon[1], static_cast<gl::GLint>(on ? gl::GL_LINE : gl::GL_FILL));
+    }
+}
+
+struct TResizeCase {
+    const char* Name;
+    int Width, Height;
+    double Aspect;
+};
+
+class RenderResize : public RenderTest, public testing::WithParamInterface<TResizeCase> {};
+
+TEST_P(RenderResize, ViewportAndSixtyDegreePerspective) {
+    const TResizeCase& c = GetParam();
+    ASSERT_TRUE(Host->View->MakeCurrent());
+    Host->Renderer.Resize(c.Width, c.Height);
+    gl::GLint viewport[4] = {}, mode = 0;
+    gl::GLfloat projection[16] = {};
+    gl::GetIntegerv(gl::GL_VIEWPORT, viewport);
+    gl::GetIntegerv(gl::GL_MATRIX_MODE, &mode);
+    gl::GetFloatv(gl::GL_PROJECTION_MATRIX, projection);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4),
+              (std::vector<int>{0, 0, c.Width, c.Height}));
+    EXPECT_EQ(mode, static_cast<gl::GLint>(gl::GL_MODELVIEW));
+    const double f = 1 / std::tan(M_PI / 6);
+    EXPECT_NEAR(projection[0], f / c.Aspect, 1e-5);
+    EXPECT_NEAR(projection[5], f, 1e-5);
+    EXPECT_NEAR(projection[10], -10100.0 / 9900.0, 1e-5);
+    EXPECT_NEAR(projection[14], -2 * 10000.0 * 100.0 / 9900.0, 1e-3);
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderResize,
+                         testing::Values(TResizeCase{"FourByThree", 320, 240, 4.0 / 3},
+                                         TResizeCase{"Wide", 500, 100, 5},
+                                         TResizeCase{"NoHeight", 200, 0, 1}),
+                         [](const testing::TestParamInfo<TResizeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+} // namespace
