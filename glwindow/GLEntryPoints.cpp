@@ -8,6 +8,7 @@ namespace gl {
 namespace {
 
 // One row per OpenGL 1.1 entry point: wrapper name, return type, parameters.
+// clang-format off
 #define NIFVIEW_GL11_ENTRY_POINTS(X)                                                            \
     X(Begin, void, (GLenum))                                                                    \
     X(BindTexture, void, (GLenum, GLuint))                                                      \
@@ -61,6 +62,7 @@ namespace {
 #define NIFVIEW_GLU_ENTRY_POINTS(X)                                                             \
     X(Perspective, void, (GLdouble, GLdouble, GLdouble, GLdouble))                              \
     X(ErrorString, const GLubyte*, (GLenum))
+// clang-format on
 
 // The pointers live in one struct so that UnbindOpenGL can clear them all at once.
 struct TEntryPoints {
@@ -81,13 +83,12 @@ void* OpenLibrary(const char* name) {
     return handle ? handle : dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 
-template <typename Function>
-bool Take(void* library, const char* name, Function& slot) {
+template <typename Function> bool Take(void* library, const char* name, Function& slot) {
     slot = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
     return slot != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void MaskFloatingPointExceptions() {
     fedisableexcept(FE_ALL_EXCEPT);
@@ -125,18 +126,22 @@ const std::vector<std::string>& EntryPointNames() {
 }
 
 bool IsBound(std::string_view name) {
-#define NIFVIEW_IS_GL(entry, result, params) \
-    if (name == "gl" #entry) return Entry.entry != nullptr;
-#define NIFVIEW_IS_GLU(entry, result, params) \
-    if (name == "glu" #entry) return Entry.entry != nullptr;
+#define NIFVIEW_IS_GL(entry, result, params)                                                       \
+    if (name == "gl" #entry)                                                                       \
+        return Entry.entry != nullptr;
+#define NIFVIEW_IS_GLU(entry, result, params)                                                      \
+    if (name == "glu" #entry)                                                                      \
+        return Entry.entry != nullptr;
     NIFVIEW_GL11_ENTRY_POINTS(NIFVIEW_IS_GL)
     NIFVIEW_GLU_ENTRY_POINTS(NIFVIEW_IS_GLU)
 #undef NIFVIEW_IS_GL
 #undef NIFVIEW_IS_GLU
-    if (name == "glCompressedTexImage2D") return Entry.CompressedTexImage2D != nullptr;
+    if (name == "glCompressedTexImage2D")
+        return Entry.CompressedTexImage2D != nullptr;
     return false;
 }
 
+// clang-format off
 const std::array<const char*, 46> OpenGL13Names = {
     "glActiveTexture",        "glClientActiveTexture",     "glMultiTexCoord1d",
     "glMultiTexCoord1dv",     "glMultiTexCoord1f",         "glMultiTexCoord1fv",
@@ -155,12 +160,12 @@ const std::array<const char*, 46> OpenGL13Names = {
     "glCompressedTexSubImage3D", "glCompressedTexSubImage2D", "glCompressedTexSubImage1D",
     "glGetCompressedTexImage",
 };
+// clang-format on
 
 // glXGetProcAddressARB from libGL.so.1; CurrentContextProcAddress falls back on it.
 void* GLXProcAddress(const char* name) {
-    return Entry.GetProcAddressARB
-               ? Entry.GetProcAddressARB(reinterpret_cast<const GLubyte*>(name))
-               : nullptr;
+    return Entry.GetProcAddressARB ? Entry.GetProcAddressARB(reinterpret_cast<const GLubyte*>(name))
+                                   : nullptr;
 }
 
 bool LoadOpenGL13(const ProcAddressLookup& lookup) {
@@ -170,7 +175,8 @@ bool LoadOpenGL13(const ProcAddressLookup& lookup) {
     Entry.CompressedTexImage2D = nullptr;
     for (const char* name : OpenGL13Names) {
         void* address = lookup ? lookup(name) : nullptr;
-        if (!address) return false;
+        if (!address)
+            return false;
         if (std::string_view(name) == "glCompressedTexImage2D")
             Entry.CompressedTexImage2D =
                 reinterpret_cast<decltype(Entry.CompressedTexImage2D)>(address);
@@ -183,35 +189,70 @@ bool LoadOpenGL13() {
 }
 
 // The checked wrappers: an absent entry point is never called.
-#define NIFVIEW_CALL(name, ...) \
-    if (Entry.name) Entry.name(__VA_ARGS__)
+#define NIFVIEW_CALL(name, ...)                                                                    \
+    if (Entry.name)                                                                                \
+    Entry.name(__VA_ARGS__)
 
-void Begin(GLenum mode) { NIFVIEW_CALL(Begin, mode); }
-void BindTexture(GLenum target, GLuint texture) { NIFVIEW_CALL(BindTexture, target, texture); }
-void Clear(GLbitfield mask) { NIFVIEW_CALL(Clear, mask); }
+void Begin(GLenum mode) {
+    NIFVIEW_CALL(Begin, mode);
+}
+void BindTexture(GLenum target, GLuint texture) {
+    NIFVIEW_CALL(BindTexture, target, texture);
+}
+void Clear(GLbitfield mask) {
+    NIFVIEW_CALL(Clear, mask);
+}
 void ClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
     NIFVIEW_CALL(ClearColor, red, green, blue, alpha);
 }
 void Color3f(GLfloat red, GLfloat green, GLfloat blue) {
     NIFVIEW_CALL(Color3f, red, green, blue);
 }
-void Color4fv(const GLfloat* v) { NIFVIEW_CALL(Color4fv, v); }
-void ColorMaterial(GLenum face, GLenum mode) { NIFVIEW_CALL(ColorMaterial, face, mode); }
-void CullFace(GLenum mode) { NIFVIEW_CALL(CullFace, mode); }
+void Color4fv(const GLfloat* v) {
+    NIFVIEW_CALL(Color4fv, v);
+}
+void ColorMaterial(GLenum face, GLenum mode) {
+    NIFVIEW_CALL(ColorMaterial, face, mode);
+}
+void CullFace(GLenum mode) {
+    NIFVIEW_CALL(CullFace, mode);
+}
 void DeleteTextures(GLsizei n, const GLuint* textures) {
     NIFVIEW_CALL(DeleteTextures, n, textures);
 }
-void Disable(GLenum cap) { NIFVIEW_CALL(Disable, cap); }
-void Enable(GLenum cap) { NIFVIEW_CALL(Enable, cap); }
-void End() { NIFVIEW_CALL(End); }
-void Finish() { NIFVIEW_CALL(Finish); }
-void Flush() { NIFVIEW_CALL(Flush); }
-void FrontFace(GLenum mode) { NIFVIEW_CALL(FrontFace, mode); }
-void GenTextures(GLsizei n, GLuint* textures) { NIFVIEW_CALL(GenTextures, n, textures); }
-GLenum GetError() { return Entry.GetError ? Entry.GetError() : GL_NO_ERROR; }
-void GetBooleanv(GLenum pname, GLboolean* params) { NIFVIEW_CALL(GetBooleanv, pname, params); }
-void GetFloatv(GLenum pname, GLfloat* params) { NIFVIEW_CALL(GetFloatv, pname, params); }
-void GetIntegerv(GLenum pname, GLint* params) { NIFVIEW_CALL(GetIntegerv, pname, params); }
+void Disable(GLenum cap) {
+    NIFVIEW_CALL(Disable, cap);
+}
+void Enable(GLenum cap) {
+    NIFVIEW_CALL(Enable, cap);
+}
+void End() {
+    NIFVIEW_CALL(End);
+}
+void Finish() {
+    NIFVIEW_CALL(Finish);
+}
+void Flush() {
+    NIFVIEW_CALL(Flush);
+}
+void FrontFace(GLenum mode) {
+    NIFVIEW_CALL(FrontFace, mode);
+}
+void GenTextures(GLsizei n, GLuint* textures) {
+    NIFVIEW_CALL(GenTextures, n, textures);
+}
+GLenum GetError() {
+    return Entry.GetError ? Entry.GetError() : GL_NO_ERROR;
+}
+void GetBooleanv(GLenum pname, GLboolean* params) {
+    NIFVIEW_CALL(GetBooleanv, pname, params);
+}
+void GetFloatv(GLenum pname, GLfloat* params) {
+    NIFVIEW_CALL(GetFloatv, pname, params);
+}
+void GetIntegerv(GLenum pname, GLint* params) {
+    NIFVIEW_CALL(GetIntegerv, pname, params);
+}
 void GetLightfv(GLenum light, GLenum pname, GLfloat* params) {
     NIFVIEW_CALL(GetLightfv, light, pname, params);
 }
@@ -228,28 +269,46 @@ void GetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* par
 void GetTexParameteriv(GLenum target, GLenum pname, GLint* params) {
     NIFVIEW_CALL(GetTexParameteriv, target, pname, params);
 }
-GLboolean IsEnabled(GLenum cap) { return Entry.IsEnabled ? Entry.IsEnabled(cap) : GL_FALSE; }
+GLboolean IsEnabled(GLenum cap) {
+    return Entry.IsEnabled ? Entry.IsEnabled(cap) : GL_FALSE;
+}
 GLboolean IsTexture(GLuint texture) {
     return Entry.IsTexture ? Entry.IsTexture(texture) : GL_FALSE;
 }
 void Lightfv(GLenum light, GLenum pname, const GLfloat* params) {
     NIFVIEW_CALL(Lightfv, light, pname, params);
 }
-void LineWidth(GLfloat width) { NIFVIEW_CALL(LineWidth, width); }
-void LoadIdentity() { NIFVIEW_CALL(LoadIdentity); }
+void LineWidth(GLfloat width) {
+    NIFVIEW_CALL(LineWidth, width);
+}
+void LoadIdentity() {
+    NIFVIEW_CALL(LoadIdentity);
+}
 void Materialfv(GLenum face, GLenum pname, const GLfloat* params) {
     NIFVIEW_CALL(Materialfv, face, pname, params);
 }
-void MatrixMode(GLenum mode) { NIFVIEW_CALL(MatrixMode, mode); }
-void Normal3fv(const GLfloat* v) { NIFVIEW_CALL(Normal3fv, v); }
+void MatrixMode(GLenum mode) {
+    NIFVIEW_CALL(MatrixMode, mode);
+}
+void Normal3fv(const GLfloat* v) {
+    NIFVIEW_CALL(Normal3fv, v);
+}
 void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
            GLdouble zFar) {
     NIFVIEW_CALL(Ortho, left, right, bottom, top, zNear, zFar);
 }
-void PixelStorei(GLenum pname, GLint param) { NIFVIEW_CALL(PixelStorei, pname, param); }
-void PolygonMode(GLenum face, GLenum mode) { NIFVIEW_CALL(PolygonMode, face, mode); }
-void PopMatrix() { NIFVIEW_CALL(PopMatrix); }
-void PushMatrix() { NIFVIEW_CALL(PushMatrix); }
+void PixelStorei(GLenum pname, GLint param) {
+    NIFVIEW_CALL(PixelStorei, pname, param);
+}
+void PolygonMode(GLenum face, GLenum mode) {
+    NIFVIEW_CALL(PolygonMode, face, mode);
+}
+void PopMatrix() {
+    NIFVIEW_CALL(PopMatrix);
+}
+void PushMatrix() {
+    NIFVIEW_CALL(PushMatrix);
+}
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                 GLvoid* pixels) {
     NIFVIEW_CALL(ReadPixels, x, y, width, height, format, type, pixels);
@@ -257,15 +316,27 @@ void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, 
 void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     NIFVIEW_CALL(Rotatef, angle, x, y, z);
 }
-void Scalef(GLfloat x, GLfloat y, GLfloat z) { NIFVIEW_CALL(Scalef, x, y, z); }
-void ShadeModel(GLenum mode) { NIFVIEW_CALL(ShadeModel, mode); }
-void TexCoord2fv(const GLfloat* v) { NIFVIEW_CALL(TexCoord2fv, v); }
+void Scalef(GLfloat x, GLfloat y, GLfloat z) {
+    NIFVIEW_CALL(Scalef, x, y, z);
+}
+void ShadeModel(GLenum mode) {
+    NIFVIEW_CALL(ShadeModel, mode);
+}
+void TexCoord2fv(const GLfloat* v) {
+    NIFVIEW_CALL(TexCoord2fv, v);
+}
 void TexParameteri(GLenum target, GLenum pname, GLint param) {
     NIFVIEW_CALL(TexParameteri, target, pname, param);
 }
-void Translatef(GLfloat x, GLfloat y, GLfloat z) { NIFVIEW_CALL(Translatef, x, y, z); }
-void Vertex3f(GLfloat x, GLfloat y, GLfloat z) { NIFVIEW_CALL(Vertex3f, x, y, z); }
-void Vertex3fv(const GLfloat* v) { NIFVIEW_CALL(Vertex3fv, v); }
+void Translatef(GLfloat x, GLfloat y, GLfloat z) {
+    NIFVIEW_CALL(Translatef, x, y, z);
+}
+void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    NIFVIEW_CALL(Vertex3f, x, y, z);
+}
+void Vertex3fv(const GLfloat* v) {
+    NIFVIEW_CALL(Vertex3fv, v);
+}
 void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     NIFVIEW_CALL(Viewport, x, y, width, height);
 }
@@ -289,4 +360,4 @@ void CompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLs
 
 #undef NIFVIEW_CALL
 
-}  // namespace gl
+} // namespace gl

@@ -188,7 +188,7 @@ void* CurrentContextProcAddress(const char* name);
 // lookup, stopping at the first missing one. True only when all 46 were found. Of them only
 // glCompressedTexImage2D is kept for calling; it is absent unless this fetch found it.
 bool LoadOpenGL13(const ProcAddressLookup& lookup);
-bool LoadOpenGL13();  // with CurrentContextProcAddress
+bool LoadOpenGL13(); // with CurrentContextProcAddress
 
 // OpenGL 1.1.
 void Begin(GLenum mode);
@@ -207,17 +207,17 @@ void Finish();
 void Flush();
 void FrontFace(GLenum mode);
 void GenTextures(GLsizei n, GLuint* textures);
-GLenum GetError();  // GL_NO_ERROR when absent
+GLenum GetError(); // GL_NO_ERROR when absent
 void GetBooleanv(GLenum pname, GLboolean* params);
 void GetFloatv(GLenum pname, GLfloat* params);
 void GetIntegerv(GLenum pname, GLint* params);
 void GetLightfv(GLenum light, GLenum pname, GLfloat* params);
 void GetMaterialfv(GLenum face, GLenum pname, GLfloat* params);
-std::string GetString(GLenum name);  // empty when absent or null
+std::string GetString(GLenum name); // empty when absent or null
 void GetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params);
 void GetTexParameteriv(GLenum target, GLenum pname, GLint* params);
-GLboolean IsEnabled(GLenum cap);  // GL_FALSE when absent
-GLboolean IsTexture(GLuint texture);  // GL_FALSE when absent
+GLboolean IsEnabled(GLenum cap);     // GL_FALSE when absent
+GLboolean IsTexture(GLuint texture); // GL_FALSE when absent
 void Lightfv(GLenum light, GLenum pname, const GLfloat* params);
 void LineWidth(GLfloat width);
 void LoadIdentity();
@@ -244,11 +244,11 @@ void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
 
 // GLU.
 void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
-std::string ErrorString(GLenum error);  // empty when absent
+std::string ErrorString(GLenum error); // empty when absent
 
 // OpenGL 1.3, after LoadOpenGL13.
 bool HasCompressedTexImage2D();
 void CompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
                           GLsizei height, GLint border, GLsizei imageSize, const GLvoid* data);
 
-}  // namespace gl
+} // namespace gl

@@ -11,4 +11,4 @@ void* CurrentContextProcAddress(const char* name) {
     return GLXProcAddress(name);
 }
 
-}  // namespace gl
+} // namespace gl

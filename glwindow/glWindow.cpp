@@ -17,14 +17,14 @@
 // and update requests paint, mouse events become the control's callbacks, and key events go on
 // to the control so that they travel the widget hierarchy like any other key.
 class TglSurface : public QWindow {
-public:
+  public:
     explicit TglSurface(TglWindow* owner) : FOwner(owner) {
         setSurfaceType(QSurface::OpenGLSurface);
         // Keyboard focus stays with the widgets; the owner gives the view focus on a click.
         setFlag(Qt::WindowDoesNotAcceptFocus);
     }
 
-protected:
+  protected:
     bool event(QEvent* event) override {
         switch (event->type()) {
         case QEvent::UpdateRequest:
@@ -49,10 +49,11 @@ protected:
     }
 
     void exposeEvent(QExposeEvent*) override {
-        if (isExposed()) FOwner->Paint();
+        if (isExposed())
+            FOwner->Paint();
     }
 
-private:
+  private:
     TglWindow* FOwner;
 };
 
@@ -72,7 +73,8 @@ TglWindow::~TglWindow() {
     // The context goes before its window; the container (and with it the window) is a child
     // widget and is deleted after this body.
     DestroyContext();
-    if (!FContainer) delete FSurface;
+    if (!FContainer)
+        delete FSurface;
 }
 
 TDepthBits TglWindow::ColorDepth() const {
@@ -80,8 +82,10 @@ TDepthBits TglWindow::ColorDepth() const {
 }
 
 void TglWindow::SetColorDepth(TDepthBits value) {
-    if (value == c16bits) FColorBits = 16;
-    else if (value == c32bits) FColorBits = 32;
+    if (value == c16bits)
+        FColorBits = 16;
+    else if (value == c32bits)
+        FColorBits = 32;
 }
 
 TDepthBits TglWindow::DepthBits() const {
@@ -89,8 +93,10 @@ TDepthBits TglWindow::DepthBits() const {
 }
 
 void TglWindow::SetDepthBits(TDepthBits value) {
-    if (value == c16bits) FDepthBits = 16;
-    else if (value == c32bits) FDepthBits = 32;
+    if (value == c16bits)
+        FDepthBits = 16;
+    else if (value == c32bits)
+        FDepthBits = 32;
 }
 
 QWindow* TglWindow::Surface() const {
@@ -99,13 +105,18 @@ QWindow* TglWindow::Surface() const {
 
 std::uint16_t TglWindow::BuildPixelFormatFlags(TWindowOptions options) {
     std::uint32_t flags = 0;
-    if (options.Contains(wfDrawToWindow)) flags |= PFD_DRAW_TO_WINDOW;
-    if (options.Contains(wfDrawToBitmap)) flags |= PFD_DRAW_TO_BITMAP;
+    if (options.Contains(wfDrawToWindow))
+        flags |= PFD_DRAW_TO_WINDOW;
+    if (options.Contains(wfDrawToBitmap))
+        flags |= PFD_DRAW_TO_BITMAP;
     if (options.Contains(wfSupportGDI) && !options.Contains(wfDoubleBuffer))
         flags |= PFD_SUPPORT_GDI;
-    if (options.Contains(wfSupportOpenGL)) flags |= PFD_SUPPORT_OPENGL;
-    if (options.Contains(wfGenericAccelerated)) flags |= PFD_GENERIC_ACCELERATED;
-    if (options.Contains(wfDoubleBuffer)) flags |= PFD_DOUBLEBUFFER;
+    if (options.Contains(wfSupportOpenGL))
+        flags |= PFD_SUPPORT_OPENGL;
+    if (options.Contains(wfGenericAccelerated))
+        flags |= PFD_GENERIC_ACCELERATED;
+    if (options.Contains(wfDoubleBuffer))
+        flags |= PFD_DOUBLEBUFFER;
     return static_cast<std::uint16_t>(flags);
 }
 
@@ -144,11 +155,14 @@ QSurfaceFormat TglWindow::SurfaceFormatFor(const TPixelFormatDescriptor& descrip
 }
 
 void TglWindow::InitGL() {
-    if (FInitialized) return;
+    if (FInitialized)
+        return;
     CreateContext();
     FInitialized = true;
-    if (OnInit) OnInit(this);
-    else DefaultInit(this);
+    if (OnInit)
+        OnInit(this);
+    else
+        DefaultInit(this);
 }
 
 void TglWindow::CreateContext() {
@@ -156,26 +170,32 @@ void TglWindow::CreateContext() {
     FDescriptor = BuildDescriptor(FPixelFormatFlags, FColorBits, FDepthBits);
     EnsureSurface();
     const std::optional<QSurfaceFormat> format = ChoosePixelFormat(FDescriptor);
-    if (!format) return FailContext("Unable to find a suitable pixel format");
-    if (!SetPixelFormat(*format)) return FailContext("Unable to set the pixel format");
+    if (!format)
+        return FailContext("Unable to find a suitable pixel format");
+    if (!SetPixelFormat(*format))
+        return FailContext("Unable to set the pixel format");
     if (!CreateRenderingContext(*format))
         return FailContext("Unable to create an OpenGL rendering context");
-    if (!MakeCurrent()) return FailContext("Unable to activate OpenGL rendering context");
+    if (!MakeCurrent())
+        return FailContext("Unable to activate OpenGL rendering context");
 }
 
 void TglWindow::FailContext(const std::string& message) {
     DestroyContext();
-    if (ShowError) ShowError(message);
+    if (ShowError)
+        ShowError(message);
 }
 
 void TglWindow::EnsureSurface() {
-    if (!FSurface) FSurface = new TglSurface(this);
+    if (!FSurface)
+        FSurface = new TglSurface(this);
 }
 
-std::optional<QSurfaceFormat> TglWindow::ChoosePixelFormat(
-    const TPixelFormatDescriptor& descriptor) {
+std::optional<QSurfaceFormat>
+TglWindow::ChoosePixelFormat(const TPixelFormatDescriptor& descriptor) {
     // Colour-index formats do not exist here.
-    if (descriptor.iPixelType != PFD_TYPE_RGBA) return std::nullopt;
+    if (descriptor.iPixelType != PFD_TYPE_RGBA)
+        return std::nullopt;
     return SurfaceFormatFor(descriptor);
 }
 
@@ -184,7 +204,8 @@ bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
     // another format is made again.
     const bool remake = FSurface->handle() && FSurface->requestedFormat() != format;
     const bool wasVisible = FSurface->isVisible();
-    if (remake) FSurface->destroy();
+    if (remake)
+        FSurface->destroy();
     FSurface->setFormat(format);
     if (!FContainer) {
         // The container shows the window at once when this control is visible, so it comes
@@ -195,32 +216,38 @@ bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
         FContainer->show();
     }
     FSurface->create();
-    if (remake && wasVisible) FSurface->show();
+    if (remake && wasVisible)
+        FSurface->show();
     return FSurface->handle() != nullptr;
 }
 
 bool TglWindow::CreateRenderingContext(const QSurfaceFormat& format) {
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(format);
-    if (!context->create()) return false;
+    if (!context->create())
+        return false;
     FContext = std::move(context);
     return true;
 }
 
 bool TglWindow::MakeCurrent() {
-    if (!FContext || !FSurface) return false;
+    if (!FContext || !FSurface)
+        return false;
     if (QOpenGLContext::currentContext() == FContext.get() && FContext->surface() == FSurface)
         return true;
     return FContext->makeCurrent(FSurface);
 }
 
 void TglWindow::Swap() {
-    if (FContext && FSurface) FContext->swapBuffers(FSurface);
+    if (FContext && FSurface)
+        FContext->swapBuffers(FSurface);
 }
 
 void TglWindow::ReleaseContext() {
-    if (!FContext) return;
-    if (QOpenGLContext::currentContext() == FContext.get()) FContext->doneCurrent();
+    if (!FContext)
+        return;
+    if (QOpenGLContext::currentContext() == FContext.get())
+        FContext->doneCurrent();
     FContext.reset();
 }
 
@@ -234,32 +261,44 @@ bool TglWindow::CanPaint() const {
 }
 
 void TglWindow::Paint() {
-    if (!CanPaint()) return;
-    if (FAutoMakeCurrent) MakeCurrent();
+    if (!CanPaint())
+        return;
+    if (FAutoMakeCurrent)
+        MakeCurrent();
     Draw();
-    if (FWindowFlags.Contains(wfDoubleBuffer)) Swap();
-    else FinishSingleBuffered();
+    if (FWindowFlags.Contains(wfDoubleBuffer))
+        Swap();
+    else
+        FinishSingleBuffered();
 }
 
 void TglWindow::Draw() {
-    if (OnDraw) OnDraw(this);
-    else DefaultDraw(this);
+    if (OnDraw)
+        OnDraw(this);
+    else
+        DefaultDraw(this);
 }
 
 void TglWindow::Invalidate() {
-    if (FSurface) FSurface->requestUpdate();
+    if (FSurface)
+        FSurface->requestUpdate();
 }
 
 void TglWindow::Resize() {
-    if (!FInitialized) return;
-    if (FAutoMakeCurrent) MakeCurrent();
-    if (OnResize) OnResize(this);
-    else DefaultResize(this);
+    if (!FInitialized)
+        return;
+    if (FAutoMakeCurrent)
+        MakeCurrent();
+    if (OnResize)
+        OnResize(this);
+    else
+        DefaultResize(this);
 }
 
 void TglWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (FContainer) FContainer->setGeometry(rect());
+    if (FContainer)
+        FContainer->setGeometry(rect());
     Resize();
 }
 
@@ -283,7 +322,8 @@ void TglWindow::SurfaceMouseEvent(QMouseEvent* event) {
             OnMouseMove(this, event->buttons(), qRound(position.x()), qRound(position.y()));
         break;
     case QEvent::MouseButtonPress:
-        if (event->button() == Qt::LeftButton) FLeftPressed = true;
+        if (event->button() == Qt::LeftButton)
+            FLeftPressed = true;
         break;
     case QEvent::MouseButtonRelease:
         if (event->button() == Qt::LeftButton && FLeftPressed) {

@@ -37,10 +37,11 @@ enum TWindowOption : std::uint8_t {
 
 // A set of TWindowOption in one byte, bit i for the option of ordinal i.
 class TWindowOptions {
-public:
+  public:
     constexpr TWindowOptions() = default;
     constexpr TWindowOptions(std::initializer_list<TWindowOption> options) {
-        for (TWindowOption option : options) Include(option);
+        for (TWindowOption option : options)
+            Include(option);
     }
     static constexpr TWindowOptions FromBits(std::uint8_t bits) {
         TWindowOptions options;
@@ -48,9 +49,7 @@ public:
         return options;
     }
 
-    constexpr bool Contains(TWindowOption option) const {
-        return (FBits & Bit(option)) != 0;
-    }
+    constexpr bool Contains(TWindowOption option) const { return (FBits & Bit(option)) != 0; }
     constexpr TWindowOptions& Include(TWindowOption option) {
         FBits = static_cast<std::uint8_t>(FBits | Bit(option));
         return *this;
@@ -62,7 +61,7 @@ public:
     constexpr std::uint8_t Bits() const { return FBits; }
     constexpr bool operator==(const TWindowOptions&) const = default;
 
-private:
+  private:
     static constexpr std::uint8_t Bit(TWindowOption option) {
         return static_cast<std::uint8_t>(1u << static_cast<unsigned>(option));
     }
@@ -114,7 +113,7 @@ struct TPixelFormatDescriptor {
 static_assert(sizeof(TPixelFormatDescriptor) == 40);
 
 class TglWindow : public QWidget {
-public:
+  public:
     using TNotifyEvent = std::function<void(TglWindow* sender)>;
     using TMouseMoveEvent =
         std::function<void(TglWindow* sender, Qt::MouseButtons buttons, int x, int y)>;
@@ -148,7 +147,7 @@ public:
 
     bool Initialized() const { return FInitialized; }
     QOpenGLContext* Context() const { return FContext.get(); }
-    QWindow* Surface() const;  // the native child window, null before CreateContext
+    QWindow* Surface() const; // the native child window, null before CreateContext
 
     // Flags and descriptor as CreateContext builds them, and their surface format.
     static std::uint16_t BuildPixelFormatFlags(TWindowOptions options);
@@ -159,8 +158,8 @@ public:
     TNotifyEvent OnInit;
     TNotifyEvent OnResize;
     TNotifyEvent OnDraw;
-    TNotifyEvent OnClick;  // left button pressed and released on the view
-    TMouseMoveEvent OnMouseMove;  // positions in the view's device pixels
+    TNotifyEvent OnClick;        // left button pressed and released on the view
+    TMouseMoveEvent OnMouseMove; // positions in the view's device pixels
 
     // How a failure to obtain a context reaches the user; a message box captioned "Error"
     // unless replaced.
@@ -182,20 +181,20 @@ public:
     // Draws one frame and returns its pixels top-down (RGBA); null when Paint would be skipped.
     QImage GrabFrame();
 
-    int ClientWidth() const;  // device pixels of the GL window
+    int ClientWidth() const; // device pixels of the GL window
     int ClientHeight() const;
 
-protected:
+  protected:
     // The platform steps of CreateContext, replaceable so a test can make one fail.
-    virtual std::optional<QSurfaceFormat> ChoosePixelFormat(
-        const TPixelFormatDescriptor& descriptor);
+    virtual std::optional<QSurfaceFormat>
+    ChoosePixelFormat(const TPixelFormatDescriptor& descriptor);
     virtual bool SetPixelFormat(const QSurfaceFormat& format);
     virtual bool CreateRenderingContext(const QSurfaceFormat& format);
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     friend class TglSurface;
 
     void Resize();
@@ -220,7 +219,7 @@ private:
     bool FInitialized = false;
     bool FLeftPressed = false;
 
-    TglSurface* FSurface = nullptr;  // owned by FContainer once that exists
+    TglSurface* FSurface = nullptr; // owned by FContainer once that exists
     QWidget* FContainer = nullptr;  // child widget
     std::unique_ptr<QOpenGLContext> FContext;
 };

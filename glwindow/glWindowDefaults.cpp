@@ -36,7 +36,8 @@ void TglWindow::FinishSingleBuffered() {
 }
 
 QImage TglWindow::GrabFrame() {
-    if (!CanPaint()) return QImage();
+    if (!CanPaint())
+        return QImage();
     MakeCurrent();
     Draw();
     // The frame is read from the buffer it was drawn into (the back buffer when
@@ -45,10 +46,12 @@ QImage TglWindow::GrabFrame() {
     const int width = ClientWidth();
     const int height = ClientHeight();
     QImage image(width, height, QImage::Format_RGBA8888);
-    if (image.isNull()) return image;
+    if (image.isNull())
+        return image;
     gl::PixelStorei(gl::GL_PACK_ALIGNMENT, 4);
     gl::ReadPixels(0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, image.bits());
-    if (FWindowFlags.Contains(wfDoubleBuffer)) Swap();
+    if (FWindowFlags.Contains(wfDoubleBuffer))
+        Swap();
     // GL rows run bottom-up.
     return image.mirrored(false, true);
 }

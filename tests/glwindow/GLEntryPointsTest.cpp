@@ -13,15 +13,15 @@ namespace {
 
 // Every GL and GLU function the program and its tests call.
 const char* const RequiredEntryPoints[] = {
-    "glBegin",       "glBindTexture",   "glClear",        "glClearColor",    "glColor3f",
-    "glColor4fv",    "glColorMaterial", "glCullFace",     "glDeleteTextures", "glDisable",
-    "glEnable",      "glEnd",           "glFrontFace",    "glGenTextures",   "glGetError",
-    "glLightfv",     "glLineWidth",     "glLoadIdentity", "glMaterialfv",    "glMatrixMode",
-    "glNormal3fv",   "glOrtho",         "glPolygonMode",  "glPopMatrix",     "glPushMatrix",
-    "glRotatef",     "glScalef",        "glShadeModel",   "glTexCoord2fv",   "glTexParameteri",
-    "glTranslatef",  "glVertex3f",      "glVertex3fv",    "glViewport",      "gluPerspective",
-    "gluErrorString", "glReadPixels",   "glFinish",       "glGetIntegerv",   "glGetString",
-    "glIsEnabled",   "glGetFloatv",     "glIsTexture",
+    "glBegin",        "glBindTexture",   "glClear",        "glClearColor",     "glColor3f",
+    "glColor4fv",     "glColorMaterial", "glCullFace",     "glDeleteTextures", "glDisable",
+    "glEnable",       "glEnd",           "glFrontFace",    "glGenTextures",    "glGetError",
+    "glLightfv",      "glLineWidth",     "glLoadIdentity", "glMaterialfv",     "glMatrixMode",
+    "glNormal3fv",    "glOrtho",         "glPolygonMode",  "glPopMatrix",      "glPushMatrix",
+    "glRotatef",      "glScalef",        "glShadeModel",   "glTexCoord2fv",    "glTexParameteri",
+    "glTranslatef",   "glVertex3f",      "glVertex3fv",    "glViewport",       "gluPerspective",
+    "gluErrorString", "glReadPixels",    "glFinish",       "glGetIntegerv",    "glGetString",
+    "glIsEnabled",    "glGetFloatv",     "glIsTexture",
 };
 
 // A hidden view with a current context: enough for GL state queries.
@@ -41,7 +41,8 @@ TEST(GLEntryPoints, BindOpenGLResolvesEveryEntryPointTheProgramCalls) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         EXPECT_TRUE(gl::IsBound(name)) << name;
     }
-    for (const std::string& name : names) EXPECT_TRUE(gl::IsBound(name)) << name;
+    for (const std::string& name : names)
+        EXPECT_TRUE(gl::IsBound(name)) << name;
     EXPECT_FALSE(gl::IsBound("glNoSuchFunction"));
 }
 
@@ -51,8 +52,8 @@ TEST(GLEntryPoints, AbsentEntryPointsAreNeverCalled) {
 
     gl::UnbindOpenGL();
     EXPECT_FALSE(gl::IsBound("glClearColor"));
-    gl::ClearColor(1, 0, 0, 0);  // must not reach GL
-    gl::Enable(0xFFFF);  // would record GL_INVALID_ENUM
+    gl::ClearColor(1, 0, 0, 0); // must not reach GL
+    gl::Enable(0xFFFF);         // would record GL_INVALID_ENUM
     EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
     EXPECT_EQ(gl::ErrorString(gl::GL_INVALID_ENUM), "");
     EXPECT_EQ(gl::GetString(gl::GL_VERSION), "");
@@ -67,7 +68,7 @@ TEST(GLEntryPoints, AbsentEntryPointsAreNeverCalled) {
     EXPECT_FLOAT_EQ(clear[0], 0.25f);
     EXPECT_FLOAT_EQ(clear[1], 0.5f);
     EXPECT_FLOAT_EQ(clear[2], 0.75f);
-    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);  // the bad Enable never reached GL
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR); // the bad Enable never reached GL
 }
 
 TEST(GLEntryPoints, ErrorsAreReadAndNamedThroughGLU) {
@@ -99,9 +100,9 @@ TEST(GLEntryPoints, OpenGL13NamesAreTheFortySixInFetchOrder) {
 }
 
 struct TFetchCase {
-    const char* Missing;  // the one name the lookup does not find, or null
+    const char* Missing; // the one name the lookup does not find, or null
     bool Result;
-    std::size_t Asked;  // names looked up before the fetch ended
+    std::size_t Asked; // names looked up before the fetch ended
     bool KeepsCompressedTexImage2D;
 };
 
@@ -110,14 +111,15 @@ class LoadOpenGL13Fetch : public testing::TestWithParam<TFetchCase> {};
 TEST_P(LoadOpenGL13Fetch, StopsAtTheFirstMissingName) {
     const TFetchCase& fetch = GetParam();
     std::vector<std::string> asked;
-    static char found;  // any non-null address stands for a found function
+    static char found; // any non-null address stands for a found function
     const bool result = gl::LoadOpenGL13([&](const char* name) -> void* {
         asked.push_back(name);
         return fetch.Missing && asked.back() == fetch.Missing ? nullptr : &found;
     });
     EXPECT_EQ(result, fetch.Result);
     ASSERT_EQ(asked.size(), fetch.Asked);
-    for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], gl::OpenGL13Names[i]);
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(asked[i], gl::OpenGL13Names[i]);
     EXPECT_EQ(gl::HasCompressedTexImage2D(), fetch.KeepsCompressedTexImage2D);
     EXPECT_EQ(gl::IsBound("glCompressedTexImage2D"), fetch.KeepsCompressedTexImage2D);
     // The fake address must never be called: forget it.
@@ -125,14 +127,13 @@ TEST_P(LoadOpenGL13Fetch, StopsAtTheFirstMissingName) {
     EXPECT_FALSE(gl::HasCompressedTexImage2D());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GLEntryPoints, LoadOpenGL13Fetch,
-    testing::Values(TFetchCase{nullptr, true, 46, true},
-                    TFetchCase{"glActiveTexture", false, 1, false},
-                    TFetchCase{"glMultiTexCoord3f", false, 21, false},
-                    TFetchCase{"glCompressedTexImage2D", false, 41, false},
-                    TFetchCase{"glCompressedTexImage1D", false, 42, true},
-                    TFetchCase{"glGetCompressedTexImage", false, 46, true}));
+INSTANTIATE_TEST_SUITE_P(GLEntryPoints, LoadOpenGL13Fetch,
+                         testing::Values(TFetchCase{nullptr, true, 46, true},
+                                         TFetchCase{"glActiveTexture", false, 1, false},
+                                         TFetchCase{"glMultiTexCoord3f", false, 21, false},
+                                         TFetchCase{"glCompressedTexImage2D", false, 41, false},
+                                         TFetchCase{"glCompressedTexImage1D", false, 42, true},
+                                         TFetchCase{"glGetCompressedTexImage", false, 46, true}));
 
 TEST(GLEntryPoints, MesaProvidesCompressedTexImage2DForS3TC) {
     TCurrentContext context;
@@ -143,7 +144,7 @@ TEST(GLEntryPoints, MesaProvidesCompressedTexImage2DForS3TC) {
 
     struct TUpload {
         gl::GLenum Format;
-        int Bytes;  // one 4x4 block
+        int Bytes; // one 4x4 block
     };
     for (TUpload upload : {TUpload{gl::GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8},
                            TUpload{gl::GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 16},
@@ -180,4 +181,4 @@ TEST(GLEntryPoints, FloatingPointExceptionsMaskedAndRoundingToNearest) {
     EXPECT_EQ(third / 3.0, 1.0 / 3.0);
 }
 
-}  // namespace
+} // namespace

@@ -15,8 +15,7 @@ inline void ConfigureLikeViewer(TglWindow& view) {
     view.SetWindowFlags({wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
 }
 
-template <typename TView = TglWindow>
-struct TGLTestHost {
+template <typename TView = TglWindow> struct TGLTestHost {
     std::unique_ptr<QWidget> Form = std::make_unique<QWidget>();
     TView* View = new TView(Form.get());
 
@@ -28,7 +27,8 @@ struct TGLTestHost {
     // Shows the form and waits until the GL window can be drawn on.
     bool ShowAndWait() {
         Form->show();
-        if (!QTest::qWaitForWindowExposed(Form.get())) return false;
+        if (!QTest::qWaitForWindowExposed(Form.get()))
+            return false;
         return View->Surface() == nullptr || QTest::qWaitForWindowExposed(View->Surface());
     }
 };

@@ -55,8 +55,10 @@ TEST(TglWindowContext, AutoMakeCurrentTakesTheContextBackForResizeAndPaint) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(other.makeCurrent(&otherSurface));
         currentInCallbacks.clear();
-        if (i == 0) host.View->Paint();
-        else host.View->resize(180, 140);
+        if (i == 0)
+            host.View->Paint();
+        else
+            host.View->resize(180, 140);
         ASSERT_EQ(currentInCallbacks.size(), 1u);
         EXPECT_EQ(currentInCallbacks[0], host.View->Context());
     }
@@ -74,7 +76,7 @@ TEST(TglWindowContext, MakeCurrentRestoresAfterAnotherContext) {
     ASSERT_TRUE(other.makeCurrent(&otherSurface));
     EXPECT_TRUE(view.MakeCurrent());
     EXPECT_EQ(QOpenGLContext::currentContext(), view.Context());
-    EXPECT_TRUE(view.MakeCurrent());  // already current
+    EXPECT_TRUE(view.MakeCurrent()); // already current
 }
 
 TEST(TglWindowContext, DestructionReleasesTheContextBeforeTheWindow) {
@@ -100,11 +102,11 @@ TEST(TglWindowContext, DestroyContextReleasesAndAllowsANewInitGL) {
     EXPECT_FALSE(view.Initialized());
     EXPECT_EQ(view.Context(), nullptr);
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
-    view.ReleaseContext();  // nothing left to release
+    view.ReleaseContext(); // nothing left to release
     view.InitGL();
     EXPECT_EQ(inits, 2);
     ASSERT_NE(view.Context(), nullptr);
     EXPECT_EQ(QOpenGLContext::currentContext(), view.Context());
 }
 
-}  // namespace
+} // namespace

@@ -49,7 +49,7 @@ struct TCalls {
 };
 
 class TCountingView : public TglWindow {
-public:
+  public:
     using TglWindow::TglWindow;
     int Swaps = 0;
     void Swap() override {
@@ -62,17 +62,18 @@ enum class TStep { ChoosePixelFormat, SetPixelFormat, CreateRenderingContext, Ma
 
 // Fails one platform step of CreateContext; the others are the real ones.
 class TFailingView : public TglWindow {
-public:
+  public:
     explicit TFailingView(QWidget* parent = nullptr) : TglWindow(parent) {}
     TStep Failing = TStep::ChoosePixelFormat;
     bool MakeCurrent() override {
         return Failing != TStep::MakeCurrent && TglWindow::MakeCurrent();
     }
 
-protected:
-    std::optional<QSurfaceFormat> ChoosePixelFormat(
-        const TPixelFormatDescriptor& descriptor) override {
-        if (Failing == TStep::ChoosePixelFormat) return std::nullopt;
+  protected:
+    std::optional<QSurfaceFormat>
+    ChoosePixelFormat(const TPixelFormatDescriptor& descriptor) override {
+        if (Failing == TStep::ChoosePixelFormat)
+            return std::nullopt;
         return TglWindow::ChoosePixelFormat(descriptor);
     }
     bool SetPixelFormat(const QSurfaceFormat& format) override {
@@ -112,7 +113,7 @@ TEST(TglWindow, BitCountPropertiesStoreCountsAndReadBackOnlyThirtyTwo) {
     view.SetColorDepth(c32bits);
     EXPECT_EQ(view.ColorDepth(), c32bits);
     EXPECT_EQ(view.ColorBitCount(), 32);
-    view.SetColorDepth(static_cast<TDepthBits>(7));  // not a value: the count stays
+    view.SetColorDepth(static_cast<TDepthBits>(7)); // not a value: the count stays
     EXPECT_EQ(view.ColorBitCount(), 32);
     view.SetColorDepth(c16bits);
     EXPECT_EQ(view.ColorDepth(), c16bits);
@@ -160,8 +161,10 @@ TEST_P(TglWindowDescriptor, BuiltFromThePropertiesByCreateContext) {
     TCalls calls;
     calls.Hook(view);
     view.SetWindowFlags(row.Flags);
-    if (row.ColorDepth) view.SetColorDepth(*row.ColorDepth);
-    if (row.DepthBits) view.SetDepthBits(*row.DepthBits);
+    if (row.ColorDepth)
+        view.SetColorDepth(*row.ColorDepth);
+    if (row.DepthBits)
+        view.SetDepthBits(*row.DepthBits);
     view.InitGL();
     EXPECT_TRUE(calls.Errors.empty());
     ASSERT_NE(view.Context(), nullptr);
@@ -193,24 +196,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TDescriptorCase{"ViewerSettings",
                         {wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer},
-                        c16bits, std::nullopt, 0x1025, 16, 0},
+                        c16bits,
+                        std::nullopt,
+                        0x1025,
+                        16,
+                        0},
         TDescriptorCase{"SupportGDIAlone", {wfSupportGDI}, c16bits, std::nullopt, 0x10, 16, 0},
-        TDescriptorCase{"SupportGDIWithDoubleBuffer", {wfSupportGDI, wfDoubleBuffer}, c16bits,
-                        std::nullopt, 0x01, 16, 0},
+        TDescriptorCase{"SupportGDIWithDoubleBuffer",
+                        {wfSupportGDI, wfDoubleBuffer},
+                        c16bits,
+                        std::nullopt,
+                        0x01,
+                        16,
+                        0},
         TDescriptorCase{"DrawToWindow", {wfDrawToWindow}, std::nullopt, std::nullopt, 0x4, 0, 0},
         TDescriptorCase{"DrawToBitmap", {wfDrawToBitmap}, std::nullopt, std::nullopt, 0x8, 0, 0},
-        TDescriptorCase{"SupportOpenGL", {wfSupportOpenGL}, std::nullopt, std::nullopt, 0x20, 0,
-                        0},
-        TDescriptorCase{"GenericAccelerated", {wfGenericAccelerated}, std::nullopt, std::nullopt,
-                        0x1000, 0, 0},
+        TDescriptorCase{"SupportOpenGL", {wfSupportOpenGL}, std::nullopt, std::nullopt, 0x20, 0, 0},
+        TDescriptorCase{
+            "GenericAccelerated", {wfGenericAccelerated}, std::nullopt, std::nullopt, 0x1000, 0, 0},
         TDescriptorCase{"DoubleBuffer", {wfDoubleBuffer}, std::nullopt, std::nullopt, 0x1, 0, 0},
         TDescriptorCase{"AllOptions",
                         {wfDrawToWindow, wfDrawToBitmap, wfSupportGDI, wfSupportOpenGL,
                          wfGenericAccelerated, wfDoubleBuffer},
-                        c32bits, c32bits, 0x102D, 32, 32},
+                        c32bits,
+                        c32bits,
+                        0x102D,
+                        32,
+                        32},
         TDescriptorCase{"NoOptionsNothingWritten", {}, std::nullopt, std::nullopt, 0, 0, 0},
-        TDescriptorCase{"SixteenDepthBits", {wfDrawToWindow, wfSupportOpenGL, wfDoubleBuffer},
-                        c32bits, c16bits, 0x25, 32, 16}),
+        TDescriptorCase{"SixteenDepthBits",
+                        {wfDrawToWindow, wfSupportOpenGL, wfDoubleBuffer},
+                        c32bits,
+                        c16bits,
+                        0x25,
+                        32,
+                        16}),
     [](const testing::TestParamInfo<TDescriptorCase>& info) { return info.param.Name; });
 
 TEST(TglWindow, DepthBufferEnabledChangesNothingInTheDescriptor) {
@@ -314,7 +334,8 @@ TEST_P(TglWindowPaint, RunsOnDrawAndSwapsOnlyWhenDoubleBuffered) {
     TCalls calls;
     calls.Hook(*host.View);
     TWindowOptions flags{wfDrawToWindow, wfSupportOpenGL};
-    if (GetParam().DoubleBuffer) flags.Include(wfDoubleBuffer);
+    if (GetParam().DoubleBuffer)
+        flags.Include(wfDoubleBuffer);
     host.View->SetWindowFlags(flags);
     host.View->InitGL();
     ASSERT_TRUE(host.ShowAndWait());
@@ -351,12 +372,12 @@ TEST(TglWindow, InvalidateRepaintsThroughAnUpdateRequest) {
     ConfigureLikeViewer(*host.View);
     host.View->InitGL();
     ASSERT_TRUE(host.ShowAndWait());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.Draw > 0; }));  // the first exposure
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.Draw > 0; })); // the first exposure
     QTest::qWait(50);
     for (int request = 0; request < 2; ++request) {
         const int draws = calls.Draw;
         host.View->Invalidate();
-        EXPECT_EQ(calls.Draw, draws);  // not synchronous
+        EXPECT_EQ(calls.Draw, draws); // not synchronous
         EXPECT_TRUE(QTest::qWaitFor([&] { return calls.Draw > draws; })) << request;
     }
 }
@@ -394,14 +415,14 @@ TEST_P(TglWindowFailure, ShowsItsMessageAndStillRunsOnInitOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     TglWindow, TglWindowFailure,
-    testing::Values(
-        TFailureCase{"ChoosePixelFormat", TStep::ChoosePixelFormat,
-                     "Unable to find a suitable pixel format"},
-        TFailureCase{"SetPixelFormat", TStep::SetPixelFormat, "Unable to set the pixel format"},
-        TFailureCase{"CreateRenderingContext", TStep::CreateRenderingContext,
-                     "Unable to create an OpenGL rendering context"},
-        TFailureCase{"MakeCurrent", TStep::MakeCurrent,
-                     "Unable to activate OpenGL rendering context"}),
+    testing::Values(TFailureCase{"ChoosePixelFormat", TStep::ChoosePixelFormat,
+                                 "Unable to find a suitable pixel format"},
+                    TFailureCase{"SetPixelFormat", TStep::SetPixelFormat,
+                                 "Unable to set the pixel format"},
+                    TFailureCase{"CreateRenderingContext", TStep::CreateRenderingContext,
+                                 "Unable to create an OpenGL rendering context"},
+                    TFailureCase{"MakeCurrent", TStep::MakeCurrent,
+                                 "Unable to activate OpenGL rendering context"}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
 
 TEST(TglWindow, DefaultErrorReportIsAnOwnerlessErrorBoxWithOneOkButton) {
@@ -416,14 +437,16 @@ TEST(TglWindow, DefaultErrorReportIsAnOwnerlessErrorBoxWithOneOkButton) {
     } seen;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        seen = {true, box->parentWidget() != nullptr, box->windowTitle(), box->text(),
+        if (!box)
+            return;
+        seen = {true,        box->parentWidget() != nullptr, box->windowTitle(), box->text(),
                 box->icon(), box->standardButtons()};
         box->button(QMessageBox::Ok)->click();
     });
     // Should the box not be found above, nothing may block the run.
     QTimer::singleShot(5000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
     });
     view.InitGL();
     ASSERT_TRUE(seen.Shown);
@@ -437,7 +460,7 @@ TEST(TglWindow, DefaultErrorReportIsAnOwnerlessErrorBoxWithOneOkButton) {
 TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
     TGLTestHost host(QSize(200, 160));
     ConfigureLikeViewer(*host.View);
-    host.View->InitGL();  // before showing, as the viewer does; showing resizes
+    host.View->InitGL(); // before showing, as the viewer does; showing resizes
     ASSERT_TRUE(host.ShowAndWait());
     const QImage frame = host.View->GrabFrame();
     ASSERT_EQ(frame.size(), QSize(host.View->ClientWidth(), host.View->ClientHeight()));
@@ -462,7 +485,8 @@ class TglWindowPresents : public testing::TestWithParam<TPaintCase> {};
 TEST_P(TglWindowPresents, PaintPutsTheFrameOnScreen) {
     TGLTestHost host(QSize(120, 100));
     TWindowOptions flags{wfDrawToWindow, wfSupportOpenGL};
-    if (GetParam().DoubleBuffer) flags.Include(wfDoubleBuffer);
+    if (GetParam().DoubleBuffer)
+        flags.Include(wfDoubleBuffer);
     host.View->SetWindowFlags(flags);
     host.View->OnDraw = [](TglWindow*) {
         gl::ClearColor(1, 1, 0, 1);
@@ -470,11 +494,10 @@ TEST_P(TglWindowPresents, PaintPutsTheFrameOnScreen) {
     };
     host.View->InitGL();
     ASSERT_TRUE(host.ShowAndWait());
-    host.View->Paint();  // nothing else may push the frame out
+    host.View->Paint(); // nothing else may push the frame out
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QImage screen = QGuiApplication::primaryScreen()
-                                  ->grabWindow(host.View->Surface()->winId())
-                                  .toImage();
+        const QImage screen =
+            QGuiApplication::primaryScreen()->grabWindow(host.View->Surface()->winId()).toImage();
         return !screen.isNull() && IsColor(screen.pixel(60, 50), 255, 255, 0);
     }));
 }
@@ -575,16 +598,16 @@ TEST(TglWindow, MouseMovesReportButtonsAndPosition) {
 
 // A form that records the keys that reach it.
 class TKeyForm : public QWidget {
-public:
+  public:
     std::vector<int> Keys;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override { Keys.push_back(event->key()); }
 };
 
 // Counts key presses anywhere in the application, as an application-wide key state does.
 class TKeyFilter : public QObject {
-public:
+  public:
     std::vector<int> Keys;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::KeyPress)
@@ -642,4 +665,4 @@ TEST(TglWindow, ClickLeavesFocusToTheOwnerAndKeysReachTheApplication) {
     qApp->removeEventFilter(&filter);
 }
 
-}  // namespace
+} // namespace
