@@ -77,10 +77,9 @@ struct TEntryPoints {
 
 TEntryPoints Entry;
 
+// The handles stay open for the whole run: the entry points taken from them are used until exit.
 void* OpenLibrary(const char* name) {
-    // RTLD_NOLOAD first: Qt's GLX integration has usually loaded libGL already.
-    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    return handle ? handle : dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 
 template <typename Function> bool Take(void* library, const char* name, Function& slot) {
@@ -96,8 +95,12 @@ void MaskFloatingPointExceptions() {
 }
 
 bool BindOpenGL() {
-    void* library = OpenLibrary("libGL.so.1");
-    void* glu = OpenLibrary("libGLU.so.1");
+    return BindOpenGL("libGL.so.1", "libGLU.so.1");
+}
+
+bool BindOpenGL(const char* glLibrary, const char* gluLibrary) {
+    void* library = OpenLibrary(glLibrary);
+    void* glu = OpenLibrary(gluLibrary);
     bool complete = library != nullptr && glu != nullptr;
 #define NIFVIEW_TAKE_GL(name, result, params) complete &= Take(library, "gl" #name, Entry.name);
 #define NIFVIEW_TAKE_GLU(name, result, params) complete &= Take(glu, "glu" #name, Entry.name);

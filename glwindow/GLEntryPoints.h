@@ -164,6 +164,7 @@ void MaskFloatingPointExceptions();
 // A library that cannot be loaded leaves its entry points absent, without a message. Returns
 // true when both libraries loaded and every entry point was found. May be called again.
 bool BindOpenGL();
+bool BindOpenGL(const char* glLibrary, const char* gluLibrary);
 
 // Forgets every bound entry point (the libraries stay loaded), so that nothing is called until
 // the next BindOpenGL. For tests of the absent case.

@@ -46,6 +46,28 @@ TEST(GLEntryPoints, BindOpenGLResolvesEveryEntryPointTheProgramCalls) {
     EXPECT_FALSE(gl::IsBound("glNoSuchFunction"));
 }
 
+TEST(GLEntryPoints, ALibraryThatCannotBeLoadedLeavesItsEntryPointsAbsentSilently) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const bool complete = gl::BindOpenGL("libNoSuchGL.so.1", "libGLU.so.1");
+    const std::string printed =
+        testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(gl::IsBound("glBegin"));
+    EXPECT_FALSE(gl::IsBound("glGetError"));
+    EXPECT_TRUE(gl::IsBound("gluPerspective"));
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+    gl::Begin(gl::GL_TRIANGLES); // absent: not called
+    gl::End();
+
+    EXPECT_FALSE(gl::BindOpenGL("libGL.so.1", "libNoSuchGLU.so.1"));
+    EXPECT_TRUE(gl::IsBound("glBegin"));
+    EXPECT_FALSE(gl::IsBound("gluErrorString"));
+    EXPECT_EQ(gl::ErrorString(gl::GL_INVALID_ENUM), "");
+    EXPECT_TRUE(gl::BindOpenGL());
+}
+
 TEST(GLEntryPoints, AbsentEntryPointsAreNeverCalled) {
     TCurrentContext context;
     gl::ClearColor(0.25f, 0.5f, 0.75f, 1.0f);
