@@ -141,7 +141,9 @@ QSurfaceFormat TglWindow::SurfaceFormatFor(const TPixelFormatDescriptor& descrip
     format.setSwapBehavior((descriptor.dwFlags & PFD_DOUBLEBUFFER) != 0
                                ? QSurfaceFormat::DoubleBuffer
                                : QSurfaceFormat::SingleBuffer);
-    // The colour count is only a lower bound; see ColorChannelBits.
+    // The colour count becomes a lower bound per channel (16 bits: at least 5 each). The
+    // chooser then picks the screen's own depth, 8 bits a channel on a 24-bit display, which
+    // the native window's visual must match anyway.
     const int channel = descriptor.cColorBits == 0 ? 1 : (descriptor.cColorBits <= 16 ? 5 : 8);
     format.setRedBufferSize(channel);
     format.setGreenBufferSize(channel);

@@ -48,6 +48,7 @@ QImage TglWindow::GrabFrame() {
     QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull())
         return image;
+    image.fill(Qt::black); // what stays when glReadPixels is absent
     gl::PixelStorei(gl::GL_PACK_ALIGNMENT, 4);
     gl::ReadPixels(0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, image.bits());
     if (FWindowFlags.Contains(wfDoubleBuffer))
