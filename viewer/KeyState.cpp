@@ -47,7 +47,13 @@ bool TKeyStateFilter::eventFilter(QObject*, QEvent* event) {
         break;
     }
     case QEvent::ApplicationDeactivate:
+        // The release of a key held now would go to another program.
         FKeys.ReleaseAll();
+        break;
+    case QEvent::ApplicationStateChange:
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() !=
+            Qt::ApplicationActive)
+            FKeys.ReleaseAll();
         break;
     default:
         break;

@@ -289,6 +289,15 @@ TEST_F(KeyStateFilterTest, LosingTheApplicationFocusReleasesEveryKey) {
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QCoreApplication::sendEvent(qApp, &deactivate);
     EXPECT_FALSE(Keys.Query(Qt::Key_Right));
+    // The same when only the state change arrives; becoming active releases nothing.
+    Send(&window, QEvent::KeyPress, Qt::Key_Down);
+    EXPECT_TRUE(Keys.Query(Qt::Key_Down));
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(qApp, &active);
+    EXPECT_TRUE(Keys.Query(Qt::Key_Down));
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &inactive);
+    EXPECT_FALSE(Keys.Query(Qt::Key_Down));
 }
 
 } // namespace

@@ -1,0 +1,279 @@
+// The texture manager with a real context: the list it keeps, the GL textures it creates and
+// deletes, the binding, and textured quads on real pixels.
+#include "RenderTestHost.h"
+
+#include "DdsWriter.h"
+#include "Exceptions.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+const TDdsColor Orange{255, 128, 0, 255};
+const TDdsColor Sky{0, 128, 255, 255};
+
+gl::GLuint BoundTexture() {
+    gl::GLint name = 0;
+    gl::GetIntegerv(gl::GL_TEXTURE_BINDING_2D, &name);
+    return static_cast<gl::GLuint>(name);
+}
+
+class TextureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static int run = 0;
+        Dir = std::filesystem::temp_directory_path() /
+              ("nifview_texture_test_" + std::to_string(getpid()) + "_" + std::to_string(++run));
+        std::filesystem::create_directories(Dir);
+        Folder = Dir.string() + "/";
+        Host = std::make_unique<TRenderHost>();
+        if (!Host->Ready)
+            GTEST_SKIP() << "no exposed GL view on this display";
+        ASSERT_TRUE(Host->View->MakeCurrent());
+        WriteDds("orange.dds", Orange);
+        WriteDds("sky.dds", Sky);
+    }
+    void TearDown() override {
+        Host.reset();
+        std::filesystem::remove_all(Dir);
+    }
+
+    void WriteDds(const std::string& name, TDdsColor color, uint32_t width = 8,
+                  uint32_t height = 8) {
+        TDdsDescription description;
+        description.Width = width;
+        description.Height = height;
+        WriteBytesToFile(Folder + name, BuildSolidDds(description, color));
+    }
+    void Load(const TNIFFile& model) { Host->Textures.LoadTextures(model, Folder); }
+    const std::vector<TTextureEntry>& List() const { return Host->Textures.TextureList(); }
+
+    std::filesystem::path Dir;
+    std::string Folder;
+    std::unique_ptr<TRenderHost> Host;
+};
+
+// A model of image blocks only, one per file name.
+std::unique_ptr<TNIFFile> ImagesModel(const std::vector<std::string>& files) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    for (const std::string& file : files)
+        w.Image({.FileName = file});
+    w.EndOfFile();
+    return ReadModel(w);
+}
+
+TEST_F(TextureTest, OneCompressedTexturePerImageWhoseFileLoads) {
+    WriteDds("short.dds", Orange);
+    std::filesystem::resize_file(Dir / "short.dds", 100);
+    auto model = ImagesModel({"orange.dds", "missing.dds", "short.dds", "sky"});
+    Load(*model);
+    ASSERT_EQ(List().size(), 2u);
+    EXPECT_EQ(List()[0].ImageID, 1);
+    EXPECT_EQ(List()[1].ImageID, 4);
+    EXPECT_NE(List()[0].TextureName, 0u);
+    EXPECT_NE(List()[1].TextureName, List()[0].TextureName);
+    EXPECT_EQ(Host->Log, (std::vector<std::string>{"Loading texture " + Folder + "orange.dds",
+                                                  "Loading texture " + Folder + "short.dds",
+                                                  "  No pixels loaded!  Bad format?",
+                                                  "Loading texture " + Folder + "sky.dds"}));
+    // The texture created last stays bound; its one level holds the DXT1 blocks as they are.
+    EXPECT_EQ(BoundTexture(), List()[1].TextureName);
+    gl::GLint format = 0, width = 0, height = 0, compressed = 0, size = 0;
+    gl::GetTexLevelParameteriv(gl::GL_TEXTURE_2D, 0, gl::GL_TEXTURE_INTERNAL_FORMAT, &format);
+    gl::GetTexLevelParameteriv(gl::GL_TEXTURE_2D, 0, gl::GL_TEXTURE_WIDTH, &width);
+    gl::GetTexLevelParameteriv(gl::GL_TEXTURE_2D, 0, gl::GL_TEXTURE_HEIGHT, &height);
+    gl::GetTexLevelParameteriv(gl::GL_TEXTURE_2D, 0, gl::GL_TEXTURE_COMPRESSED, &compressed);
+    gl::GetTexLevelParameteriv(gl::GL_TEXTURE_2D, 0, gl::GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+    EXPECT_EQ(format, static_cast<gl::GLint>(gl::GL_COMPRESSED_RGBA_S3TC_DXT1_EXT));
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 8);
+    EXPECT_EQ(compressed, 1);
+    EXPECT_EQ(size, 32);
+    const std::pair<gl::GLenum, gl::GLenum> parameters[] = {
+        {gl::GL_TEXTURE_MIN_FILTER, gl::GL_LINEAR},
+        {gl::GL_TEXTURE_MAG_FILTER, gl::GL_LINEAR},
+        {gl::GL_TEXTURE_WRAP_S, gl::GL_REPEAT},
+        {gl::GL_TEXTURE_WRAP_T, gl::GL_REPEAT}};
+    for (const auto& [name, expected] : parameters) {
+        gl::GLint value = 0;
+        gl::GetTexParameteriv(gl::GL_TEXTURE_2D, name, &value);
+        EXPECT_EQ(value, static_cast<gl::GLint>(expected)) << name;
+    }
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+}
+
+TEST_F(TextureTest, ReloadDeletesThePreviousTextures) {
+    auto first = ImagesModel({"orange.dds", "sky.dds"});
+    Load(*first);
+    ASSERT_EQ(List().size(), 2u);
+    const std::vector<TTextureEntry> old = List();
+    for (const TTextureEntry& entry : old)
+        EXPECT_TRUE(gl::IsTexture(entry.TextureName));
+    auto empty = ImagesModel({});
+    Load(*empty);
+    EXPECT_TRUE(List().empty());
+    for (const TTextureEntry& entry : old)
+        EXPECT_FALSE(gl::IsTexture(entry.TextureName)) << entry.TextureName;
+    // FreeTextures runs any number of times.
+    Load(*first);
+    const gl::GLuint name = List().at(0).TextureName;
+    Host->Textures.FreeTextures();
+    Host->Textures.FreeTextures();
+    EXPECT_TRUE(List().empty());
+    EXPECT_FALSE(gl::IsTexture(name));
+}
+
+TEST_F(TextureTest, TwoImagesNamingOneFileGetTwoTextures) {
+    auto model = ImagesModel({"orange.dds", "ORANGE.DDS"});
+    Load(*model);
+    ASSERT_EQ(List().size(), 2u);
+    EXPECT_EQ(List()[0].ImageID, 1);
+    EXPECT_EQ(List()[1].ImageID, 2);
+    EXPECT_NE(List()[0].TextureName, List()[1].TextureName);
+    EXPECT_TRUE(gl::IsTexture(List()[0].TextureName));
+    EXPECT_TRUE(gl::IsTexture(List()[1].TextureName));
+}
+
+TEST_F(TextureTest, BindTextureTakesTheFirstEntryAndKeepsTheBindingForUnknownIDs) {
+    // Layout 1 stores the IDs, so two image blocks can carry the same one.
+    TNifWriter w(1);
+    w.Node({.Name = "Scene"});
+    w.Image({.ID = 40, .FileName = "orange.dds"});
+    w.Image({.ID = 50, .FileName = "sky.dds"});
+    w.Image({.ID = 40, .FileName = "sky.dds"});
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    Load(*model);
+    ASSERT_EQ(List().size(), 3u);
+    Host->Textures.BindTexture(50);
+    EXPECT_EQ(BoundTexture(), List()[1].TextureName);
+    Host->Textures.BindTexture(40);
+    EXPECT_EQ(BoundTexture(), List()[0].TextureName);
+    Host->Textures.BindTexture(999);
+    EXPECT_EQ(BoundTexture(), List()[0].TextureName);
+    Host->Textures.FreeTextures();
+    Host->Textures.BindTexture(40);
+    EXPECT_EQ(BoundTexture(), 0u);
+}
+
+TEST_F(TextureTest, WithoutCompressedUploadsNothingIsUploadedAndTheLogSaysSoOnce) {
+    auto model = ImagesModel({"orange.dds", "sky.dds"});
+    Load(*model);
+    const gl::GLuint previous = List().at(0).TextureName;
+    Host->Log.clear();
+    ASSERT_FALSE(gl::LoadOpenGL13([](const char*) -> void* { return nullptr; }));
+    ASSERT_FALSE(gl::HasCompressedTexImage2D());
+    Load(*model);
+    gl::LoadOpenGL13();
+    ASSERT_TRUE(gl::HasCompressedTexImage2D());
+    EXPECT_TRUE(List().empty());
+    EXPECT_FALSE(gl::IsTexture(previous));
+    EXPECT_EQ(Host->Log,
+              (std::vector<std::string>{"Loading texture " + Folder + "orange.dds",
+                                        "  glCompressedTexImage2D not available: textures not uploaded",
+                                        "Loading texture " + Folder + "sky.dds"}));
+    // The next load, with the entry point back, says nothing of it.
+    Host->Log.clear();
+    Load(*model);
+    EXPECT_EQ(List().size(), 2u);
+    EXPECT_EQ(Host->Log.size(), 2u);
+}
+
+TEST_F(TextureTest, GLErrorOfAnUploadIsLogged) {
+    // 6 x 4: the loader reads one block where GL expects two, and GL says no.
+    WriteDds("odd.dds", Orange, 6, 4);
+    auto model = ImagesModel({"odd.dds", "orange.dds"});
+    Load(*model);
+    EXPECT_EQ(Host->Log, (std::vector<std::string>{"Loading texture " + Folder + "odd.dds",
+                                                  gl::ErrorString(gl::GL_INVALID_VALUE),
+                                                  "Loading texture " + Folder + "orange.dds"}));
+    EXPECT_EQ(List().size(), 2u);
+}
+
+TEST_F(TextureTest, DDSErrorEndsTheLoadAndKeepsEarlierTextures) {
+    WriteBytesToFile(Folder + "bad.dds", std::vector<uint8_t>(200, 'x'));
+    auto model = ImagesModel({"orange.dds", "bad.dds", "sky.dds"});
+    try {
+        Load(*model);
+        FAIL() << "no DDS error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, "DDS header magic not found");
+    }
+    ASSERT_EQ(List().size(), 1u);
+    EXPECT_EQ(List()[0].ImageID, 1);
+    EXPECT_TRUE(gl::IsTexture(List()[0].TextureName));
+}
+
+// Block 0 a node with the node properties, holding the shape (block 1) with the shape
+// properties; block 2 the quad's data; then the given property and image blocks from block 3.
+struct TTexturedScene {
+    std::vector<uint32_t> NodeProperties;
+    std::vector<uint32_t> ShapeProperties;
+};
+
+std::unique_ptr<TNIFFile> TexturedModel(const TTexturedScene& scene) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Properties = scene.NodeProperties, .Children = {1}});
+    w.TriShape({.Name = "quad", .Properties = scene.ShapeProperties, .Data = 2});
+    w.TriShapeData(QuadData({.X = 400, .Y = 1400, .TexCoords = true}));
+    TNifTexturingProperty orange, sky, empty;
+    orange.Slots[0] = TNifTextureSlot{.ImageID = 7};
+    sky.Slots[0] = TNifTextureSlot{.ImageID = 8};
+    empty.Slots[1] = TNifTextureSlot{.SlotByte = 2};
+    TNifTexturingProperty slotOneOnly;
+    slotOneOnly.Slots[1] = TNifTextureSlot{.ImageID = 8};
+    w.TexturingProperty(orange);      // 3
+    w.TexturingProperty(sky);         // 4
+    w.TexturingProperty(empty);       // 5
+    w.MaterialProperty({});           // 6
+    w.Image({.FileName = "orange.dds"}); // 7
+    w.Image({.FileName = "sky.dds"});    // 8
+    w.TexturingProperty(slotOneOnly); // 9: slot 0 absent, so it names image 0
+    w.EndOfFile();
+    return ReadModel(w);
+}
+
+struct TTexturedCase {
+    const char* Name;
+    TTexturedScene Scene;
+    bool Texturing;
+    TDdsColor Expected;
+};
+
+class TexturedQuad : public TextureTest, public testing::WithParamInterface<TTexturedCase> {};
+
+TEST_P(TexturedQuad, ShowsTheTextureTheLastQualifyingPropertyBinds) {
+    const TTexturedCase& c = GetParam();
+    auto model = TexturedModel(c.Scene);
+    Load(*model);
+    ASSERT_EQ(List().size(), 2u);
+    // Bound last by the load: sky. Each case binds before it draws or keeps that.
+    Host->Texturing = c.Texturing;
+    Host->Selected = model->Items(0);
+    const QImage image = Host->Frame();
+    const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
+    const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
+    EXPECT_TRUE(Near(pixel, c.Expected.r, c.Expected.g, c.Expected.b))
+        << pixel.red() << "," << pixel.green() << "," << pixel.blue();
+}
+
+const TDdsColor White{255, 255, 255, 255};
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, TexturedQuad,
+    testing::Values(
+        TTexturedCase{"ShapeProperty", {{}, {3}}, true, Orange},
+        TTexturedCase{"TexturingOff", {{}, {3}}, false, White},
+        TTexturedCase{"LastQualifyingWins", {{}, {3, 4}}, true, Sky},
+        TTexturedCase{"EmptyAndOtherPropertiesPassedOver", {{}, {3, 5, 6}}, true, Orange},
+        TTexturedCase{"NodePropertyServesItsShapes", {{3}, {}}, true, Orange},
+        TTexturedCase{"ShapeOverridesNode", {{4}, {3}}, true, Orange},
+        TTexturedCase{"UnknownImageKeepsTheBinding", {{}, {3, 9}}, true, Orange}),
+    [](const testing::TestParamInfo<TTexturedCase>& info) { return std::string(info.param.Name); });
+
+} // namespace
