@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-// Reads past the end of the stream are not errors (Part 1.1): whatever the stream did not deliver
+// Reads past the end of the stream are not errors: whatever the stream did not deliver
 // reads as zero bytes. A value cut short at the end is thus its delivered low-order bytes with
 // zero high-order bytes, and a short string or array ends in zeros.
 

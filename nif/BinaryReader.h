@@ -1,4 +1,4 @@
-// TBinaryReader: the little-endian primitive reader over a stream (Part 1.1).
+// TBinaryReader: the little-endian primitive reader over a stream.
 // It is the one place that knows byte order and primitive sizes; body readers only say what they
 // read. It holds no buffer and no state besides its stream, so the stream position is always
 // exactly behind the last value read.
@@ -26,7 +26,7 @@ class TBinaryReader {
     // gathered. One byte per read request, so the position stays exactly behind the line.
     std::string ReadLine();
     // Moves the position by count bytes from the current position; no bound is checked, so the
-    // position may end up past the end. (The spec's count is 32-bit; 64 bits lets one Skip pass
+    // position may end up past the end. (64 bits, so that one Skip can pass
     // a whole run of skipped texture-coordinate pairs.)
     void Skip(int64_t count);
 

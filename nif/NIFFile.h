@@ -1,5 +1,5 @@
 // TNIFFile: reads one NIF stream into an owning list of typed block objects and resolves their
-// links (Part 1.2). Includes every block header, so users include only this one.
+// links. Includes every block header, so users include only this one.
 #pragma once
 
 #include "BinaryReader.h"

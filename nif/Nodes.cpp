@@ -43,10 +43,8 @@ namespace {
 
 // Translation, Rotation and Scale: the same 52 bytes in both versions, then 12 unknown bytes.
 void ReadTransform(TBinaryReader& reader, TTransformableObject& object) {
-    object.Translation.x = reader.ReadSingle();
-    object.Translation.y = reader.ReadSingle();
-    object.Translation.z = reader.ReadSingle();
-    reader.ReadSingles(object.Rotation.data(), 9);
+    reader.ReadSingles(object.Translation, 3);
+    reader.ReadSingles(object.Rotation, 9);
     object.Scale = reader.ReadSingle();
     reader.Skip(12);
 }
@@ -119,7 +117,7 @@ TNIFNode* TNiNode::Children(int32_t i) const {
     return ChildList[static_cast<size_t>(i)];
 }
 
-TNiAVObject* TNiNode::FindChild(std::string_view name) const {
+TNIFNode* TNiNode::FindChild(const std::string& name) const {
     for (TNIFNode* child : ChildList) {
         auto* object = dynamic_cast<TNiAVObject*>(child);
         if (object != nullptr && object->Name.size() == name.size() &&

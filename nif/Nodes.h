@@ -1,11 +1,9 @@
-// The base class of every NIF block object and the scene-graph classes (Part 1.3):
+// The base class of every NIF block object and the scene-graph classes:
 // TNIFNode, TNiAVObject, TTransformableObject, TNiNode, TNiSwitchNode, TNiLODNode, TNiTriShape.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class TBinaryReader;
@@ -29,100 +27,119 @@ class TNIFNode {
     TNIFNode(const TNIFNode&) = delete;
     TNIFNode& operator=(const TNIFNode&) = delete;
 
-    // Body readers: each override first calls its parent's, then reads its own part.
-    virtual void ReadVersion1(TBinaryReader& reader);
-    virtual void ReadVersion2(TBinaryReader& reader);
     // Stores the code in Version; code 1 reads ReadVersion1, code 2 ReadVersion2, others nothing.
     void Load(TBinaryReader& reader, uint8_t version);
-    // The class name as the spec spells it, leading T included ("TNiLODNode").
+    // The name of the object's class, leading T included ("TNiLODNode"); the scene tree shows it.
     virtual const char* ClassName() const { return "TNIFNode"; }
 
     int32_t ID = 0;      // block number, or in version 1 the value stored at the body's start
     uint8_t Version = 0; // the code Load was called with
+
+  protected:
+    // Body readers: each override first calls its parent's, then reads its own part, so a body
+    // is the chain of its classes' parts. They take the reader right behind the type string and
+    // leave it behind the body's last byte.
+    virtual void ReadVersion1(TBinaryReader& reader);
+    virtual void ReadVersion2(TBinaryReader& reader);
 };
 
 class TNiAVObject : public TNIFNode {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiAVObject"; }
 
     std::string Name; // may hold any byte, a zero byte included
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 class TTransformableObject : public TNiAVObject {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TTransformableObject"; }
 
-    float TranslationX() const { return Translation.x; }
-    float TranslationY() const { return Translation.y; }
-    float TranslationZ() const { return Translation.z; }
+    float TranslationX() const { return Translation[0]; }
+    float TranslationY() const { return Translation[1]; }
+    float TranslationZ() const { return Translation[2]; }
     // The number of property links as read (not the resolved entries).
     int32_t PropertyCount() const { return static_cast<int32_t>(PropertyIDs.size()); }
-    // The spec's Properties (i): entry i of PropertyList, possibly empty (nullptr).
-    // Exception "Property index %d out of range" when i < 0 or i >= PropertyCount().
+    // Entry i of PropertyList, possibly empty (nullptr). Exception "Property index %d out of
+    // range" when i < 0 or i >= PropertyCount(), before the list is consulted.
     TNIFNode* Properties(int32_t i) const;
 
     bool FlagBit4 = false; // bits of the version-2 flags byte; false in version 1
     bool FlagBit5 = false;
     bool FlagBit6 = false;
     bool FlagBit7 = false;
-    std::array<float, 9> Rotation{}; // 3 x 3, file order
-    TVector3 Translation;
+    float Rotation[9] = {}; // 3 x 3, file order; stored, interpreted by nothing
+    float Translation[3] = {};
     float Scale = 0;
     std::vector<uint32_t> PropertyIDs; // always empty in version 1
-    // The spec's Properties list: filled by TNIFFile's ResolveProperties, not owning.
+    // The resolved property links, one entry per PropertyIDs value (nullptr when the link found
+    // nothing); filled by TNIFFile after loading, not owning.
     std::vector<TNIFNode*> PropertyList;
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 class TNiNode : public TTransformableObject {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiNode"; }
 
     int32_t ChildCount() const { return static_cast<int32_t>(ChildIDs.size()); }
-    // The spec's Children (i): entry i of ChildList, possibly empty (nullptr).
+    // Entry i of ChildList, possibly empty (nullptr).
     // EListError "List index out of bounds (%d)" when i is outside ChildList.
     TNIFNode* Children(int32_t i) const;
     // The first direct child that is a TNiAVObject whose Name equals name without regard to
-    // letter case; nullptr when none.
-    TNiAVObject* FindChild(std::string_view name) const;
+    // letter case; nullptr when none. Grandchildren are never searched.
+    TNIFNode* FindChild(const std::string& name) const;
 
     std::vector<uint32_t> ChildIDs;
-    // The spec's Children list: filled by TNIFFile's ResolveChildren, not owning.
+    // The resolved child links, one entry per ChildIDs value (nullptr when the link found
+    // nothing); filled by TNIFFile after loading, not owning.
     std::vector<TNIFNode*> ChildList;
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
-// No type string creates it directly (a "NiSwitchNode" block is unrecognised).
+// No type string creates it directly: a "NiSwitchNode" block is an unrecognised one.
 class TNiSwitchNode : public TNiNode {
   public:
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiSwitchNode"; }
 
-    int32_t SwitchValue = 0;
+    int32_t SwitchValue = 0; // version 2 only; stored, interpreted by nothing
+
+  protected:
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 class TNiLODNode : public TNiSwitchNode {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiLODNode"; }
 
     TVector3 LODCenter; // version 2 only
     float LODNear = 0;  // the last range read; 0 when there is none
     float LODFar = 0;
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 class TNiTriShape : public TTransformableObject {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTriShape"; }
 
     int32_t DataID = 0;
-    // Set by TNIFFile's ResolveShapeData to the block DataID names (any class), not owning.
+    // The block DataID names, of any class (nullptr when none); set by TNIFFile after loading,
+    // not owning.
     TNIFNode* Data = nullptr;
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };

@@ -1,7 +1,9 @@
-// TNiProperty and the render-state properties (Part 1.5).
+// TNiProperty and the render-state properties.
 #pragma once
 
 #include "Nodes.h"
+
+#include <array>
 
 // The base of every property class; reads what TNiAVObject reads (the name part).
 class TNiProperty : public TNiAVObject {
@@ -11,41 +13,49 @@ class TNiProperty : public TNiAVObject {
 
 class TNiZBufferProperty : public TNiProperty {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiZBufferProperty"; }
 
     bool FlagA = false;
     bool FlagB = false;
     int32_t ValueA = 0; // a 16-bit unsigned value
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 class TNiVertexColorProperty : public TNiProperty {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiVertexColorProperty"; }
 
     int32_t ValueA = 0; // the second 16-bit value of the block
     int32_t ValueB = 0; // the first
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 class TNiTextureModeProperty : public TNiProperty {
   public:
+    const char* ClassName() const override { return "TNiTextureModeProperty"; }
+
+  protected:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
-    const char* ClassName() const override { return "TNiTextureModeProperty"; }
 };
 
 class TNiMaterialProperty : public TNiProperty {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiMaterialProperty"; }
 
     float ScalarA = 0;
     float ScalarB = 0;
     std::array<TVector3, 4> Triples{}; // file order
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 
   private:
     void ReadValues(TBinaryReader& reader);

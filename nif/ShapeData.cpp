@@ -4,8 +4,8 @@
 #include "Exceptions.h"
 #include "Format.h"
 
-// Every array below is checked against the bytes that remain before it is allocated, then read
-// with one bulk request (Part 1.4 sizes them once with their final length).
+// Every array below is checked against the bytes that remain before it is allocated, sized once
+// with its final length and read with one bulk request.
 
 void TNiTriShapeData::ReadVertices(TBinaryReader& reader) {
     reader.RequireBytes(VertexCount, sizeof(TVector3));

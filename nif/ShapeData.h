@@ -1,12 +1,10 @@
-// TNiTriShapeData: the geometry of one triangle mesh (Part 1.4).
+// TNiTriShapeData: the geometry of one triangle mesh.
 #pragma once
 
 #include "Nodes.h"
 
 class TNiTriShapeData : public TNIFNode {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTriShapeData"; }
 
     // Bounds-checked accessors; out of range they raise Exception with the message shown.
@@ -30,6 +28,10 @@ class TNiTriShapeData : public TNIFNode {
     int32_t TriangleCount = 0;         // as stored; consulted by nothing
     int32_t IndexCount = 0;
     std::vector<uint16_t> TriangleIndices;
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 
   private:
     void ReadVertices(TBinaryReader& reader);

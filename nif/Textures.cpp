@@ -47,8 +47,8 @@ void TNiTexturingProperty::ReadVersion2(TBinaryReader& reader) {
         texture.ValueB = reader.ReadInt32(); // file order: B, C, A
         texture.ValueC = reader.ReadInt32();
         texture.ValueA = reader.ReadInt32();
-        texture.WordA = reader.ReadUInt16();
-        texture.WordB = reader.ReadUInt16();
+        texture.WordA = static_cast<int16_t>(reader.ReadUInt16());
+        texture.WordB = static_cast<int16_t>(reader.ReadUInt16());
         if (slot == 5)
             reader.Skip(24); // slot 5 carries 24 more bytes
         ++TextureCount;

@@ -1,22 +1,26 @@
-// The texture properties and the image block (Part 1.6).
+// The texture properties and the image block.
 #pragma once
 
 #include "Properties.h"
 
 class TNiMultiTextureProperty : public TNiProperty {
   public:
-    void ReadVersion1(TBinaryReader& reader) override; // version 2 reads the name part only
     const char* ClassName() const override { return "TNiMultiTextureProperty"; }
 
     int32_t ValueA = 0;
     int32_t ValueB = 0;
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override; // version 2 reads the name part only
 };
 
 class TNiTextureProperty : public TNiProperty {
   public:
+    const char* ClassName() const override { return "TNiTextureProperty"; }
+
+  protected:
     void ReadVersion1(TBinaryReader& reader) override;
     void ReadVersion2(TBinaryReader& reader) override;
-    const char* ClassName() const override { return "TNiTextureProperty"; }
 };
 
 struct TTextureSlot {
@@ -24,16 +28,14 @@ struct TTextureSlot {
     int32_t ValueA = 0;
     int32_t ValueB = 0;
     int32_t ValueC = 0;
-    uint16_t WordA = 0;
-    uint16_t WordB = 0;
+    int16_t WordA = 0;
+    int16_t WordB = 0;
 };
 
 class TNiTexturingProperty : public TNiProperty {
   public:
     static constexpr int SlotCount = 7;
 
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiTexturingProperty"; }
 
     // The address of Textures[i]. Outside 0..Textures.size()-1 (always so after a version-1
@@ -42,14 +44,20 @@ class TNiTexturingProperty : public TNiProperty {
 
     int32_t TextureCount = 0;           // slots present, 0..7; not packed
     std::vector<TTextureSlot> Textures; // empty after version 1, 7 entries after version 2
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };
 
 // Made for both "NiImage" and "NiSourceTexture" blocks.
 class TNiImage : public TNIFNode {
   public:
-    void ReadVersion1(TBinaryReader& reader) override;
-    void ReadVersion2(TBinaryReader& reader) override;
     const char* ClassName() const override { return "TNiImage"; }
 
     std::string FileName; // as stored, possibly empty
+
+  protected:
+    void ReadVersion1(TBinaryReader& reader) override;
+    void ReadVersion2(TBinaryReader& reader) override;
 };

@@ -1,6 +1,6 @@
 // TNifWriter: builds NIF streams block by block, in either body layout, for tests, benchmarks and
-// the sample generator. It knows nothing of the reader: every byte it writes follows the layouts
-// of spec Parts 1.2 to 1.6, from named fields.
+// the sample generator. It knows nothing of the reader: it writes the container and every block
+// body of both layouts from named fields.
 //
 //     TNifWriter w(2);                                        // "... Version 4.0.0.2" header
 //     w.Node({.Name = "Scene", .Properties = {3}, .Children = {1}});  // block 0

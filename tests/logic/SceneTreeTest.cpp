@@ -1,4 +1,4 @@
-// The scene tree's labels and fill order (Part 2.2) and the switch rule (Part 2.1, step 7).
+// The scene tree's labels and fill order, and the switch rule of the load command.
 #include "SceneTree.h"
 
 #include "Exceptions.h"

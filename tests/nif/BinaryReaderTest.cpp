@@ -1,4 +1,4 @@
-// TBinaryReader (Part 1.1): primitives, strings, lines, skips, reads past the end, the guard.
+// TBinaryReader: primitives, strings, lines, skips, reads past the end, the guard.
 #include "NifTestUtil.h"
 
 #include "BinaryReader.h"

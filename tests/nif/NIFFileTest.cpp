@@ -1,4 +1,4 @@
-// TNIFFile (Part 1.2): container, dispatch, logging, the scan, the resolution passes, FindObject,
+// TNIFFile: container, dispatch, logging, the scan, the resolution passes, FindObject,
 // Root, Items, Clear.
 #include "NifTestUtil.h"
 

@@ -1,5 +1,5 @@
-// The scene-graph classes (Part 1.3): both body layouts, flags, links, LOD ranges, accessors,
-// FindChild, class names and the byte sizes the spec gives.
+// The scene-graph classes: both body layouts, flags, links, LOD ranges, accessors,
+// FindChild, class names and the body sizes of the format.
 #include "NifTestUtil.h"
 
 #include "BinaryReader.h"
@@ -112,7 +112,8 @@ TEST_P(NodeBodies, FieldsOfANode) {
     EXPECT_EQ(node->TranslationX(), 1.5f);
     EXPECT_EQ(node->TranslationY(), -2.0f);
     EXPECT_EQ(node->TranslationZ(), 3.0f);
-    EXPECT_EQ(node->Rotation, (std::array<float, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(std::vector<float>(node->Rotation, node->Rotation + 9),
+              (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(node->Scale, 2.5f);
     EXPECT_EQ(node->ChildIDs, (std::vector<uint32_t>{5, sentinel, 0xFFFFFFFF}));
     EXPECT_EQ(node->Children(0), nullptr);

@@ -1,4 +1,4 @@
-// The guards on counts and lengths from damaged files (issue 2, "Sound behaviour"): when the bytes
+// The guards on counts and lengths from damaged files: when the bytes
 // a count needs exceed what remains, the read fails with "Out of memory" before allocating or
 // looping, and the load ends with that error.
 #include "NifTestUtil.h"

@@ -1,4 +1,4 @@
-// Render-state properties (Part 1.5), texture properties and images (Part 1.6).
+// Render-state properties, texture properties and images.
 #include "NifTestUtil.h"
 
 namespace {
@@ -243,8 +243,9 @@ TEST_P(TexturingSlots, PresentSlotsAreReadInPlace) {
         EXPECT_EQ(slot.ValueA, expected.ValueA) << "slot " << i;
         EXPECT_EQ(slot.ValueB, expected.ValueB) << "slot " << i;
         EXPECT_EQ(slot.ValueC, expected.ValueC) << "slot " << i;
-        EXPECT_EQ(slot.WordA, expected.WordA) << "slot " << i;
-        EXPECT_EQ(slot.WordB, expected.WordB) << "slot " << i;
+        EXPECT_EQ(slot.WordA, static_cast<int16_t>(expected.WordA)) << "slot " << i;
+        EXPECT_EQ(slot.WordB, static_cast<int16_t>(expected.WordB))
+            << "slot " << i; // a 16-bit word, kept signed
     }
 }
 

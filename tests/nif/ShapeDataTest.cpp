@@ -1,4 +1,4 @@
-// TNiTriShapeData (Part 1.4): both layouts, attribute flags, coordinate sets, the common tail and
+// TNiTriShapeData: both layouts, attribute flags, coordinate sets, the common tail and
 // every accessor's message.
 #include "NifTestUtil.h"
 

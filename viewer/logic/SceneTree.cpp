@@ -20,15 +20,15 @@ TNIFNode* ChoosePreselection(const TNIFFile& model) {
     TNiNode* root = model.Root();
     if (root == nullptr)
         return nullptr;
-    if (TNiAVObject* collision = root->FindChild("collisionswitch")) {
+    if (TNIFNode* collision = root->FindChild("collisionswitch")) {
         auto* node = dynamic_cast<TNiNode*>(collision);
         if (node == nullptr)
             return nullptr;
-        if (TNiAVObject* visible = node->FindChild("visible"))
+        if (TNIFNode* visible = node->FindChild("visible"))
             return visible;
         return node->FindChild("exterior");
     }
-    if (TNiAVObject* dungeon = root->FindChild("dungeonswitch")) {
+    if (TNIFNode* dungeon = root->FindChild("dungeonswitch")) {
         auto* node = dynamic_cast<TNiNode*>(dungeon);
         return node != nullptr ? node->FindChild("visible") : nullptr;
     }

@@ -1,5 +1,5 @@
-// The scene tree's logic (Part 2.2) and the switch rule of the load command (Part 2.1, step 7),
-// without any GUI: the viewer's tree view and nifdump both fill themselves from BuildTreeItems.
+// The scene tree's logic and the switch rule of the load command, without any GUI: the viewer's
+// tree view and nifdump both fill themselves from BuildTreeItems.
 #pragma once
 
 #include "NIFFile.h"
