@@ -1,0 +1,309 @@
+// nifdump, run as a program on model files written by the test-data writer: exact standard
+// output, standard error and exit status.
+#include "NifWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TRun {
+    std::string Out;
+    std::string Err;
+    int Status = -1;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A file in a fresh temporary folder, removed with the object.
+class TTempFolder {
+  public:
+    TTempFolder() {
+        char pattern[] = "/tmp/nifdumptestXXXXXX";
+        Path = mkdtemp(pattern);
+    }
+    ~TTempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::string path = Path + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::string Path;
+};
+
+// Runs nifdump with the arguments; standard output and error go to files of the folder.
+TRun RunNifDump(const TTempFolder& folder, const std::vector<std::string>& args) {
+    const std::string outPath = folder.Path + "/stdout", errPath = folder.Path + "/stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(NIFDUMP_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(NIFDUMP_PATH, argv.data());
+        _exit(127);
+    }
+    TRun run;
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = ReadAll(outPath);
+    run.Err = ReadAll(errPath);
+    return run;
+}
+
+TRun DumpBytes(const std::string& bytes, std::vector<std::string> options = {}) {
+    TTempFolder folder;
+    options.push_back(folder.Write("model.nif", bytes));
+    return RunNifDump(folder, options);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+
+} // namespace
+
+TEST(NifDumpHelpers, RunCapturesBothStreamsAndTheStatus) {
+    TTempFolder folder;
+    const TRun run = RunNifDump(folder, {"--help"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("Usage: nifdump"), std::string::npos);
+    EXPECT_EQ(Joined({"a", "b"}), "a\nb\n");
+}
+
+TEST(NifDump, SwitchExample) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Properties = {1}, .Children = {2}});
+    w.ZBufferProperty({.Name = "zbuffer"});
+    w.Node({.Name = "collisionswitch", .Children = {3}});
+    w.Node({.Name = "visible"});
+    const TRun run = DumpBytes(w.Bytes());
+    EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "NiZBufferProperty (1)",
+                               "  \"zbuffer\"", "NiNode (2)", "  \"collisionswitch\"", "NiNode (3)",
+                               "  \"visible\"", "--- tree", "TNiNode\"Scene\" (1 props)",
+                               "  TNiNode\"collisionswitch\" (0 props)",
+                               "    * TNiNode\"visible\" (0 props)"}));
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+TEST(NifDump, MultiBlockVersion2Model) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Properties = {1, 2}, .Children = {3, 6, 9, 0xFFFFFFFF}}); // 0
+    w.MaterialProperty({.Name = "wood"});                                               // 1
+    w.TexturingProperty({.Name = "", .Slots = {TNifTextureSlot{.ImageID = 8}}});        // 2
+    w.LODNode({.Name = "lod", .Children = {4, 5}, .LODRanges = {{0, 100}}});            // 3
+    w.TriShape({.Name = "near", .Properties = {7}, .Data = 5});                         // 4
+    w.TriShapeData({.Vertices = Triangle, .Indices = {0, 1, 2}});                       // 5
+    w.Node({.Name = std::string("ze\0ro", 5), .Children = {6}}); // 6 (a cycle)
+    w.VertexColorProperty({.Name = "vc"});                       // 7
+    w.Image({.FileName = "wall.dds", .SourceTexture = true});    // 8
+    w.TypeString("NiCamera");                                    // 9
+    const std::string offset = std::to_string(w.Size());         // right behind the type string
+    w.Raw(std::string(30, '\x7f'));
+    w.EndOfFile();
+    w.Image({.FileName = "roof.dds"}); // 10, index 9
+    w.EndOfFile();
+    const TRun run = DumpBytes(w.Bytes());
+    EXPECT_EQ(run.Out, Joined({"NiNode (0)",
+                               "  \"Scene\"",
+                               "NiMaterialProperty (1)",
+                               "  \"wood\"",
+                               "NiTexturingProperty (2)",
+                               "NiLODNode (3)",
+                               "  \"lod\"",
+                               "NiTriShape (4)",
+                               "  \"near\"",
+                               "NiTriShapeData (5)",
+                               "NiNode (6)",
+                               std::string("  \"ze\0ro\"", 9),
+                               "NiVertexColorProperty (7)",
+                               "  \"vc\"",
+                               "NiSourceTexture (8)",
+                               "  ->wall.dds",
+                               "NiCamera (9)",
+                               "  Unknown NiNode type at offset (" + offset + ")",
+                               "NiImage (10)",
+                               "  ->roof.dds",
+                               "--- tree",
+                               "TNiNode\"Scene\" (2 props)",
+                               "  TNiLODNode\"lod\" (0 props)",
+                               "    TNiTriShape\"near\" (1 props)",
+                               "    TNiTriShapeData",
+                               std::string("  TNiNode\"ze\0ro\" (0 props)", 26),
+                               std::string("    TNiNode\"ze\0ro\" (0 props)", 28)}));
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+TEST(NifDump, Version1Model) {
+    TNifWriter w(1);
+    w.Node({.ID = 0, .Name = "Scene", .Children = {12}});
+    w.Node({.ID = 12, .Name = "dungeonswitch", .Children = {13}});
+    w.TriShape({.ID = 13, .Name = "Visible", .Data = -1});
+    const TRun run = DumpBytes(w.Bytes());
+    EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "NiNode (1)", "  \"dungeonswitch\"",
+                               "NiTriShape (2)", "  \"Visible\"", "--- tree",
+                               "TNiNode\"Scene\" (0 props)", "  TNiNode\"dungeonswitch\" (0 props)",
+                               "    * TNiTriShape\"Visible\" (0 props)"}));
+    EXPECT_EQ(run.Status, 0);
+}
+
+TEST(NifDump, NoRootGivesAnEmptyTree) {
+    TNifWriter w(2);
+    w.Unknown("NiCamera");
+    w.Node({.Name = "Scene"});
+    const TRun run = DumpBytes(w.Bytes());
+    // The offset: a 40-byte header line, 8 header bytes, then 4 + 8 for the type string.
+    EXPECT_EQ(run.Out, Joined({"NiCamera (0)", "  Unknown NiNode type at offset (60)", "NiNode (1)",
+                               "  \"Scene\"", "--- tree"}));
+    EXPECT_EQ(run.Status, 0);
+}
+
+TEST(NifDump, EmptyFile) {
+    const TRun run = DumpBytes("");
+    EXPECT_EQ(run.Out, "--- tree\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+struct TErrorCase {
+    const char* Name;
+    std::string Bytes;
+    std::string Out;
+    std::string Err;
+};
+
+class NifDumpErrors : public testing::TestWithParam<TErrorCase> {};
+
+TEST_P(NifDumpErrors, LinesStayAndTheErrorGoesToStandardError) {
+    const TErrorCase& c = GetParam();
+    const TRun run = DumpBytes(c.Bytes);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NifDumpErrors,
+    testing::Values(TErrorCase{"RootThatIsNoNode",
+                               [] {
+                                   TNifWriter w(2);
+                                   w.TriShapeData({.Vertices = Triangle});
+                                   w.Node({.Name = "Scene"});
+                                   return w.Bytes();
+                               }(),
+                               Joined({"NiTriShapeData (0)", "NiNode (1)", "  \"Scene\""}),
+                               "nifdump: Invalid class typecast\n"},
+                    TErrorCase{"DamagedCount",
+                               [] {
+                                   TNifWriter w(2);
+                                   w.Node({.Name = "Scene", .Children = {1}});
+                                   w.Node({.Name = "bad", .ChildCount = 0x7FFFFFFF});
+                                   return w.Bytes();
+                               }(),
+                               Joined({"NiNode (0)", "  \"Scene\"", "NiNode (1)"}),
+                               "nifdump: Out of memory\n"},
+                    TErrorCase{"DamagedTypeString",
+                               [] {
+                                   TNifWriter w(2);
+                                   w.Node({.Name = "Scene"});
+                                   w.I32(1000);
+                                   w.Raw("NiNode");
+                                   return w.Bytes();
+                               }(),
+                               Joined({"NiNode (0)", "  \"Scene\""}), "nifdump: Out of memory\n"}),
+    [](const testing::TestParamInfo<TErrorCase>& info) { return info.param.Name; });
+
+TEST(NifDump, FileThatCannotBeOpened) {
+    TTempFolder folder;
+    const std::string path = folder.Path + "/missing.nif";
+    const TRun run = RunNifDump(folder, {path});
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "nifdump: Cannot open file " + path + "\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+TEST(NifDump, Help) {
+    TTempFolder folder;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"model.nif", "--help"},
+                                                 {"--number", "3", "--help"}}) {
+        const TRun run = RunNifDump(folder, args);
+        EXPECT_EQ(run.Out.rfind("Usage: nifdump [--number N] PATH\n", 0), 0u);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Status, 0);
+    }
+}
+
+struct TUsageCase {
+    const char* Name;
+    std::vector<std::string> Args;
+};
+
+class NifDumpUsage : public testing::TestWithParam<TUsageCase> {};
+
+TEST_P(NifDumpUsage, BadCommandLinesPrintUsageToStandardError) {
+    TTempFolder folder;
+    folder.Write("model.nif", "");
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().Args)
+        args.push_back(arg == "MODEL" ? folder.Path + "/model.nif" : arg);
+    const TRun run = RunNifDump(folder, args);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.rfind("Usage: nifdump [--number N] PATH\n", 0), 0u);
+    EXPECT_EQ(run.Status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NifDumpUsage,
+    testing::Values(TUsageCase{"NoArguments", {}}, TUsageCase{"OnlyNumber", {"--number", "2"}},
+                    TUsageCase{"UnknownOption", {"--bogus", "MODEL"}},
+                    TUsageCase{"ShortOption", {"-n", "2", "MODEL"}},
+                    TUsageCase{"NumberZero", {"--number", "0", "MODEL"}},
+                    TUsageCase{"NumberThirtyTwo", {"--number", "32", "MODEL"}},
+                    TUsageCase{"NumberNegative", {"--number", "-1", "MODEL"}},
+                    TUsageCase{"NumberNotANumber", {"--number", "x1", "MODEL"}},
+                    TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}},
+                    TUsageCase{"NumberMissing", {"MODEL", "--number"}},
+                    TUsageCase{"NumberEmpty", {"--number=", "MODEL"}},
+                    TUsageCase{"TwoPaths", {"MODEL", "MODEL"}}),
+    [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
+
+TEST(NifDump, NumberForms) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    const std::string expected =
+        Joined({"NiNode (0)", "  \"Scene\"", "--- tree", "TNiNode\"Scene\" (0 props)"});
+    TTempFolder folder;
+    const std::string path = folder.Write("model.nif", w.Bytes());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--number", "1", path},
+                                                 {path, "--number", "31"},
+                                                 {"--number=07", path},
+                                                 {"--", path}}) {
+        const TRun run = RunNifDump(folder, args);
+        EXPECT_EQ(run.Out, expected) << args[0];
+        EXPECT_EQ(run.Status, 0) << args[0];
+    }
+}
