@@ -258,14 +258,14 @@ void AddHouse(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent,
                                         meshes.Details));
 }
 
-void AddTree(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent, const TTree& tree,
+void AddTree(TSceneBuilder& scene, int32_t vertexColor, int32_t parent, const TTree& tree,
              const std::string& name) {
     TNifTriShapeData trunk, crown;
     AddTreeMeshes(trunk, crown);
     const int32_t node =
         scene.AddNode({.Name = name, .Translation = {tree.X, tree.Y, 0}, .Scale = tree.Scale});
     scene.AddChild(parent, node);
-    const std::vector<uint32_t> colours{static_cast<uint32_t>(shared.VertexColor)};
+    const std::vector<uint32_t> colours{static_cast<uint32_t>(vertexColor)};
     scene.AddChild(node, scene.AddShape({.Name = name + " trunk", .Properties = colours}, trunk));
     scene.AddChild(node, scene.AddShape({.Name = name + " crown", .Properties = colours}, crown));
 }
@@ -288,6 +288,20 @@ THouse SizedHouse(float x, float y, TRoofKind roof, uint32_t seed) {
     return {.X = x, .Y = y, .Width = pick(1, 250, 360), .Depth = pick(2, 220, 300),
             .Height = pick(3, 210, 280), .Rise = pick(4, 130, 190), .Roof = roof,
             .Scale = pick(5, 0.9f, 1.15f)};
+}
+
+// Moves everything towards the middle of the home view by the factor, so that the plans can be
+// drawn on a round grid and still keep every roof and tree top inside the view.
+void Gather(TTownPlan& plan, float factor) {
+    const auto x = [factor](float v) { return v * factor; };
+    const auto y = [factor](float v) { return 1000 + (v - 1000) * factor; };
+    for (THouse& h : plan.Houses)
+        h.X = x(h.X), h.Y = y(h.Y);
+    for (TTree& t : plan.Trees)
+        t.X = x(t.X), t.Y = y(t.Y);
+    for (TPaving& p : plan.Streets)
+        p.X0 = x(p.X0), p.X1 = x(p.X1), p.Y0 = y(p.Y0), p.Y1 = y(p.Y1);
+    plan.TowerX = x(plan.TowerX), plan.TowerY = y(plan.TowerY);
 }
 
 constexpr TRoofKind GX = TRoofKind::GableAlongX, GY = TRoofKind::GableAlongY, HP = TRoofKind::Hip;
@@ -322,14 +336,15 @@ TTownPlan TownPlan(int number) {
         plan.Streets = {{-2400, 920, 2400, 1080}, {-80, -1000, 80, 920, 1.5f},
                         {-80, 1080, 80, 3000, 1.5f}};
         plan.HasTower = true;
-        plan.TowerX = 1150, plan.TowerY = 1750, plan.TowerScale = 0.75f;
+        plan.TowerX = 340, plan.TowerY = 1300, plan.TowerScale = 0.75f;
         for (int sx : {-1, 1}) {
             for (int sy : {-1, 1}) {
                 const uint32_t seed = 400 + static_cast<uint32_t>((sx + 1) * 2 + sy + 1);
-                plan.Houses.push_back(SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed));
-                plan.Houses.push_back(SizedHouse(sx * 800.0f, 1000 + sy * 310.0f, HP, seed + 10));
+                // The tower takes the place of the north-east corner's first house.
                 if (!(sx > 0 && sy > 0))
-                    plan.Houses.push_back(SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20));
+                    plan.Houses.push_back(SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed));
+                plan.Houses.push_back(SizedHouse(sx * 800.0f, 1000 + sy * 310.0f, HP, seed + 10));
+                plan.Houses.push_back(SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20));
             }
         }
         plan.Trees = {{-1250, 1000, 1.0f}, {1250, 1000, 1.1f}, {-250, 1800, 0.9f},
@@ -339,6 +354,7 @@ TTownPlan TownPlan(int number) {
     default:
         throw std::out_of_range("There are towns 1 to 3");
     }
+    Gather(plan, 0.8f);
     return plan;
 }
 
@@ -383,7 +399,7 @@ std::string BuildTownModel(const TTownPlan& plan) {
     const int32_t trees = scene.AddNode({.Name = "trees"});
     scene.AddChild(visible, trees);
     for (size_t i = 0; i < plan.Trees.size(); ++i)
-        AddTree(scene, shared, trees, plan.Trees[i], Numbered("tree", i));
+        AddTree(scene, shared.VertexColor, trees, plan.Trees[i], Numbered("tree", i));
 
     scene.AddChild(collision, scene.AddShape({.Name = "hulls"}, CollisionMesh(plan)));
     return scene.Write(2);
@@ -407,9 +423,9 @@ void Recolour(TNifTriShapeData& mesh, TNifColor colour) {
 
 std::string BuildHouseModel() {
     // The version-1 layout does not read property links, so no texturing property ties a mesh
-    // to its texture: every textured mesh shows the texture that was loaded last. The bricks
-    // come last, the walls alone carry texture coordinates, and the roof and the lawn are
-    // coloured by their vertices.
+    // to its texture: every textured mesh shows the texture that was loaded last. So the cobbles
+    // come last and only the cobbled yard carries texture coordinates; the house itself is
+    // coloured by its vertices.
     TSceneBuilder scene;
     const int32_t root = scene.AddNode({.Name = "Scene"});
     const int32_t zbuffer = scene.AddZBuffer({.Name = "zbuffer", .FlagA = true, .FlagB = true, .ValueA = 3});
@@ -422,9 +438,11 @@ std::string BuildHouseModel() {
     const auto& textures = SampleTextures();
     int32_t texturing[2] = {};
     int k = 0;
-    for (int index : {txRoofTiles, txBricks}) {
+    for (int index : {txRoofTiles, txCobbles}) {
         const TSampleTexture& t = textures[static_cast<size_t>(index)];
-        const int32_t image = scene.AddImage({.FileName = t.StoredName, .SourceTexture = t.SourceTexture});
+        // Upper case: the file is found only by the case-insensitive lookup.
+        const std::string stored = index == txCobbles ? "COBBLES.DDS" : t.StoredName;
+        const int32_t image = scene.AddImage({.FileName = stored, .SourceTexture = t.SourceTexture});
         TNifTexturingProperty property{.Name = t.FileName.substr(0, t.FileName.find('.'))};
         property.Slots[0] = TNifTextureSlot{.ImageID = image};
         texturing[k++] = scene.AddTexturing(property);
@@ -433,19 +451,21 @@ std::string BuildHouseModel() {
     const auto [visible, collision] = AddSwitch(scene, root);
 
     TNifTriShapeData lawn;
-    AddQuadGrid(lawn, {-1500, -400, 0}, {3000, 0, 0}, {0, 2800, 0}, 12, 12,
+    AddQuadGrid(lawn, {-1600, -500, 0}, {3200, 0, 0}, {0, 3000, 0}, 16, 15,
                 Coloured(Rgb(0.36f, 0.62f, 0.28f), 0.12f));
     scene.AddChild(visible, scene.AddShape({.Name = "lawn", .Properties = {static_cast<uint32_t>(colours)}}, lawn));
+    scene.AddChild(visible, scene.AddShape({.Name = "yard", .Properties = {static_cast<uint32_t>(texturing[1])}},
+                                           PavingMesh({{-760, 420, 760, 1580}})));
 
     const THouse house{.X = 0, .Y = 1000, .Width = 380, .Depth = 300, .Height = 250, .Rise = 170,
-                       .Roof = TRoofKind::Hip, .Scale = 1.8f};
+                       .Roof = TRoofKind::Hip, .Scale = 1.6f};
     THouseMeshes meshes = BuildHouseMeshes(house);
+    Recolour(meshes.Walls, Rgb(0.93f, 0.88f, 0.76f));
     Recolour(meshes.Roof, Rgb(0.74f, 0.34f, 0.20f));
     const int32_t node = scene.AddNode({.Name = "house", .Translation = {house.X, house.Y, 0}, .Scale = house.Scale});
     scene.AddChild(visible, node);
     scene.AddChild(node, scene.AddShape({.Name = "walls",
-                                         .Properties = {static_cast<uint32_t>(material),
-                                                        static_cast<uint32_t>(texturing[1])}},
+                                         .Properties = {static_cast<uint32_t>(material), static_cast<uint32_t>(colours)}},
                                         meshes.Walls));
     scene.AddChild(node, scene.AddShape({.Name = "roof",
                                          .Properties = {static_cast<uint32_t>(material),
@@ -454,6 +474,11 @@ std::string BuildHouseModel() {
     scene.AddChild(node, scene.AddShape({.Name = "doors and windows",
                                          .Properties = {static_cast<uint32_t>(colours)}},
                                         meshes.Details));
+    const int32_t trees = scene.AddNode({.Name = "trees"});
+    scene.AddChild(visible, trees);
+    const TTree garden[] = {{-1050, 600, 1.2f}, {1000, 1450, 1.0f}, {1080, 620, 0.9f}};
+    for (size_t i = 0; i < std::size(garden); ++i)
+        AddTree(scene, colours, trees, garden[i], Numbered("tree", i));
 
     TTownPlan alone;
     alone.Houses = {house};
