@@ -1,5 +1,8 @@
 #include "SceneTree.h"
 
+#include "Exceptions.h"
+#include "Format.h"
+
 #include <unordered_set>
 
 std::string TreeLabel(const TNIFNode& object) {
@@ -52,6 +55,8 @@ std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* pre
     std::unordered_set<const TNIFNode*> path;
 
     auto add = [&](TNIFNode* object, int depth) {
+        if (items.size() >= static_cast<size_t>(MaxTreeItems))
+            throw Exception(Format("Scene graph too large: more than %d tree items", MaxTreeItems));
         items.push_back({object, depth, false, TreeLabel(*object)});
         auto* node = dynamic_cast<const TNiNode*>(object);
         if (node != nullptr && path.insert(node).second)

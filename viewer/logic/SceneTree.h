@@ -30,4 +30,9 @@ struct TTreeItem {
 // for the pre-selected object is Selected. An object already on the current path (a cycle) gets
 // its item, but its children are not added again. Empty without a root; raises EInvalidCast when
 // Root does.
+// A subtree reached through several parents is repeated under each, so a small file whose nodes
+// each link twice to the next has 2^n items. Past MaxTreeItems the fill stops with Exception
+// "Scene graph too large: more than %d tree items"; the renderer, which draws only subtrees of
+// items, is bounded by the same count.
+constexpr int MaxTreeItems = 50000;
 std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected);
