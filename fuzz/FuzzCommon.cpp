@@ -37,36 +37,62 @@ void DrawShapeData(const TNIFNode* data) {
     }
 }
 
-// The renderer's DrawObject without GL. An object already on the current path is not drawn
-// again, so cyclic child links end.
+// The renderer's DrawObject without GL, as a loop over an explicit stack (an archive entry can
+// hold chains of nodes deeper than a call stack takes). An object already on the current path is
+// not descended into again, so cyclic child links end. The properties and the mesh of an object
+// are visited on its first visit only: a paint repeats them for every path that reaches the
+// object, which costs time but reads nothing new.
 class TDrawWalk {
   public:
     void Draw(const TNIFNode* object) {
-        if (object == nullptr || !OnPath.insert(object).second)
-            return;
-        if (const auto* transformable = dynamic_cast<const TTransformableObject*>(object)) {
-            Consume(&transformable->Translation, sizeof(TVector3));
-            Consume(&transformable->Scale, sizeof(float));
-            for (int32_t i = 0; i < transformable->PropertyCount(); ++i)
-                BindTexture(transformable->Properties(i));
+        Enter(object);
+        while (!Stack.empty()) {
+            TFrame& frame = Stack.back();
+            if (frame.NextChild >= frame.Node->ChildCount()) {
+                OnPath.erase(frame.Node);
+                Stack.pop_back();
+                continue;
+            }
+            const TNIFNode* child = frame.Node->Children(frame.NextChild++);
+            if (OnPath.count(child) == 0)
+                Enter(child); // may grow the stack: frame is not used afterwards
         }
-        if (const auto* shape = dynamic_cast<const TNiTriShape*>(object)) {
-            DrawShapeData(shape->Data);
-        } else if (const auto* node = dynamic_cast<const TNiNode*>(object)) {
-            for (int32_t i = 0; i < node->ChildCount(); ++i)
-                Draw(node->Children(i));
-        }
-        OnPath.erase(object);
     }
 
   private:
+    struct TFrame {
+        const TNiNode* Node;
+        int32_t NextChild;
+    };
+
+    void Enter(const TNIFNode* object) {
+        if (object == nullptr)
+            return;
+        const bool first = Visited.insert(object).second;
+        if (const auto* transformable = dynamic_cast<const TTransformableObject*>(object)) {
+            Consume(&transformable->Translation, sizeof(TVector3));
+            Consume(&transformable->Scale, sizeof(float));
+            for (int32_t i = 0; first && i < transformable->PropertyCount(); ++i)
+                BindTexture(transformable->Properties(i));
+        }
+        if (const auto* shape = dynamic_cast<const TNiTriShape*>(object)) {
+            if (first)
+                DrawShapeData(shape->Data);
+        } else if (const auto* node = dynamic_cast<const TNiNode*>(object)) {
+            OnPath.insert(node);
+            Stack.push_back({node, 0});
+        }
+    }
+
     static void BindTexture(const TNIFNode* property) {
         const auto* texturing = dynamic_cast<const TNiTexturingProperty*>(property);
         if (texturing != nullptr && texturing->TextureCount > 0)
             Consume(static_cast<uint32_t>(texturing->GetTexture(0)->ImageID));
     }
 
+    std::vector<TFrame> Stack;
     std::unordered_set<const TNIFNode*> OnPath;
+    std::unordered_set<const TNIFNode*> Visited;
 };
 
 // A paint of the subtree of one object; the errors a paint can meet end it.
@@ -117,15 +143,23 @@ void WalkModel(const TNIFFile& model) {
     const TNiNode* root = nullptr;
     try {
         root = model.Root();
-    } catch (const EInvalidCast&) {
-        return; // the load command ends here: no tree, nothing to draw
+    } catch (const Exception& error) {
+        Consume(error.Message.size());
+        return; // the invalid-cast Root ends the load command: no tree, nothing to draw
     }
     const TNIFNode* preselected = nullptr;
 #if NIFVIEW_FUZZ_SCENE_TREE
-    preselected = ChoosePreselection(model);
-    for (const TTreeItem& item : BuildTreeItems(model, preselected)) {
-        Consume(item.Label.size());
-        Consume(static_cast<uint64_t>(item.Depth) + item.Selected);
+    // A failed load leaves the child lists unresolved, and the tree fill then meets the lists'
+    // index error: an expected error, which ends the fill as it would end the load command.
+    try {
+        preselected = ChoosePreselection(model);
+        for (const TTreeItem& item : BuildTreeItems(model, preselected)) {
+            Consume(item.Label.size());
+            Consume(static_cast<uint64_t>(item.Depth) + item.Selected);
+        }
+    } catch (const Exception& error) {
+        Consume(error.Message.size());
+        return; // no items, so nothing can be selected and drawn
     }
 #endif
     if (root != nullptr) {
