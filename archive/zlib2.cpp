@@ -1,6 +1,7 @@
 #include "zlib2.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -44,13 +45,46 @@ void TDecompressionStream::End() {
 }
 
 int64_t TDecompressionStream::Read(void* buffer, int64_t count) {
+    if (count <= 0)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t delivered = TakeBuffered(out, count);
+    while (delivered < count && !FStreamEnd) {
+        const int64_t wanted = count - delivered;
+        if (wanted >= OutputBlock) {
+            const int64_t n = InflateInto(out + delivered, wanted);
+            delivered += n;
+            if (n < wanted)
+                break;
+            continue;
+        }
+        if (!FOutput)
+            FOutput = std::make_unique<uint8_t[]>(OutputBlock);
+        FOutputStart = 0;
+        FOutputEnd = InflateInto(FOutput.get(), OutputBlock);
+        if (FOutputEnd == 0)
+            break;
+        delivered += TakeBuffered(out + delivered, wanted);
+    }
+    return delivered;
+}
+
+int64_t TDecompressionStream::TakeBuffered(uint8_t* out, int64_t count) {
+    const int64_t n = std::min(count, FOutputEnd - FOutputStart);
+    if (n > 0) {
+        std::memcpy(out, FOutput.get() + FOutputStart, static_cast<size_t>(n));
+        FOutputStart += n;
+    }
+    return n;
+}
+
+int64_t TDecompressionStream::InflateInto(uint8_t* out, int64_t count) {
     // After the end of the stream the read-ahead has been put back once; reading on must leave
     // the source where it stands.
-    if (count <= 0 || FStreamEnd)
+    if (FStreamEnd)
         return 0;
     if (!FActive) // a failed StartNextStream left no inflater
         throw EDecompressionError(ErrorText);
-    auto* out = static_cast<uint8_t*>(buffer);
     int64_t delivered = 0;
     while (delivered < count) {
         // zlib counts room in 32 bits: serve larger requests in slices.
@@ -96,6 +130,7 @@ int64_t TDecompressionStream::Seek(int64_t offset, TSeekOrigin origin) {
         FZRec.next_in = FBuffer;
         FZRec.avail_in = 0;
         FStreamEnd = false;
+        DropBuffered();
         FSource.SetPosition(0);
         return 0;
     }
@@ -126,5 +161,6 @@ void TDecompressionStream::StartNextStream() {
     FZRec.next_in = FBuffer;
     FZRec.avail_in = 0;
     FStreamEnd = false;
+    DropBuffered();
     Init();
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class EZlibError : public Exception {
   public:
@@ -62,12 +63,26 @@ class TDecompressionStream : public TCustomZlibStream {
     // end: the first byte after it). The position is 0 again.
     void StartNextStream();
 
+    // Reads smaller than this are served from an output buffer that is inflated in one go:
+    // inflating a few KiB per call costs zlib a window copy and its slow decoding path for every
+    // call, which makes small reads much slower than one large inflate.
+    static constexpr int64_t OutputBlock = 1048576;
+
   private:
     void Init();
     void End();
     void SkipForward(int64_t distance);
-    int64_t Delivered() const { return static_cast<int64_t>(FZRec.total_out); }
+    // Inflates straight into out until it is full, the stream ends or the source runs dry.
+    int64_t InflateInto(uint8_t* out, int64_t count);
+    int64_t TakeBuffered(uint8_t* out, int64_t count);
+    void DropBuffered() { FOutputStart = FOutputEnd = 0; }
+    int64_t Delivered() const {
+        return static_cast<int64_t>(FZRec.total_out) - (FOutputEnd - FOutputStart);
+    }
 
-    bool FActive = false;    // an inflater is allocated and must be ended
-    bool FStreamEnd = false; // zlib reported the end; the read-ahead is already put back
+    bool FActive = false;               // an inflater is allocated and must be ended
+    bool FStreamEnd = false;            // zlib reported the end; the read-ahead is already put back
+    std::unique_ptr<uint8_t[]> FOutput; // allocated on the first small read
+    int64_t FOutputStart = 0;           // inflated bytes not yet delivered: [start, end)
+    int64_t FOutputEnd = 0;
 };

@@ -103,6 +103,26 @@ TEST(InflateRead, PastTheEndDeliversTheRestThenZeroWithoutMovingTheSource) {
     EXPECT_EQ(memory->Position(), int64_t(stream.size()));
 }
 
+TEST(InflateRead, MixedReadSizesDeliverEveryByteInOrder) {
+    // Small reads are served from the inflated block, large ones straight into the caller's
+    // buffer; switching between the two must neither lose nor repeat a byte.
+    const int64_t block = TDecompressionStream::OutputBlock;
+    const std::string data = PatternBytes(size_t(block)) + RandomBytes(size_t(3 * block), 9);
+    const std::string stream = ZlibCompress(data);
+    auto source = MemoryOf(stream + "after");
+    TDecompressionStream inflater(*source);
+    const int64_t sizes[] = {1, 5000, block + 3, 17, 2 * block, 4096, block};
+    std::string got;
+    for (int64_t size : sizes) {
+        std::vector<char> buffer(static_cast<size_t>(size));
+        const int64_t n = inflater.Read(buffer.data(), size);
+        got.append(buffer.data(), static_cast<size_t>(n));
+        EXPECT_EQ(inflater.Position(), int64_t(got.size()));
+    }
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(source->Position(), int64_t(stream.size()));
+}
+
 TEST(InflateRead, FiresProgressAfterEachRefill) {
     const std::string stream = ZlibCompress(RandomBytes(200000));
     auto source = MemoryOf(stream);
@@ -318,15 +338,18 @@ INSTANTIATE_TEST_SUITE_P(Distances, InflateSkip,
 // ---- lifetime
 
 TEST(InflateLifetime, DestructionLeavesTheSourceWhereItStands) {
-    const std::string stream = ZlibCompress(RandomBytes(100000));
+    const std::string stream = ZlibCompress(RandomBytes(3000000));
     auto source = MemoryOf(stream);
+    int64_t standing = 0;
     {
         TDecompressionStream inflater(*source);
         char buffer[10];
-        inflater.Read(buffer, 10);
-        EXPECT_EQ(source->Position(), 65536);
+        ASSERT_EQ(inflater.Read(buffer, 10), 10);
+        standing = source->Position();
+        EXPECT_GT(standing, 0);
+        EXPECT_LT(standing, int64_t(stream.size())); // still inside the stream
     }
-    EXPECT_EQ(source->Position(), 65536);
+    EXPECT_EQ(source->Position(), standing);
 }
 
 TEST(InflateLifetime, StartNextStreamAfterAFailureStartsClean) {
