@@ -414,7 +414,7 @@ void Recolour(TNifTriShapeData& mesh, TNifColor colour) {
     mesh.TexCoords.clear();
     mesh.Colors.clear();
     for (const TNifVec3& p : mesh.Vertices) {
-        const float j = 1 + 0.08f * Jitter(p, 9);
+        const float j = 1 + 0.03f * Jitter(p, 9);
         mesh.Colors.push_back(Rgb(std::min(1.0f, colour.r * j), colour.g * j, colour.b * j));
     }
 }
@@ -452,7 +452,7 @@ std::string BuildHouseModel() {
 
     TNifTriShapeData lawn;
     AddQuadGrid(lawn, {-1600, -500, 0}, {3200, 0, 0}, {0, 3000, 0}, 16, 15,
-                Coloured(Rgb(0.36f, 0.62f, 0.28f), 0.12f));
+                Coloured(Rgb(0.36f, 0.62f, 0.28f), 0.05f));
     scene.AddChild(visible, scene.AddShape({.Name = "lawn", .Properties = {static_cast<uint32_t>(colours)}}, lawn));
     scene.AddChild(visible, scene.AddShape({.Name = "yard", .Properties = {static_cast<uint32_t>(texturing[1])}},
                                            PavingMesh({{-760, 420, 760, 1580}})));
