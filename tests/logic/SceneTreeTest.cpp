@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -30,6 +31,15 @@ std::vector<std::string> Render(const std::vector<TTreeItem>& items) {
 }
 
 using Lines = std::vector<std::string>;
+
+std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
 
 } // namespace
 
@@ -277,15 +287,31 @@ TEST(BuildTreeItems, CyclesStopAtTheRepeatedObject) {
                      "      TNiNode\"cc\" (0 props)"}));
 }
 
-TEST(BuildTreeItems, DeepChainDoesNotExhaustTheStack) {
+// A chain of nodes, each the only child of the one before.
+std::unique_ptr<TNIFFile> Chain(int length) {
     TNifWriter w(2);
-    const int depth = 100000;
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < length; ++i)
         w.Node({.Name = "nn", .Children = {static_cast<uint32_t>(i + 1)}});
-    auto model = LoadModel(w);
+    return LoadModel(w);
+}
+
+TEST(BuildTreeItems, DeepChainDoesNotExhaustTheStack) {
+    auto model = Chain(MaxTreeItems);
     const auto items = BuildTreeItems(*model, nullptr);
-    ASSERT_EQ(items.size(), static_cast<size_t>(depth));
-    EXPECT_EQ(items.back().Depth, depth - 1);
+    ASSERT_EQ(items.size(), static_cast<size_t>(MaxTreeItems));
+    EXPECT_EQ(items.back().Depth, MaxTreeItems - 1);
+}
+
+TEST(BuildTreeItems, FillStopsPastTheItemLimit) {
+    auto chain = Chain(MaxTreeItems + 1);
+    EXPECT_EQ(MessageOf([&] { BuildTreeItems(*chain, nullptr); }),
+              "Scene graph too large: more than " + std::to_string(MaxTreeItems) + " tree items");
+    // Each node links twice to the next: 2^n items from a file of n nodes.
+    TNifWriter w(2);
+    for (uint32_t i = 0; i < 40; ++i)
+        w.Node({.Name = "nn", .Children = {i + 1, i + 1}});
+    auto doubling = LoadModel(w);
+    EXPECT_THROW(BuildTreeItems(*doubling, nullptr), Exception);
 }
 
 TEST(BuildTreeItems, UnresolvedChildrenRaiseTheListIndexError) {

@@ -225,6 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                                }(),
                                Joined({"NiNode (0)", "  \"Scene\"", "NiNode (1)"}),
                                "nifdump: Out of memory\n"},
+                    TErrorCase{"TreeTooLarge",
+                               [] {
+                                   TNifWriter w(2);
+                                   for (uint32_t i = 0; i < 20; ++i) // 2^20 items: each links twice
+                                       w.Node({.Name = "nn", .Children = {i + 1, i + 1}});
+                                   return w.Bytes();
+                               }(),
+                               [] {
+                                   std::vector<std::string> lines;
+                                   for (int i = 0; i < 20; ++i) {
+                                       lines.push_back("NiNode (" + std::to_string(i) + ")");
+                                       lines.push_back("  \"nn\"");
+                                   }
+                                   return Joined(lines);
+                               }(),
+                               "nifdump: Scene graph too large: more than 50000 tree items\n"},
                     TErrorCase{"DamagedTypeString",
                                [] {
                                    TNifWriter w(2);
