@@ -7,7 +7,10 @@
 #include <algorithm>
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
-    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::EditTextChanged);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextMayHaveChanged);
+    // The arrows and setValue rewrite the text with the text field's signals blocked.
+    connect(this, &QSpinBox::valueChanged, this, &TSpinEdit::TextMayHaveChanged);
+    FLastText = lineEdit()->text();
 }
 
 int TSpinEdit::Value() const {
@@ -18,6 +21,7 @@ void TSpinEdit::SetValueSilently(int value) {
     FSilent = true;
     setValue(value);
     lineEdit()->setText(QString::number(value));
+    TextMayHaveChanged();
     FSilent = false;
 }
 
@@ -42,16 +46,17 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     const int limited = std::clamp(value, minimum(), maximum());
     FSilent = true;
     QSpinBox::focusOutEvent(event);
-    if (limited == value)
-        lineEdit()->setText(typed);
+    lineEdit()->setText(limited == value ? typed : QString::number(limited));
     FSilent = false;
-    if (limited != value) {
-        lineEdit()->setText(QString::number(limited));
-        emit Change();
-    }
+    FLastText = typed; // announced while it was typed
+    TextMayHaveChanged();
 }
 
-void TSpinEdit::EditTextChanged() {
+void TSpinEdit::TextMayHaveChanged() {
+    const QString text = lineEdit()->text();
+    if (text == FLastText)
+        return;
+    FLastText = text;
     if (!FSilent)
         emit Change();
 }

@@ -28,7 +28,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void EditTextChanged();
+    // QSpinBox changes its text in several ways, not all of them with the text field's own
+    // signal: every path ends here, and Change goes out once per new text.
+    void TextMayHaveChanged();
 
     bool FSilent = false;
+    QString FLastText;
 };

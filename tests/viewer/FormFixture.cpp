@@ -1,0 +1,53 @@
+#include "FormFixture.h"
+
+#include "MpkWriter.h"
+#include "glWindow.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <functional>
+
+std::vector<std::string> TFormTest::TreeLines() const {
+    std::vector<std::string> lines;
+    const std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+        lines.push_back(std::string(2 * size_t(depth), ' ') + item->text(0).toStdString());
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < Form->tvwNIF->topLevelItemCount(); ++i)
+        walk(Form->tvwNIF->topLevelItem(i), 0);
+    return lines;
+}
+
+std::string TFormTest::MemoText() const {
+    return Form->Memo1->toPlainText().toStdString();
+}
+
+void TFormTest::ShowAndExpose() {
+    Form->show();
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QWindow* surface = Form->glwView->Surface();
+        if (surface && surface->isExposed())
+            break;
+    }
+    ASSERT_TRUE(Form->glwView->Surface() && Form->glwView->Surface()->isExposed());
+}
+
+std::string SingleNodeModel(const std::string& rootName) {
+    TNifWriter writer(2);
+    writer.Node({.Name = rootName});
+    writer.EndOfFile();
+    return writer.Bytes();
+}
+
+std::string ArchiveOf(const std::string& entryBytes) {
+    TMpkWriter writer;
+    writer.AddEntry("model.nif", entryBytes);
+    return writer.Bytes();
+}

@@ -1,0 +1,58 @@
+// The main window under test: a real TForm1 whose error report records the texts instead of
+// showing a message box, and model files written into a temporary folder.
+#pragma once
+
+#include "NifWriter.h"
+#include "Unit1.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.isValid());
+        Form = std::make_unique<TForm1>();
+        Form->ShowError = [this](const std::string& text) { Errors.push_back(text); };
+    }
+    void TearDown() override { Form.reset(); }
+
+    // A path inside the temporary folder.
+    std::string PathOf(const std::string& name) const {
+        return Folder.path().toStdString() + "/" + name;
+    }
+    // Writes the bytes to the named file of the temporary folder and returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const {
+        const std::string path = PathOf(name);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    // Types the text into the path box and presses Enter there.
+    void EnterPath(const std::string& text) {
+        Form->edtFile->setText(QString::fromStdString(text));
+        Form->edtFileKeyPress(Qt::Key_Return);
+    }
+
+    // The tree's items, depth-first, each label indented by two blanks per level.
+    std::vector<std::string> TreeLines() const;
+    std::string MemoText() const;
+    // Shows the window and waits until the GL view can be drawn on.
+    void ShowAndExpose();
+
+    QTemporaryDir Folder;
+    std::unique_ptr<TForm1> Form;
+    std::vector<std::string> Errors;
+};
+
+// A layout-2 model: a root node with the given name and no children.
+std::string SingleNodeModel(const std::string& rootName);
+// An archive whose first entry holds the bytes.
+std::string ArchiveOf(const std::string& entryBytes);

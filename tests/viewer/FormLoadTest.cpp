@@ -1,0 +1,260 @@
+// The load command on the real window: the path template, archive or plain file, the texture
+// folder, the log, and what a failure leaves behind.
+#include "FormFixture.h"
+
+#include "DdsWriter.h"
+#include "MpkWriter.h"
+#include "NIFFile.h"
+#include "SpinEdit.h"
+#include "TextureManager.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+enum class TKind { Plain, Archive };
+
+struct TFileMade {
+    const char* Name;
+    TKind Kind;
+};
+
+struct TLoadCase {
+    const char* Title;
+    const char* Text; // "{dir}" stands for the temporary folder
+    int Number;
+    std::vector<TFileMade> Files; // each holds a model whose root is named after the file
+    const char* Expected;         // the file that must have been opened
+};
+
+std::string Substitute(std::string text, const std::string& folder) {
+    const std::string marker = "{dir}";
+    if (const size_t at = text.find(marker); at != std::string::npos)
+        text.replace(at, marker.size(), folder);
+    return text;
+}
+
+std::string RootLabel(const std::string& name) {
+    return "TNiNode\"" + name + "\" (0 props)";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class TLoadTableTest : public TFormTest, public testing::WithParamInterface<TLoadCase> {};
+
+} // namespace
+
+TEST_P(TLoadTableTest, OpensTheFileThePathTextNames) {
+    const TLoadCase& c = GetParam();
+    for (const TFileMade& file : c.Files) {
+        const std::string model = SingleNodeModel(file.Name);
+        WriteFile(file.Name, file.Kind == TKind::Archive ? ArchiveOf(model) : model);
+    }
+    Form->edtNum->SetValueSilently(c.Number);
+    EnterPath(Substitute(c.Text, Folder.path().toStdString()));
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel(c.Expected)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathText, TLoadTableTest,
+    testing::Values(
+        TLoadCase{"TemplateTakesTheNumber", "{dir}/house%d.npk", 7,
+                  {{"house07.npk", TKind::Archive}, {"house7.npk", TKind::Archive}},
+                  "house07.npk"},
+        TLoadCase{"TemplateTakesTwoDigits", "{dir}/house%d.npk", 31,
+                  {{"house31.npk", TKind::Archive}}, "house31.npk"},
+        TLoadCase{"TemplateDropsTheRestAndOpensAnArchive", "{dir}/a%db.nif", 3,
+                  {{"a03.npk", TKind::Archive}, {"a03b.nif", TKind::Plain}}, "a03.npk"},
+        TLoadCase{"OnlyTheFirstMarkerCounts", "{dir}/b%d%d.npk", 2,
+                  {{"b02.npk", TKind::Archive}}, "b02.npk"},
+        TLoadCase{"UpperCaseMarkerIsNoTemplate", "{dir}/c%D.nif", 5,
+                  {{"c%D.nif", TKind::Plain}, {"c05.npk", TKind::Archive}}, "c%D.nif"},
+        TLoadCase{"UpperCaseArchiveExtension", "{dir}/HOUSE01.NPK", 1,
+                  {{"HOUSE01.NPK", TKind::Archive}}, "HOUSE01.NPK"},
+        TLoadCase{"MpkIsAnArchive", "{dir}/model.MPK", 1, {{"model.MPK", TKind::Archive}},
+                  "model.MPK"},
+        TLoadCase{"NifIsPlain", "{dir}/model.nif", 1, {{"model.nif", TKind::Plain}},
+                  "model.nif"},
+        TLoadCase{"NoExtensionIsPlain", "{dir}/model", 1, {{"model", TKind::Plain}}, "model"},
+        TLoadCase{"OnlyTheLastExtensionCounts", "{dir}/model.npk.bak", 1,
+                  {{"model.npk.bak", TKind::Plain}}, "model.npk.bak"},
+        TLoadCase{"TemplateInAFolderName", "{dir}/zone%d/house.npk", 1,
+                  {{"zone01.npk", TKind::Archive}}, "zone01.npk"}),
+    [](const testing::TestParamInfo<TLoadCase>& info) { return std::string(info.param.Title); });
+
+TEST_F(TFormTest, NumberBoxTextThatIsNoNumberCountsAsOne) {
+    WriteFile("t01.npk", ArchiveOf(SingleNodeModel("one")));
+    WriteFile("t07.npk", ArchiveOf(SingleNodeModel("seven")));
+    const struct {
+        const char* Text;
+        const char* Root;
+    } cases[] = {{"", "one"}, {"-", "one"}, {"abc", "one"}, {"07", "seven"}, {"+7", "seven"}};
+    for (const auto& c : cases) {
+        {
+            const QSignalBlocker quiet(Form->edtNum); // a change would load the built-in template
+            Form->edtNum->Edit()->setText(c.Text);
+        }
+        EnterPath(PathOf("t%d.npk"));
+        EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel(c.Root)}) << c.Text;
+    }
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+}
+
+TEST_F(TFormTest, TexturesAreLookedUpInTheFolderOfThePathText) {
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("zone%d"));
+    const std::vector<uint8_t> dds = BuildSolidDds({}, {200, 20, 20, 255});
+    WriteFile("zone%d/wood.dds", std::string(dds.begin(), dds.end()));
+    TNifWriter writer(2);
+    writer.Node({.Name = "house"});
+    writer.Image({.FileName = "wood.dds"});
+    writer.EndOfFile();
+    WriteFile("zone01.npk", ArchiveOf(writer.Bytes()));
+
+    EnterPath(PathOf("zone%d/house.npk"));
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+    EXPECT_NE(MemoText().find("Loading texture " + PathOf("zone%d/wood.dds")), std::string::npos)
+        << MemoText();
+    ASSERT_EQ(Form->Textures->TextureList().size(), 1u);
+    EXPECT_EQ(Form->Textures->TextureList()[0].ImageID, 1);
+    EXPECT_NE(Form->Textures->TextureList()[0].TextureName, 0u);
+}
+
+TEST_F(TFormTest, LogKeepsEveryLoadAfterItsFirstLine) {
+    const std::string path = WriteFile("house.nif", SingleNodeModel("house"));
+    EnterPath(path);
+    EnterPath(path);
+    const std::string memo = MemoText();
+    EXPECT_EQ(memo.rfind("Memo1\n", 0), 0u) << memo;
+    EXPECT_EQ(Occurrences(memo, "NiNode (0)"), 2u) << memo;
+    EXPECT_EQ(Occurrences(memo, "  \"house\""), 2u) << memo;
+}
+
+TEST_F(TFormTest, EnterInAnEmptyPathBoxChangesNothing) {
+    EnterPath("");
+    EXPECT_EQ(Errors, std::vector<std::string>{"Cannot open file "});
+    EXPECT_EQ(Form->Model, nullptr);
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{});
+    EXPECT_EQ(MemoText(), "Memo1");
+}
+
+// A failure while opening leaves the previous model, tree, selection, textures and log alone.
+TEST_F(TFormTest, PathThatCannotBeOpenedLeavesEverythingAsItWas) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.Node({.Name = "visible"});
+    writer.Image({.FileName = "wall.dds"});
+    writer.EndOfFile();
+    const std::vector<uint8_t> dds = BuildSolidDds({}, {10, 200, 10, 255});
+    WriteFile("wall.dds", std::string(dds.begin(), dds.end()));
+    EnterPath(WriteFile("good.nif", writer.Bytes()));
+    ASSERT_EQ(Errors, std::vector<std::string>{});
+    ASSERT_NE(Form->SelectedObject(), nullptr);
+
+    const TNIFFile* model = Form->Model.get();
+    const TNIFNode* selected = Form->SelectedObject();
+    const std::vector<std::string> tree = TreeLines();
+    const std::string memo = MemoText();
+    const std::vector<TTextureEntry> textures = Form->Textures->TextureList();
+    ASSERT_EQ(textures.size(), 1u);
+
+    TMpkWriter empty;
+    const struct {
+        std::string Path;
+        std::string Error; // empty: any message
+    } failures[] = {
+        {PathOf("missing.nif"), "Cannot open file " + PathOf("missing.nif")},
+        {WriteFile("plain.npk", SingleNodeModel("x")), "Not an MPAK file"},
+        {WriteFile("empty.npk", empty.Bytes()), ""},
+    };
+    for (const auto& failure : failures) {
+        Errors.clear();
+        EnterPath(failure.Path);
+        ASSERT_EQ(Errors.size(), 1u) << failure.Path;
+        if (!failure.Error.empty()) {
+            EXPECT_EQ(Errors[0], failure.Error);
+        }
+        EXPECT_EQ(Form->Model.get(), model) << failure.Path;
+        EXPECT_EQ(Form->SelectedObject(), selected) << failure.Path;
+        EXPECT_EQ(TreeLines(), tree) << failure.Path;
+        EXPECT_EQ(MemoText(), memo) << failure.Path;
+        ASSERT_EQ(Form->Textures->TextureList().size(), 1u);
+        EXPECT_EQ(Form->Textures->TextureList()[0].TextureName, textures[0].TextureName);
+    }
+}
+
+TEST_F(TFormTest, ReadThatFailsEmptiesTheTree) {
+    EnterPath(WriteFile("good.nif", SingleNodeModel("good")));
+    ASSERT_EQ(TreeLines().size(), 1u);
+    // A node whose name claims a length no file of this size can back.
+    TNifWriter damaged(2);
+    damaged.TypeString("NiNode");
+    damaged.U32(0x40000000);
+    damaged.Raw("name");
+    EnterPath(WriteFile("damaged.nif", damaged.Bytes()));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{});
+    EXPECT_EQ(Form->SelectedObject(), nullptr);
+    EXPECT_NE(Form->Model, nullptr); // the part read stays, as the reader left it
+    EXPECT_NE(MemoText().find("NiNode (0)"), std::string::npos);
+}
+
+TEST_F(TFormTest, Button1LoadsTheBuiltInTemplateWhateverThePathBoxHolds) {
+    Form->Template = PathOf("town%d.npk");
+    WriteFile("town02.npk", ArchiveOf(SingleNodeModel("two")));
+    WriteFile("town05.npk", ArchiveOf(SingleNodeModel("five")));
+    Form->edtFile->setText(QString::fromStdString(PathOf("other.nif")));
+
+    Form->edtNum->SetValueSilently(2);
+    Form->Button1->click();
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("two")});
+
+    Form->edtNum->setValue(5); // a change of the number loads the template again
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("five")});
+    EXPECT_EQ(Form->edtFile->text().toStdString(), PathOf("other.nif"));
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+}
+
+TEST_F(TFormTest, BrowseLoadsTheChosenFileOrTemplate) {
+    const std::string plain = WriteFile("chosen.nif", SingleNodeModel("chosen"));
+    WriteFile("tpl01.npk", ArchiveOf(SingleNodeModel("template")));
+    const struct {
+        std::string Chosen;
+        const char* Root;
+    } cases[] = {{plain, "chosen"}, {PathOf("tpl%d.npk"), "template"}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, Form->OpenDialog, [&] {
+            Form->OpenDialog->selectFile(QString::fromStdString(c.Chosen));
+            static_cast<QDialog*>(Form->OpenDialog)->accept(); // QFileDialog's own accept
+        });
+        Form->Button2Click();
+        EXPECT_EQ(Form->edtFile->text().toStdString(), c.Chosen);
+        EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel(c.Root)}) << c.Chosen;
+    }
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+}
+
+TEST_F(TFormTest, BrowseCancelledChangesNothing) {
+    const QString before = Form->edtFile->text();
+    QTimer::singleShot(0, Form->OpenDialog, [&] { Form->OpenDialog->reject(); });
+    Form->Button2Click();
+    EXPECT_EQ(Form->edtFile->text(), before);
+    EXPECT_EQ(Form->Model, nullptr);
+    EXPECT_EQ(MemoText(), "Memo1");
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+}

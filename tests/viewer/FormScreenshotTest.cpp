@@ -1,0 +1,104 @@
+// The built program's command line: --screenshot on a model written by the tests, a failing
+// load, and --help. Runs the real nifview executable.
+#include "NifWriter.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunViewer(const QStringList& arguments) {
+    QProcess process;
+    process.start(NIFVIEW_EXECUTABLE, arguments);
+    TRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+// A green square in front of the camera's home position, pre-selected by the switch rule.
+std::string GreenSquareModel() {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.TriShape({.Name = "visible", .Data = 3});
+    const TNifColor green{0, 1, 0, 1};
+    writer.TriShapeData({.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
+                         .Colors = {green, green, green, green},
+                         .Indices = {0, 1, 2, 0, 2, 3}});
+    writer.EndOfFile();
+    return writer.Bytes();
+}
+
+bool Near(QRgb pixel, int r, int g, int b) {
+    const int tolerance = 10;
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+           std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+class TFormScreenshotTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
+    QString PathOf(const char* name) const { return Folder.path() + "/" + name; }
+
+    QTemporaryDir Folder;
+};
+
+} // namespace
+
+TEST_F(TFormScreenshotTest, SavesTheWindowWithTheViewsPixelsInPlace) {
+    const std::string model = GreenSquareModel();
+    std::ofstream(PathOf("square.nif").toStdString(), std::ios::binary)
+        .write(model.data(), std::streamsize(model.size()));
+    const TRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    const QImage image(PathOf("shot.png"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(780, 554));
+    // The view fills the render panel at 256, 44, 519 x 413: the square in its middle, the
+    // dark blue background at its edge.
+    const QRect view(256, 44, 519, 413);
+    EXPECT_TRUE(Near(image.pixel(view.center()), 0, 255, 0)) << std::hex << image.pixel(view.center());
+    EXPECT_TRUE(Near(image.pixel(view.left() + 5, view.top() + 5), 51, 51, 102))
+        << std::hex << image.pixel(view.left() + 5, view.top() + 5);
+    // Outside the view the window's own controls were drawn: not the view's background.
+    EXPECT_FALSE(Near(image.pixel(view.left() - 3, view.top() + 5), 51, 51, 102));
+}
+
+TEST_F(TFormScreenshotTest, FailedLoadPrintsTheMessageAndExitsWithOne) {
+    const TRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("missing.nif")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Cannot open file " + PathOf("missing.nif").toStdString()),
+              std::string::npos)
+        << run.Err;
+    EXPECT_FALSE(QFile::exists(PathOf("shot.png")));
+}
+
+TEST_F(TFormScreenshotTest, HelpAndBadArguments) {
+    const TRun help = RunViewer({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_NE(help.Out.find("nifview --screenshot FILE"), std::string::npos) << help.Out;
+
+    const TRun bad = RunViewer({"--number", "40", "x.nif"});
+    EXPECT_EQ(bad.ExitCode, 2);
+    EXPECT_NE(bad.Err.find("--number"), std::string::npos) << bad.Err;
+}

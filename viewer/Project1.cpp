@@ -1,0 +1,46 @@
+// The program entry: masks floating-point exceptions, binds OpenGL, creates the main window and
+// runs the event loop. The command line may name a model to load and ask for a screenshot.
+#include "Application.h"
+#include "CommandLine.h"
+#include "GLEntryPoints.h"
+#include "Screenshot.h"
+#include "Unit1.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before Qt looks at the display: --help works anywhere.
+    if (WantsHelp(Arguments(argc, argv))) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    gl::MaskFloatingPointExceptions();
+    gl::BindOpenGL();
+
+    TApplication application(argc, argv); // takes Qt's own options out of argv
+    QCoreApplication::setApplicationName("nifview");
+    TCommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(Arguments(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "nifview: %s\n\n%s", error.what(), UsageText().c_str());
+        return 2;
+    }
+
+    TForm1 form;
+    if (commandLine.ScreenshotFile)
+        return TakeScreenshot(form, commandLine);
+    form.show();
+    StartWith(form, commandLine);
+    return application.exec();
+}

@@ -1,0 +1,490 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "DataFolder.h"
+#include "DisplayText.h"
+#include "ModelPath.h"
+#include "NIFFile.h"
+#include "Renderer.h"
+#include "SceneTree.h"
+#include "SpinEdit.h"
+#include "TextureManager.h"
+#include "glWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const char* const OpenDialogTitle = "Browse for NIF/NPK...";
+const QStringList OpenDialogFilters = {
+    "NIF / NPK files (*.nif *.npk)", "NIF files (*.nif)", "NPK files (*.npk)",
+    "MPK files (*.mpk)",             "All files (*)",
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    ShowError = [this](const std::string& text) { ShowErrorMessage(text, this); };
+    Template = BuiltInTemplate();
+    CreateControls();
+    ConnectHandlers();
+    RunCommand([this] { FormCreate(); });
+    // After the view has joined the panel, which appends it to the focus chain.
+    SetTabOrder();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+// ---- Make-up -----------------------------------------------------------------------------
+
+void TForm1::CreateControls() {
+    setWindowTitle("Form1");
+    QFont font("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    move(222, 107);
+    resize(DesignWidth, DesignHeight);
+
+    CreateButtons();
+    CreateCheckBoxes();
+    CreatePanes();
+    CreateNonVisual();
+}
+
+void TForm1::CreateButtons() {
+    Button1 = new QPushButton("Button1", this);
+    Button1->setGeometry(8, 8, 75, 25);
+    Button1->setToolTip("Load the bundled sample archive with the number in the box beside");
+
+    edtNum = new TSpinEdit(this);
+    edtNum->setGeometry(96, 8, 69, 22);
+    edtNum->setRange(1, 31);
+    edtNum->SetValueSilently(1);
+    edtNum->setToolTip("Sample number (1 to 31): replaces %d in a path; changing it loads the "
+                       "bundled sample with this number");
+
+    edtFile = new QLineEdit(DisplayText(Template), this);
+    edtFile->setGeometry(172, 4, 241, 21);
+    edtFile->setToolTip("Path of a .nif file or an .npk/.mpk archive; %d takes the number. "
+                        "Press Enter to load it");
+
+    lblCam = new QLabel("lblCam", this);
+    lblCam->setGeometry(172, 28, 31, 13);
+    lblCam->adjustSize();
+
+    Button2 = new QPushButton("Browse", this);
+    Button2->setGeometry(420, 4, 75, 25);
+    Button2->setToolTip("Choose a model file or archive to load");
+}
+
+void TForm1::CreateCheckBoxes() {
+    struct TCheckBoxMake {
+        QCheckBox** Box;
+        const char* Caption;
+        int Left, Top;
+        bool Checked;
+        const char* ToolTip;
+    };
+    const TCheckBoxMake boxes[] = {
+        {&chkCullFace, "chkCullFace", 512, 4, true, "Hide the back faces of the meshes"},
+        {&chkTexture, "chkTexture", 512, 24, true, "Draw the meshes with their textures"},
+        {&chkSmoothShade, "chkSmoothShade", 620, 4, false,
+         "Smooth shading across each triangle instead of flat"},
+        {&chkWireframe, "chkWireframe", 620, 24, false, "Draw triangle outlines only"},
+    };
+    for (const TCheckBoxMake& make : boxes) {
+        QCheckBox* box = new QCheckBox(make.Caption, this);
+        box->setGeometry(make.Left, make.Top, 97, 17);
+        box->setChecked(make.Checked);
+        box->setToolTip(make.ToolTip);
+        *make.Box = box;
+    }
+}
+
+void TForm1::CreatePanes() {
+    tvwNIF = new QTreeWidget(this);
+    tvwNIF->setGeometry(4, 40, 245, 513);
+    tvwNIF->setHeaderHidden(true);
+    tvwNIF->setIndentation(19);
+    tvwNIF->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The selection stays shown, in the same colours, while the tree does not have the focus.
+    QPalette palette = tvwNIF->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    tvwNIF->setPalette(palette);
+    Anchor(tvwNIF, false, true);
+
+    pnlRender = new QFrame(this);
+    pnlRender->setFrameShape(QFrame::NoFrame);
+    pnlRender->setGeometry(256, 44, 519, 413);
+    Anchor(pnlRender, true, true);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(252, 464, 523, 89);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(11);
+    Memo1->setFont(fixed);
+    Memo1->setPlainText("Memo1");
+    Anchor(Memo1, true, true, false);
+}
+
+void TForm1::CreateNonVisual() {
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+
+    OpenDialog = new QFileDialog(this, OpenDialogTitle);
+    // Qt's own dialog: the same on every desktop, and one the tests can drive.
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A name that does not exist is passed on as typed: it may be a "%d" template.
+    OpenDialog->setFileMode(QFileDialog::AnyFile);
+    OpenDialog->setNameFilters(OpenDialogFilters);
+    OpenDialog->setDefaultSuffix("nif");
+
+    atnHomeCamera = new QAction("atnHomeCamera", this);
+    atnHomeCamera->setShortcut(QKeySequence(Qt::Key_Home));
+    atnHomeCamera->setShortcutContext(Qt::WindowShortcut);
+    addAction(atnHomeCamera);
+}
+
+void TForm1::SetTabOrder() {
+    QWidget* const order[] = {Button1,     Memo1,          tvwNIF,       pnlRender,
+                              edtNum,      edtFile,        Button2,      chkCullFace,
+                              chkSmoothShade, chkWireframe, chkTexture};
+    // The panel never takes the focus itself; Qt keeps such widgets out of the chain, so the
+    // links are made between the controls that can.
+    QWidget* previous = nullptr;
+    for (QWidget* control : order) {
+        if (control->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+void TForm1::Anchor(QWidget* control, bool right, bool bottom, bool top) {
+    FAnchors.push_back({control, control->geometry(), right, bottom, top});
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int dw = width() - DesignWidth;
+    const int dh = height() - DesignHeight;
+    for (const TAnchoredControl& anchored : FAnchors) {
+        QRect place = anchored.Design;
+        if (anchored.Right)
+            place.setWidth(std::max(0, place.width() + dw));
+        if (anchored.Bottom && anchored.Top)
+            place.setHeight(std::max(0, place.height() + dh));
+        else if (anchored.Bottom)
+            place.moveTop(place.top() + dh);
+        anchored.Control->setGeometry(place);
+    }
+}
+
+void TForm1::ConnectHandlers() {
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(edtNum, &TSpinEdit::Change, this, [this] { edtNumChange(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(chkCullFace, &QCheckBox::toggled, this, [this] { chkCullFaceClick(); });
+    connect(chkSmoothShade, &QCheckBox::toggled, this, [this] { chkSmoothShadeClick(); });
+    connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(atnHomeCamera, &QAction::triggered, this, [this] { atnHomeCameraExecute(); });
+    connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] { FPaintErrorShown = false; });
+    edtFile->installEventFilter(this);
+    edtNum->Edit()->installEventFilter(this);
+    tvwNIF->viewport()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const bool lineEdit = watched == edtFile || watched == edtNum->Edit();
+    if (lineEdit && event->type() == QEvent::ShortcutOverride) {
+        // A text box would keep Home for its cursor; the camera's shortcut works window-wide.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (watched == edtFile && event->type() == QEvent::KeyPress)
+        return edtFileKeyPress(static_cast<QKeyEvent*>(event)->key());
+    if (watched == tvwNIF->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        tvwNIFClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Start-up and shut-down --------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    const auto log = [this](const std::string& line) { AddLogLine(line); };
+    Textures = std::make_unique<TTextureManager>(log);
+    FRenderer = std::make_unique<TSceneRenderer>(*Textures, log);
+    FKeyFilter = std::make_unique<TKeyStateFilter>(Keys);
+    qApp->installEventFilter(FKeyFilter.get());
+
+    glwView = new TglWindow(pnlRender);
+    auto* fill = new QVBoxLayout(pnlRender);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(glwView);
+
+    glwView->OnInit = [this](TglWindow* sender) { glwViewInit(sender); };
+    glwView->OnResize = [this](TglWindow* sender) { glwViewResize(sender); };
+    glwView->OnDraw = [this](TglWindow* sender) { glwViewDraw(sender); };
+    glwView->OnClick = [this](TglWindow* sender) { glwViewClick(sender); };
+    glwView->OnMouseMove = [this](TglWindow* sender, Qt::MouseButtons buttons, int x, int y) {
+        glwViewMouseMove(sender, buttons, x, y);
+    };
+
+    glwView->SetColorDepth(c16bits);
+    glwView->SetDepthBufferEnabled(false);
+    glwView->SetWindowFlags(
+        {wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
+
+    glwView->InitGL();
+    atnHomeCamera->trigger();
+    Timer1->start();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() {
+    if (glwView)
+        glwViewResize(glwView);
+}
+
+void TForm1::FormDestroy() {
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    Timer1->stop();
+    // The tree's items and the renderer refer to the model's objects.
+    tvwNIF->clear();
+    Model.reset();
+    // The textures go while the view's context still exists.
+    if (glwView && Textures) {
+        glwView->MakeCurrent();
+        RunCommand([this] { Textures->FreeTextures(); });
+    }
+    FRenderer.reset();
+    Textures.reset();
+    FKeyFilter.reset();
+    // The reader's log lines would otherwise go to a window that no longer exists.
+    LogHandler = nullptr;
+    delete glwView;
+    glwView = nullptr;
+}
+
+// ---- The GL view -------------------------------------------------------------------------
+
+void TForm1::glwViewInit(TglWindow*) {
+    RunCommand([this] { FRenderer->Init(); });
+}
+
+void TForm1::glwViewResize(TglWindow* sender) {
+    RunCommand([this, sender] {
+        FRenderer->Resize(sender->ClientWidth(), sender->ClientHeight());
+        sender->Invalidate();
+    });
+}
+
+void TForm1::glwViewDraw(TglWindow*) {
+    RunCommand([this] {
+        FRenderer->BeginFrame();
+        Camera.PollKeys(Keys);
+        lblCam->setText(QString::fromStdString(Camera.Label()));
+        lblCam->adjustSize();
+        try {
+            FRenderer->DrawSelection(SelectedObject(), Camera, chkTexture->isChecked());
+        } catch (...) {
+            // The renderer left GL balanced; later paints draw what they can.
+            ReportPaintError(ErrorText(std::current_exception()));
+        }
+    });
+}
+
+void TForm1::ReportPaintError(const std::string& text) {
+    if (FPaintErrorShown)
+        return;
+    FPaintErrorShown = true;
+    AddLogLine(text);
+    // Shown after the paint has finished: a message box inside the paint would run the event
+    // loop (and more paints) in the middle of a frame.
+    QMetaObject::invokeMethod(this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+}
+
+void TForm1::glwViewClick(TglWindow* sender) {
+    sender->setFocus(Qt::MouseFocusReason);
+}
+
+void TForm1::glwViewMouseMove(TglWindow*, Qt::MouseButtons buttons, int x, int y) {
+    Camera.MouseMove(buttons.testFlag(Qt::LeftButton), x, y);
+}
+
+void TForm1::Timer1Timer() {
+    if (glwView)
+        glwView->Invalidate();
+}
+
+void TForm1::atnHomeCameraExecute() {
+    Camera.Home();
+}
+
+void TForm1::chkCullFaceClick() {
+    RunCommand([this] {
+        glwView->MakeCurrent();
+        FRenderer->SetCullFace(chkCullFace->isChecked());
+    });
+}
+
+void TForm1::chkSmoothShadeClick() {
+    RunCommand([this] {
+        glwView->MakeCurrent();
+        FRenderer->SetSmoothShade(chkSmoothShade->isChecked());
+    });
+}
+
+void TForm1::chkWireframeClick() {
+    RunCommand([this] {
+        glwView->MakeCurrent();
+        FRenderer->SetWireframe(chkWireframe->isChecked());
+    });
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+bool TForm1::RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (...) {
+        ShowError(ErrorText(std::current_exception()));
+        return false;
+    }
+}
+
+void TForm1::Button1Click() {
+    RunCommand([this] { LoadModel(Template); });
+}
+
+void TForm1::edtNumChange() {
+    Button1->click();
+}
+
+bool TForm1::edtFileKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    RunCommand([this] { LoadModel(edtFile->text().toStdString()); });
+    return true;
+}
+
+void TForm1::Button2Click() {
+    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+        return;
+    const QString fileName = OpenDialog->selectedFiles().constFirst();
+    edtFile->setText(fileName);
+    RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+}
+
+void TForm1::tvwNIFClick() {
+    if (glwView)
+        glwView->Paint();
+}
+
+void TForm1::LoadModel(const std::string& text) {
+    // 1-2: a path that cannot be opened leaves everything as it was.
+    const std::string path = ResolveModelPath(text, edtNum->Value());
+    std::unique_ptr<TStream> stream = OpenModelStream(path);
+    // 3
+    LogHandler = [this](const std::string& line) { AddLogLine(line); };
+    // 4: the tree's items refer to the objects about to be destroyed, and stay empty should the
+    // read below fail.
+    tvwNIF->clear();
+    Model.reset();
+    FPaintErrorShown = false;
+    // 5-6
+    Model = std::make_unique<TNIFFile>();
+    Model->LoadFromStream(*stream);
+    stream.reset();
+    // 7-8
+    const TNIFNode* preselected = ChoosePreselection(*Model);
+    FillTree(*Model, preselected);
+    // 9-10: textures are looked up next to the text as typed, not the resolved path.
+    const std::string folder = TextureFolder(text);
+    glwView->MakeCurrent();
+    Textures->LoadTextures(*Model, folder);
+}
+
+void TForm1::AddLogLine(const std::string& text) {
+    Memo1->appendPlainText(DisplayText(text));
+}
+
+// ---- The scene tree ----------------------------------------------------------------------
+
+void TForm1::FillTree(const TNIFFile& model, const TNIFNode* preselected) {
+    const std::vector<TTreeItem> items = BuildTreeItems(model, preselected);
+    tvwNIF->setUpdatesEnabled(false);
+    tvwNIF->clear();
+    std::vector<QTreeWidgetItem*> path; // the item last added at each depth
+    for (const TTreeItem& item : items) {
+        path.resize(std::clamp<size_t>(static_cast<size_t>(std::max(item.Depth, 0)), 0,
+                                       path.size()));
+        path.push_back(AddTreeNode(path.empty() ? nullptr : path.back(), item));
+    }
+    if (QTreeWidgetItem* first = tvwNIF->topLevelItem(0))
+        first->setExpanded(true);
+    tvwNIF->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* TForm1::AddTreeNode(QTreeWidgetItem* parent, const TTreeItem& item) {
+    auto* node = new QTreeWidgetItem(QStringList{DisplayText(item.Label)});
+    node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(item.Object)));
+    if (parent)
+        parent->addChild(node);
+    else
+        tvwNIF->addTopLevelItem(node);
+    if (item.Selected)
+        tvwNIF->setCurrentItem(node);
+    return node;
+}
+
+TNIFNode* TForm1::ItemObject(const QTreeWidgetItem* item) {
+    if (!item)
+        return nullptr;
+    return static_cast<TNIFNode*>(item->data(0, Qt::UserRole).value<void*>());
+}
+
+TNIFNode* TForm1::SelectedObject() const {
+    const QList<QTreeWidgetItem*> selected = tvwNIF->selectedItems();
+    return selected.isEmpty() ? nullptr : ItemObject(selected.constFirst());
+}
