@@ -161,7 +161,38 @@ void TNIFFile::LoadFromStream(TStream& stream) {
     ResolveProperties();
 }
 
+namespace {
+
+// FindObject's answers for every link of one resolution pass. FindObject falls back to a scan of
+// the whole list for every link it cannot find by index (all links of a version-1 file, every
+// link after an unrecognised block, every dangling link); over the links of a damaged or hostile
+// file that is quadratic (a 1 MiB file took half a minute). The first object per ID, in list
+// order, is what the scan would find.
+class TLinkResolver {
+  public:
+    explicit TLinkResolver(const std::vector<std::unique_ptr<TNIFNode>>& objects)
+        : Objects(objects) {
+        FirstWithID.reserve(objects.size());
+        for (const auto& object : objects)
+            FirstWithID.emplace(object->ID, object.get()); // keeps the first of equal IDs
+    }
+    TNIFNode* Find(int32_t id) const {
+        if (id >= 0 && static_cast<size_t>(id) < Objects.size() &&
+            Objects[static_cast<size_t>(id)]->ID == id)
+            return Objects[static_cast<size_t>(id)].get();
+        const auto found = FirstWithID.find(id);
+        return found != FirstWithID.end() ? found->second : nullptr;
+    }
+
+  private:
+    const std::vector<std::unique_ptr<TNIFNode>>& Objects;
+    std::unordered_map<int32_t, TNIFNode*> FirstWithID;
+};
+
+} // namespace
+
 void TNIFFile::ResolveChildren() {
+    const TLinkResolver resolver(Objects);
     for (const auto& object : Objects) {
         auto* node = dynamic_cast<TNiNode*>(object.get());
         if (node == nullptr)
@@ -169,17 +200,19 @@ void TNIFFile::ResolveChildren() {
         node->ChildList.clear();
         node->ChildList.reserve(node->ChildIDs.size());
         for (uint32_t link : node->ChildIDs)
-            node->ChildList.push_back(FindObject(static_cast<int32_t>(link)));
+            node->ChildList.push_back(resolver.Find(static_cast<int32_t>(link)));
     }
 }
 
 void TNIFFile::ResolveShapeData() {
+    const TLinkResolver resolver(Objects);
     for (const auto& object : Objects)
         if (auto* shape = dynamic_cast<TNiTriShape*>(object.get()))
-            shape->Data = FindObject(shape->DataID);
+            shape->Data = resolver.Find(shape->DataID);
 }
 
 void TNIFFile::ResolveProperties() {
+    const TLinkResolver resolver(Objects);
     for (const auto& object : Objects) {
         auto* transformable = dynamic_cast<TTransformableObject*>(object.get());
         if (transformable == nullptr)
@@ -187,6 +220,6 @@ void TNIFFile::ResolveProperties() {
         transformable->PropertyList.clear();
         transformable->PropertyList.reserve(transformable->PropertyIDs.size());
         for (uint32_t link : transformable->PropertyIDs)
-            transformable->PropertyList.push_back(FindObject(static_cast<int32_t>(link)));
+            transformable->PropertyList.push_back(resolver.Find(static_cast<int32_t>(link)));
     }
 }
