@@ -47,8 +47,12 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 
 struct TWorkFolder {
     TWorkFolder() {
+        // A file is written per input: memory-backed /dev/shm keeps disk stalls out of the
+        // timings.
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/nifview-fuzz-XXXXXX";
+        if (base == nullptr)
+            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/nifview-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
