@@ -8,6 +8,7 @@ packages=(
     libgl1 libgl1-mesa-dri libglu1-mesa libglx-mesa0
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,3 +14,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 cmake --preset sanitize
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 900
+
+# A short fuzz run of every reader (60 s per target) where clang is present.
+if command -v clang++ >/dev/null; then scripts/fuzz.sh 60; fi
