@@ -1,12 +1,20 @@
 // nifdump [--number N] PATH: prints every line the NIF reader logs while it reads the model,
-// then "--- tree" and the scene tree's items in fill order, in the load command's order (read,
-// choose the pre-selection, fill the tree). Lines are written byte for byte as read.
+// then "--- tree" and the scene tree's items in fill order, then "--- textures" and what the
+// texture lookup logs, in the load command's order (read, choose the pre-selection, fill the
+// tree, load the textures). Lines are written byte for byte as read.
+// nifdump --list ARCHIVE: the prologue and the directory of an MPAK archive.
+#include "DDSImage.h"
 #include "Exceptions.h"
+#include "Format.h"
+#include "MPKFile.h"
+#include "ModelPath.h"
 #include "NIFFile.h"
 #include "SceneTree.h"
 #include "Stream.h"
+#include "TextureLookup.h"
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,16 +24,25 @@
 
 namespace {
 
-const char* const Usage = "Usage: nifdump [--number N] PATH\n"
-                          "Prints the lines the NIF reader logs while it reads the model at PATH,\n"
-                          "then \"--- tree\" and one line per scene-tree item: two spaces per\n"
-                          "depth level, \"* \" before the pre-selected item, then its label.\n"
-                          "\n"
-                          "  --number N  the model number, from 1 to 31 (default 1)\n"
-                          "  --help      show this help and exit\n";
+const char* const Usage =
+    "Usage: nifdump [--number N] PATH\n"
+    "       nifdump --list ARCHIVE\n"
+    "Prints the lines the NIF reader logs while it reads the model at PATH,\n"
+    "then \"--- tree\" and one line per scene-tree item: two spaces per\n"
+    "depth level, \"* \" before the pre-selected item, then its label;\n"
+    "then \"--- textures\" and the texture lookup's lines, each loaded texture\n"
+    "followed by \"texture <ImageID> <Width>x<Height> <DXT1|DXT3|DXT5> <bytes>\".\n"
+    "PATH may hold \"%d\" (replaced by the number as two digits, with \".npk\"\n"
+    "appended and the rest dropped) and may name an .npk/.mpk archive, whose\n"
+    "first entry is read.\n"
+    "\n"
+    "  --number N  the model number, from 1 to 31 (default 1)\n"
+    "  --list      print the archive's prologue and directory instead\n"
+    "  --help      show this help and exit\n";
 
 struct TOptions {
     int Number = 1;
+    bool List = false;
     std::string Path;
 };
 
@@ -62,6 +79,9 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
             continue;
+        } else if (!optionsEnded && arg == "--list") {
+            options.List = true;
+            continue;
         } else if (!optionsEnded && arg == "--number") {
             if (i + 1 >= argc)
                 return TParse::Bad;
@@ -85,15 +105,24 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
     return havePath ? TParse::Run : TParse::Bad;
 }
 
-// The model's stream for the path and number given on the command line: for now the path is a
-// plain NIF file, opened read-only.
-std::unique_ptr<TStream> OpenModel(const TOptions& options) {
-    return std::make_unique<TFileStream>(options.Path);
+const char* FormatName(uint32_t internalFormat) {
+    switch (internalFormat) {
+    case TDDSImage::FormatDXT1: return "DXT1";
+    case TDDSImage::FormatDXT3: return "DXT3";
+    case TDDSImage::FormatDXT5: return "DXT5";
+    default: return "?";
+    }
+}
+
+void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
+    WriteLine(Format("texture %d %ux%u %s %lld", image.ID, dds.Width, dds.Height,
+                     FormatName(dds.InternalFormat), static_cast<long long>(dds.PixelSize())));
 }
 
 // The load command's steps; an error at a step ends the output there.
 void Dump(const TOptions& options) {
-    std::unique_ptr<TStream> stream = OpenModel(options);
+    std::unique_ptr<TStream> stream =
+        OpenModelStream(ResolveModelPath(options.Path, options.Number));
     LogHandler = WriteLine;
     TNIFFile model;
     model.LoadFromStream(*stream);
@@ -104,6 +133,42 @@ void Dump(const TOptions& options) {
     for (const TTreeItem& item : items)
         WriteLine(std::string(2 * static_cast<size_t>(item.Depth), ' ') +
                   (item.Selected ? "* " : "") + item.Label);
+    WriteLine("--- textures");
+    LoadTextureImages(model, TextureFolder(options.Path), WriteLine, WriteTextureLine);
+}
+
+// Control bytes would break the line structure of the output, so they are shown as \xNN.
+std::string EscapeControlBytes(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            result += Format("\\x%02X", byte);
+        else
+            result += c;
+    }
+    return result;
+}
+
+// The record's own second, in UTC: no time-zone shift and no rounding through the day fraction.
+std::string FormatTimeStamp(uint32_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    return Format("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+void List(const TOptions& options) {
+    TMPKFile archive(options.Path);
+    WriteLine("prologue: " + EscapeControlBytes(archive.PrologueText));
+    for (int32_t i = 0; i < archive.Entries.Count(); ++i) {
+        const TMPKDirectoryEntry& entry = archive.Entries.Items(i);
+        WriteLine(Format("%d ", i) + entry.EntryName +
+                  Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize,
+                         entry.Ratio) +
+                  FormatTimeStamp(entry.TimeStampSeconds));
+    }
 }
 
 // Lines already printed stay on standard output; the error goes to standard error.
@@ -130,7 +195,10 @@ int main(int argc, char** argv) {
         break;
     }
     try {
-        Dump(options);
+        if (options.List)
+            List(options);
+        else
+            Dump(options);
     } catch (const std::bad_alloc&) {
         return Fail(EOutOfMemory().Message);
     } catch (const std::exception& error) {
