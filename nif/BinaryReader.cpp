@@ -93,12 +93,23 @@ std::string TBinaryReader::ReadString() {
 }
 
 std::string TBinaryReader::ReadLine() {
+    // Reads in chunks and seeks back over what follows the line feed, so the position ends
+    // exactly behind it as if the line had been read byte by byte, without one read request per
+    // byte on a long file that has no line feed at all.
     std::string line;
+    char chunk[256];
     while (!AtEnd()) {
-        const uint8_t byte = ReadByte();
-        if (byte == 0x0A)
+        const int64_t delivered = Stream.Read(chunk, sizeof chunk);
+        if (delivered <= 0)
             break;
-        line.push_back(static_cast<char>(byte));
+        const void* found = std::memchr(chunk, 0x0A, static_cast<size_t>(delivered));
+        if (found != nullptr) {
+            const int64_t length = static_cast<const char*>(found) - chunk;
+            line.append(chunk, static_cast<size_t>(length));
+            Stream.Seek(length + 1 - delivered, TSeekOrigin::Current);
+            break;
+        }
+        line.append(chunk, static_cast<size_t>(delivered));
     }
     return line;
 }

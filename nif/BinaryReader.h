@@ -23,7 +23,7 @@ class TBinaryReader {
     // EOutOfMemory when L >= 2 exceeds the bytes that remain (a damaged length).
     std::string ReadString();
     // The bytes up to the next 0x0A (consumed, not returned); at the end of the stream, what was
-    // gathered. One byte per read request, so the position stays exactly behind the line.
+    // gathered. The position ends exactly behind the 0x0A.
     std::string ReadLine();
     // Moves the position by count bytes from the current position; no bound is checked, so the
     // position may end up past the end. (64 bits, so that one Skip can pass

@@ -171,15 +171,18 @@ namespace {
 class TLinkResolver {
   public:
     explicit TLinkResolver(const std::vector<std::unique_ptr<TNIFNode>>& objects)
-        : Objects(objects) {
-        FirstWithID.reserve(objects.size());
-        for (const auto& object : objects)
-            FirstWithID.emplace(object->ID, object.get()); // keeps the first of equal IDs
-    }
-    TNIFNode* Find(int32_t id) const {
+        : Objects(objects) {}
+
+    TNIFNode* Find(int32_t id) {
         if (id >= 0 && static_cast<size_t>(id) < Objects.size() &&
             Objects[static_cast<size_t>(id)]->ID == id)
             return Objects[static_cast<size_t>(id)].get();
+        if (!Indexed) { // built on the first miss: a version-2 file often has none
+            FirstWithID.reserve(Objects.size());
+            for (const auto& object : Objects)
+                FirstWithID.emplace(object->ID, object.get()); // keeps the first of equal IDs
+            Indexed = true;
+        }
         const auto found = FirstWithID.find(id);
         return found != FirstWithID.end() ? found->second : nullptr;
     }
@@ -187,12 +190,13 @@ class TLinkResolver {
   private:
     const std::vector<std::unique_ptr<TNIFNode>>& Objects;
     std::unordered_map<int32_t, TNIFNode*> FirstWithID;
+    bool Indexed = false;
 };
 
 } // namespace
 
 void TNIFFile::ResolveChildren() {
-    const TLinkResolver resolver(Objects);
+    TLinkResolver resolver(Objects);
     for (const auto& object : Objects) {
         auto* node = dynamic_cast<TNiNode*>(object.get());
         if (node == nullptr)
@@ -205,14 +209,14 @@ void TNIFFile::ResolveChildren() {
 }
 
 void TNIFFile::ResolveShapeData() {
-    const TLinkResolver resolver(Objects);
+    TLinkResolver resolver(Objects);
     for (const auto& object : Objects)
         if (auto* shape = dynamic_cast<TNiTriShape*>(object.get()))
             shape->Data = resolver.Find(shape->DataID);
 }
 
 void TNIFFile::ResolveProperties() {
-    const TLinkResolver resolver(Objects);
+    TLinkResolver resolver(Objects);
     for (const auto& object : Objects) {
         auto* transformable = dynamic_cast<TTransformableObject*>(object.get());
         if (transformable == nullptr)

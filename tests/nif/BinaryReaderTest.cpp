@@ -157,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"StopsAtFirstLineFeed", "a\nb\n", 0, "a", 2},
         TLineCase{"EmptyLine", "\nabc", 0, "", 1}, TLineCase{"NoLineFeed", "abc", 0, "abc", 3},
         TLineCase{"ZeroBytesKept", std::string("a\0b\n", 4), 0, std::string("a\0b", 3), 4},
-        TLineCase{"AtTheEnd", "abc", 3, "", 3}, TLineCase{"PastTheEnd", "abc", 7, "", 7}),
+        TLineCase{"AtTheEnd", "abc", 3, "", 3}, TLineCase{"PastTheEnd", "abc", 7, "", 7},
+        // Lines longer than one read request, and line feeds at its edges.
+        TLineCase{"LongLine", std::string(300, 'a') + "\nrest", 0, std::string(300, 'a'), 301},
+        TLineCase{"LineFeedAt255", std::string(255, 'b') + "\nx", 0, std::string(255, 'b'), 256},
+        TLineCase{"LineFeedAt256", std::string(256, 'c') + "\n", 0, std::string(256, 'c'), 257},
+        TLineCase{"FromTheMiddle", "xx\nab\ncd", 3, "ab", 6}),
     [](const testing::TestParamInfo<TLineCase>& info) { return info.param.Name; });
 
 TEST(BinaryReader, SkipMovesWithoutBoundsCheck) {

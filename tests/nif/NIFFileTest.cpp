@@ -359,6 +359,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TFindCase{{0, -1}, -1, 1}, // a negative ID is found if carried
                     TFindCase{{}, 0, -1}));
 
+TEST(NIFFile, ResolvedLinksAreWhatFindObjectFinds) {
+    // Version 1: stored IDs out of step with the list, duplicates, a negative one.
+    const std::vector<int32_t> ids = {5, 1, 1, 7, 3, 3, -1, 9, 9, 2};
+    std::vector<uint32_t> links;
+    for (int32_t link = -2; link <= 12; ++link)
+        links.push_back(static_cast<uint32_t>(link));
+    TNifWriter w(1);
+    w.Node({.ID = 0, .Name = "Scene", .Children = links});
+    for (int32_t id : ids)
+        w.TriShape({.ID = id, .Name = "s" + std::to_string(id), .Data = id});
+    TLoadResult loaded = Load(w.Bytes());
+    TNiNode* root = loaded.File->Root();
+    ASSERT_EQ(root->ChildCount(), static_cast<int32_t>(links.size()));
+    for (size_t i = 0; i < links.size(); ++i)
+        EXPECT_EQ(root->Children(static_cast<int32_t>(i)),
+                  loaded.File->FindObject(static_cast<int32_t>(links[i])))
+            << "link " << static_cast<int32_t>(links[i]);
+    for (int32_t i = 1; i < loaded.File->Count(); ++i) {
+        auto* shape = ItemAs<TNiTriShape>(loaded, i);
+        EXPECT_EQ(shape->Data, loaded.File->FindObject(shape->DataID));
+    }
+    // Link 1: index 1 holds ID 5, so the first object with ID 1 (index 2). Link 9: index 9
+    // carries 9 (not the earlier index 8). Link -1: index 7. Link 4: nothing.
+    EXPECT_EQ(root->Children(3), loaded.File->Items(2));
+    EXPECT_EQ(root->Children(11), loaded.File->Items(9));
+    EXPECT_EQ(root->Children(1), loaded.File->Items(7));
+    EXPECT_EQ(root->Children(6), nullptr);
+}
+
 TEST(NIFFile, DuplicateIDsResolveToTheIndexMatch) {
     TNifWriter w(1);
     w.Node({.ID = 0, .Name = "Scene", .Children = {2, 1}});
@@ -470,22 +499,27 @@ TEST(NIFFile, ReadsFromTheStreamsCurrentPosition) {
 }
 
 TEST(NIFFile, LoadsFromAFileStream) {
-    TNifWriter w(2);
-    w.Node({.Name = "Scene", .Children = {1}});
-    w.Image({.FileName = "wall.dds"});
-    char path[] = "/tmp/niftestXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, w.Bytes().data(), w.Size()), static_cast<ssize_t>(w.Size()));
-    close(fd);
-    {
-        TFileStream stream(path);
-        TNIFFile file;
-        file.LoadFromStream(stream);
-        ASSERT_EQ(file.Count(), 2);
-        EXPECT_EQ(static_cast<TNiImage*>(file.Items(1))->FileName, "wall.dds");
+    for (int layout : {1, 2}) { // header lines, links, an unknown block's scan, on a file
+        TNifWriter w(layout);
+        w.Node({.ID = 0, .Name = "Scene", .Children = {2}});
+        w.Unknown("NiCamera", std::string(5000, '\x40'));
+        w.Image({.ID = 2, .FileName = "wall.dds"});
+        char path[] = "/tmp/niftestXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, w.Bytes().data(), w.Size()), static_cast<ssize_t>(w.Size()));
+        close(fd);
+        {
+            TFileStream stream(path);
+            TNIFFile file;
+            file.LoadFromStream(stream);
+            ASSERT_EQ(file.Count(), 2) << layout;
+            EXPECT_EQ(static_cast<TNiImage*>(file.Items(1))->FileName, "wall.dds");
+            EXPECT_EQ(file.Root()->Children(0), file.Items(1));
+            EXPECT_EQ(stream.Position(), static_cast<int64_t>(w.Size()));
+        }
+        unlink(path);
     }
-    unlink(path);
 }
 
 // ---- The scan on its own
