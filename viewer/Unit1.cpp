@@ -454,6 +454,10 @@ void TForm1::AddLogLine(const std::string& text) {
 void TForm1::FillTree(const TNIFFile& model, const TNIFNode* preselected) {
     const std::vector<TTreeItem> items = BuildTreeItems(model, preselected);
     tvwNIF->setUpdatesEnabled(false);
+    // Selecting an item would scroll to it, and a tree view scrolls by expanding the item's
+    // parents; the pre-selected item stays where it is, under collapsed parents.
+    const bool autoScroll = tvwNIF->hasAutoScroll();
+    tvwNIF->setAutoScroll(false);
     tvwNIF->clear();
     std::vector<QTreeWidgetItem*> path; // the item last added at each depth
     for (const TTreeItem& item : items) {
@@ -463,6 +467,7 @@ void TForm1::FillTree(const TNIFFile& model, const TNIFNode* preselected) {
     }
     if (QTreeWidgetItem* first = tvwNIF->topLevelItem(0))
         first->setExpanded(true);
+    tvwNIF->setAutoScroll(autoScroll);
     tvwNIF->setUpdatesEnabled(true);
 }
 

@@ -54,6 +54,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+void PrintTo(const TLoadCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
 class TLoadTableTest : public TFormTest, public testing::WithParamInterface<TLoadCase> {};
 
 } // namespace

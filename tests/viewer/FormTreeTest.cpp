@@ -98,6 +98,10 @@ struct TSwitchCase {
     const char* Selected;               // "" for no pre-selection
 };
 
+void PrintTo(const TSwitchCase& c, std::ostream* os) {
+    *os << c.Title;
+}
+
 class TSwitchRuleTest : public TFormTest, public testing::WithParamInterface<TSwitchCase> {};
 
 } // namespace
@@ -105,6 +109,7 @@ class TSwitchRuleTest : public TFormTest, public testing::WithParamInterface<TSw
 // The switch sits at the second level and its children at the third, which stays collapsed.
 TEST_P(TSwitchRuleTest, PreselectsTheSwitchChild) {
     const TSwitchCase& c = GetParam();
+    ShowAndExpose(); // a tree on the screen scrolls to its selection, which could expand it
     TNifWriter writer(2);
     std::vector<uint32_t> under;
     for (size_t i = 0; i < c.Children.size(); ++i)
