@@ -17,6 +17,10 @@ int32_t TSceneBuilder::AddNode(const TNifObject& fields) {
     return Add(TNodeBlock{fields});
 }
 
+int32_t TSceneBuilder::AddLODNode(const TNifObject& fields) {
+    return Add(TNodeBlock{fields, true});
+}
+
 int32_t TSceneBuilder::AddShape(const TNifObject& fields, const TNifTriShapeData& data) {
     TNifObject shape = fields;
     shape.Data = static_cast<int32_t>(FBlocks.size() + 1);
@@ -64,7 +68,7 @@ std::string TSceneBuilder::Write(int layout) const {
         std::visit(
             [&w](const auto& b) {
                 using T = std::decay_t<decltype(b)>;
-                if constexpr (std::is_same_v<T, TNodeBlock>) w.Node(b.Fields);
+                if constexpr (std::is_same_v<T, TNodeBlock>) b.LevelOfDetail ? w.LODNode(b.Fields) : w.Node(b.Fields);
                 else if constexpr (std::is_same_v<T, TShapeBlock>) w.TriShape(b.Fields);
                 else if constexpr (std::is_same_v<T, TNifTriShapeData>) w.TriShapeData(b);
                 else if constexpr (std::is_same_v<T, TNifZBufferProperty>) w.ZBufferProperty(b);
@@ -262,8 +266,8 @@ void AddTree(TSceneBuilder& scene, int32_t vertexColor, int32_t parent, const TT
              const std::string& name) {
     TNifTriShapeData trunk, crown;
     AddTreeMeshes(trunk, crown);
-    const int32_t node =
-        scene.AddNode({.Name = name, .Translation = {tree.X, tree.Y, 0}, .Scale = tree.Scale});
+    const int32_t node = scene.AddLODNode({.Name = name, .Translation = {tree.X, tree.Y, 0},
+                                           .Scale = tree.Scale, .LODRanges = {{0, 8000}}});
     scene.AddChild(parent, node);
     const std::vector<uint32_t> colours{static_cast<uint32_t>(vertexColor)};
     scene.AddChild(node, scene.AddShape({.Name = name + " trunk", .Properties = colours}, trunk));

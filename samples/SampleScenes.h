@@ -16,6 +16,8 @@
 class TSceneBuilder {
   public:
     int32_t AddNode(const TNifObject& fields);
+    // A level-of-detail node: drawn as a node, its ranges are read and kept.
+    int32_t AddLODNode(const TNifObject& fields);
     // The shape and, right after it, its data block; returns the shape's number.
     int32_t AddShape(const TNifObject& fields, const TNifTriShapeData& data);
     int32_t AddZBuffer(const TNifZBufferProperty& fields);
@@ -35,7 +37,7 @@ class TSceneBuilder {
     std::string Write(int layout) const;
 
   private:
-    struct TNodeBlock { TNifObject Fields; };
+    struct TNodeBlock { TNifObject Fields; bool LevelOfDetail = false; };
     struct TShapeBlock { TNifObject Fields; };
     using TBlock = std::variant<TNodeBlock, TShapeBlock, TNifTriShapeData, TNifZBufferProperty,
                                 TNifVertexColorProperty, TNifMaterialProperty,

@@ -148,7 +148,7 @@ TEST_P(TownTest, SceneCarriesEveryKindOfBlockTheViewerReads) {
     std::set<std::string> classes;
     for (int32_t i = 0; i < sample.Model->Count(); ++i)
         classes.insert(sample.Model->Items(i)->ClassName());
-    for (const char* expected : {"TNiNode", "TNiTriShape", "TNiTriShapeData", "TNiZBufferProperty",
+    for (const char* expected : {"TNiNode", "TNiLODNode", "TNiTriShape", "TNiTriShapeData", "TNiZBufferProperty",
                                  "TNiVertexColorProperty", "TNiMaterialProperty",
                                  "TNiTexturingProperty", "TNiImage"})
         EXPECT_TRUE(classes.count(expected)) << expected;
