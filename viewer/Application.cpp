@@ -19,13 +19,16 @@ void ShowErrorMessage(const std::string& text, QWidget* parent) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), DisplayText(text));
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), ShowError([](const std::string& text) { ShowErrorMessage(text); }) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ShowErrorMessage(ErrorText(std::current_exception()));
+        const std::string text = ErrorText(std::current_exception());
+        if (ShowError)
+            ShowError(text);
         return true;
     }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -21,4 +22,7 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // How such an error reaches the user: a message box unless replaced.
+    std::function<void(const std::string& text)> ShowError;
 };

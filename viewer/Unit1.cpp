@@ -216,13 +216,15 @@ void TForm1::ConnectHandlers() {
     connect(atnHomeCamera, &QAction::triggered, this, [this] { atnHomeCameraExecute(); });
     connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] { FPaintErrorShown = false; });
     edtFile->installEventFilter(this);
+    edtNum->installEventFilter(this);
     edtNum->Edit()->installEventFilter(this);
     tvwNIF->viewport()->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const bool lineEdit = watched == edtFile || watched == edtNum->Edit();
-    if (lineEdit && event->type() == QEvent::ShortcutOverride) {
+    // The spin box hands the event to its text field directly, past that field's filters.
+    const bool textBox = watched == edtFile || watched == edtNum || watched == edtNum->Edit();
+    if (textBox && event->type() == QEvent::ShortcutOverride) {
         // A text box would keep Home for its cursor; the camera's shortcut works window-wide.
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {

@@ -4,6 +4,7 @@
 
 #include "DataFolder.h"
 #include "GLEntryPoints.h"
+#include "NIFFile.h"
 #include "SpinEdit.h"
 #include "glWindow.h"
 
@@ -259,7 +260,8 @@ TEST_F(TFormTest, HomeShortcutWorksWhileATextBoxHasTheFocus) {
     ShowAndExpose();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    for (QWidget* focus : std::initializer_list<QWidget*>{Form->edtFile, Form->tvwNIF}) {
+    for (QWidget* focus :
+         std::initializer_list<QWidget*>{Form->edtFile, Form->edtNum, Form->tvwNIF}) {
         focus->setFocus();
         Form->Camera.CamX = 500;
         Form->Camera.CamRotZ = 7;
@@ -267,6 +269,9 @@ TEST_F(TFormTest, HomeShortcutWorksWhileATextBoxHasTheFocus) {
         EXPECT_EQ(Form->Camera.CamX, 0) << focus->metaObject()->className();
         EXPECT_EQ(Form->Camera.CamRotZ, 0) << focus->metaObject()->className();
     }
+    // A click in the view takes the focus away from the text boxes and the tree.
+    Form->glwView->OnClick(Form->glwView);
+    EXPECT_TRUE(Form->glwView->hasFocus());
 }
 
 TEST_F(TFormTest, CheckBoxesSwitchGLStateAtOnce) {
@@ -311,6 +316,13 @@ TEST_F(TFormTest, ClickInTheTreeRepaintsAtOnce) {
     Form->lblCam->setText("before");
     QTest::mouseClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(Form->lblCam->text(), "0.00,2000.00");
+}
+
+TEST_F(TFormTest, ShutDownLeavesNoLogTargetBehind) {
+    EnterPath(WriteFile("house.nif", SingleNodeModel("house")));
+    ASSERT_TRUE(static_cast<bool>(LogHandler));
+    Form.reset();
+    EXPECT_FALSE(static_cast<bool>(LogHandler)); // it pointed at the destroyed window
 }
 
 TEST_F(TFormTest, DragOverTheViewTurnsTheCamera) {

@@ -1,10 +1,13 @@
 // The window's small plain helpers: the data folder, the command line and display text.
+#include "Application.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "DisplayText.h"
 #include "Exceptions.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,4 +79,44 @@ TEST(FormDisplayText, KeepsUtf8AndShowsOtherBytesOneByOne) {
     EXPECT_EQ(latin.size(), 4);
     EXPECT_EQ(latin[1], QChar(0xE4));
     EXPECT_EQ(DisplayText(std::string("a\0b", 3)).size(), 3);
+}
+
+namespace {
+
+// Raises from its event handler, as a faulty handler would.
+class TThrowingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw Exception("handler failed");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+TEST(FormApplication, ErrorThatEscapesAHandlerIsReportedAndTheLoopGoesOn) {
+    auto* application = dynamic_cast<TApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    std::vector<std::string> reported;
+    const auto previous = application->ShowError;
+    application->ShowError = [&](const std::string& text) { reported.push_back(text); };
+
+    TThrowingObject object;
+    QEvent direct(QEvent::User);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&object, &direct));
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    bool ranAfter = false;
+    QTimer::singleShot(0, [&] { ranAfter = true; });
+    QCoreApplication::processEvents();
+
+    application->ShowError = previous;
+    EXPECT_EQ(reported, (std::vector<std::string>{"handler failed", "handler failed"}));
+    EXPECT_TRUE(ranAfter);
+}
+
+TEST(FormApplication, ErrorTextNamesTheError) {
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(EFOpenError("x.nif"))), "Cannot open file x.nif");
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(42)), "Unknown error");
 }
