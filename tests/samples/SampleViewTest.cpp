@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ struct TSampleView {
     size_t MinColours;
     double MinTextured;
 };
+
+void PrintTo(const TSampleView& view, std::ostream* out) {
+    *out << view.Name;
+}
 
 class SampleViewTest : public testing::TestWithParam<TSampleView> {};
 
