@@ -103,7 +103,7 @@ TEST(NifDump, SwitchExample) {
                                "  \"zbuffer\"", "NiNode (2)", "  \"collisionswitch\"", "NiNode (3)",
                                "  \"visible\"", "--- tree", "TNiNode\"Scene\" (1 props)",
                                "  TNiNode\"collisionswitch\" (0 props)",
-                               "    * TNiNode\"visible\" (0 props)"}));
+                               "    * TNiNode\"visible\" (0 props)", "--- textures"}));
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -152,7 +152,8 @@ TEST(NifDump, MultiBlockVersion2Model) {
                                "    TNiTriShape\"near\" (1 props)",
                                "    TNiTriShapeData",
                                std::string("  TNiNode\"ze\0ro\" (0 props)", 26),
-                               std::string("    TNiNode\"ze\0ro\" (0 props)", 28)}));
+                               std::string("    TNiNode\"ze\0ro\" (0 props)", 28),
+                               "--- textures"})); // no texture file lies next to the model
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -166,7 +167,7 @@ TEST(NifDump, Version1Model) {
     EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "NiNode (1)", "  \"dungeonswitch\"",
                                "NiTriShape (2)", "  \"Visible\"", "--- tree",
                                "TNiNode\"Scene\" (0 props)", "  TNiNode\"dungeonswitch\" (0 props)",
-                               "    * TNiTriShape\"Visible\" (0 props)"}));
+                               "    * TNiTriShape\"Visible\" (0 props)", "--- textures"}));
     EXPECT_EQ(run.Status, 0);
 }
 
@@ -177,13 +178,13 @@ TEST(NifDump, NoRootGivesAnEmptyTree) {
     const TRun run = DumpBytes(w.Bytes());
     // The offset: a 40-byte header line, 8 header bytes, then 4 + 8 for the type string.
     EXPECT_EQ(run.Out, Joined({"NiCamera (0)", "  Unknown NiNode type at offset (60)", "NiNode (1)",
-                               "  \"Scene\"", "--- tree"}));
+                               "  \"Scene\"", "--- tree", "--- textures"}));
     EXPECT_EQ(run.Status, 0);
 }
 
 TEST(NifDump, EmptyFile) {
     const TRun run = DumpBytes("");
-    EXPECT_EQ(run.Out, "--- tree\n");
+    EXPECT_EQ(run.Out, "--- tree\n--- textures\n");
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -310,8 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NifDump, NumberForms) {
     TNifWriter w(2);
     w.Node({.Name = "Scene"});
-    const std::string expected =
-        Joined({"NiNode (0)", "  \"Scene\"", "--- tree", "TNiNode\"Scene\" (0 props)"});
+    const std::string expected = Joined(
+        {"NiNode (0)", "  \"Scene\"", "--- tree", "TNiNode\"Scene\" (0 props)", "--- textures"});
     TTempFolder folder;
     const std::string path = folder.Write("model.nif", w.Bytes());
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--number", "1", path},
