@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery) needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     TApplication app(argc, argv);
     // A message box would wait for a click that never comes; an error that gets this far is a
     // fault of the handler that let it out.
