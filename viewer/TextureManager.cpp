@@ -6,7 +6,6 @@
 #include "Renderer.h"
 #include "TextureLookup.h"
 
-#include <limits>
 #include <utility>
 
 using namespace gl;
@@ -17,19 +16,17 @@ TTextureManager::TTextureManager(std::function<void(const std::string&)> log)
 void TTextureManager::LoadTextures(const TNIFFile& model, const std::string& folder) {
     FreeTextures();
     bool toldMissing = false;
-    LoadTextureImages(model, folder, FLog, [&](const TNiImage& image, const TDDSImage& dds) {
+    const auto log = [this](const std::string& line) {
+        if (FLog)
+            FLog(line);
+    };
+    LoadTextureImages(model, folder, log, [&](const TNiImage& image, const TDDSImage& dds) {
         // Without the OpenGL 1.3 entry point the compressed pixels cannot reach GL; an entry
         // without a texture would bind nothing either, so none is made.
         if (!HasCompressedTexImage2D()) {
-            if (!toldMissing && FLog)
-                FLog("  glCompressedTexImage2D not available: textures not uploaded");
+            if (!toldMissing)
+                log("  glCompressedTexImage2D not available: textures not uploaded");
             toldMissing = true;
-            return;
-        }
-        // GL takes the byte count as a signed 32-bit value.
-        if (dds.PixelSize() > std::numeric_limits<GLsizei>::max()) {
-            if (FLog)
-                FLog("  Texture too large to upload");
             return;
         }
         FTextureList.push_back(TTextureEntry{image.ID, 0});
@@ -42,6 +39,7 @@ void TTextureManager::LoadTextures(const TNIFFile& model, const std::string& fol
         TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         CompressedTexImage2D(GL_TEXTURE_2D, 0, dds.InternalFormat,
                              static_cast<GLsizei>(dds.Width), static_cast<GLsizei>(dds.Height), 0,
+                             // The loader refuses levels past the 32-bit signed count GL takes.
                              static_cast<GLsizei>(dds.PixelSize()), dds.Pixels());
         LogGLError(FLog);
     });

@@ -184,6 +184,15 @@ TEST_F(TextureTest, WithoutCompressedUploadsNothingIsUploadedAndTheLogSaysSoOnce
     EXPECT_EQ(Host->Log.size(), 2u);
 }
 
+TEST_F(TextureTest, WorksWithoutALog) {
+    WriteDds("odd.dds", Orange, 6, 4);
+    auto model = ImagesModel({"orange.dds", "odd.dds"});
+    TTextureManager quiet(nullptr);
+    EXPECT_NO_THROW(quiet.LoadTextures(*model, Folder));
+    EXPECT_EQ(quiet.TextureList().size(), 2u);
+    quiet.FreeTextures();
+}
+
 TEST_F(TextureTest, GLErrorOfAnUploadIsLogged) {
     // 6 x 4: the loader reads one block where GL expects two, and GL says no.
     WriteDds("odd.dds", Orange, 6, 4);
