@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,18 @@ TEST_P(TownTest, TownFillsTheHomeView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, TownTest, testing::Values(1, 2, 3));
+
+// The build installs the files it lists; the generator must write exactly those.
+TEST(Samples, GeneratorWritesExactlyTheInstalledFiles) {
+    std::set<std::string> listed;
+    std::istringstream names(SAMPLE_FILES);
+    for (std::string name; std::getline(names, name, ',');)
+        listed.insert(name);
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(SamplesDir))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, listed);
+}
 
 TEST(Samples, TownsDiffer) {
     std::set<std::vector<std::string>> layouts;
