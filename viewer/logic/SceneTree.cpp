@@ -54,10 +54,16 @@ std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* pre
     std::vector<TFrame> stack;
     std::unordered_set<const TNIFNode*> path;
 
+    size_t labelBytes = 0;
     auto add = [&](TNIFNode* object, int depth) {
         if (items.size() >= static_cast<size_t>(MaxTreeItems))
             throw Exception(Format("Scene graph too large: more than %d tree items", MaxTreeItems));
-        items.push_back({object, depth, false, TreeLabel(*object)});
+        std::string label = TreeLabel(*object);
+        labelBytes += label.size();
+        if (labelBytes > static_cast<size_t>(MaxTreeLabelBytes))
+            throw Exception(Format("Scene graph too large: more than %d bytes of tree labels",
+                                   MaxTreeLabelBytes));
+        items.push_back({object, depth, false, std::move(label)});
         auto* node = dynamic_cast<const TNiNode*>(object);
         if (node != nullptr && path.insert(node).second)
             stack.push_back({node, 0});

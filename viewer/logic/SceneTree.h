@@ -33,6 +33,9 @@ struct TTreeItem {
 // A subtree reached through several parents is repeated under each, so a small file whose nodes
 // each link twice to the next has 2^n items. Past MaxTreeItems the fill stops with Exception
 // "Scene graph too large: more than %d tree items"; the renderer, which draws only subtrees of
-// items, is bounded by the same count.
+// items, is bounded by the same count. A long name repeated that way is bounded too: past
+// MaxTreeLabelBytes of labels the fill stops with
+// "Scene graph too large: more than %d bytes of tree labels".
 constexpr int MaxTreeItems = 50000;
+constexpr int MaxTreeLabelBytes = 16 << 20;
 std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected);
