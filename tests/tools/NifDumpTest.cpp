@@ -1,9 +1,12 @@
 // nifdump, run as a program on model files written by the test-data writer: exact standard
 // output, standard error and exit status.
+#include "DdsWriter.h"
+#include "MpkWriter.h"
 #include "NifWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -323,4 +326,123 @@ TEST(NifDump, NumberForms) {
         EXPECT_EQ(run.Out, expected) << args[0];
         EXPECT_EQ(run.Status, 0) << args[0];
     }
+}
+
+namespace {
+
+TDdsDescription Dds(TDdsFormat format, uint32_t width, uint32_t height) {
+    TDdsDescription description;
+    description.Format = format;
+    description.Width = width;
+    description.Height = height;
+    return description;
+}
+
+// A model with one image block per stored name, in block order after the root node.
+std::string ModelWithImages(const std::vector<std::string>& names) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    for (const std::string& name : names)
+        w.Image({.FileName = name});
+    return w.Bytes();
+}
+
+} // namespace
+
+TEST(NifDumpArchive, TemplateOpensTheNumberedArchivesFirstEntry) {
+    TTempFolder folder;
+    TMpkWriter archive;
+    archive.AddEntry("town07.nif", ModelWithImages({}));
+    archive.AddEntry("other.nif", "not read");
+    folder.Write("town07.npk", archive.Bytes());
+    const TRun run = RunNifDump(folder, {"--number", "7", folder.Path + "/town%d.nif"});
+    // The text after "%d" is dropped and ".npk" takes its place.
+    EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "--- tree", "TNiNode\"Scene\" (0 props)",
+                               "--- textures"}));
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+TEST(NifDumpArchive, MissingArchiveFailsWithTheOpenError) {
+    TTempFolder folder;
+    const TRun run = RunNifDump(folder, {folder.Path + "/town%d.npk"});
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "nifdump: Cannot open file " + folder.Path + "/town01.npk\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+TEST(NifDumpTextures, LookupRulesAndTextureLines) {
+    TTempFolder folder;
+    WriteBytesToFile(folder.Path + "/wood.dds",
+                     BuildSolidDds(Dds(TDdsFormat::DXT1, 8, 8), {}));
+    WriteBytesToFile(folder.Path + "/roof.dds",
+                     BuildSolidDds(Dds(TDdsFormat::DXT3, 4, 8), {}));
+    std::system(("mkdir -p '" + folder.Path + "/sub'").c_str());
+    WriteBytesToFile(folder.Path + "/sub/grass.dds",
+                     BuildSolidDds(Dds(TDdsFormat::DXT5, 16, 4), {}));
+    folder.Write("short.dds", std::string(100, 'x'));
+    folder.Write("wall.bmp", "bitmap");
+    WriteBytesToFile(folder.Path + "/wall.dds", BuildSolidDds({}, {}));
+    const std::string model =
+        ModelWithImages({"WOOD.tga", "missing.dds", "Sub\\Grass.DDS", "wall.bmp", "short", "roof"});
+    TMpkWriter archive;
+    archive.AddEntry("model.nif", model);
+    folder.Write("model01.npk", archive.Bytes());
+    const TRun run = RunNifDump(folder, {folder.Path + "/model%d.npk"});
+    const std::string textures = run.Out.substr(run.Out.find("--- textures\n"));
+    const std::string& f = folder.Path;
+    EXPECT_EQ(textures, Joined({"--- textures", "Loading texture " + f + "/wood.dds",
+                                "texture 1 8x8 DXT1 32", "Loading texture " + f + "/sub/grass.dds",
+                                "texture 3 16x4 DXT5 64", "Loading texture " + f + "/short.dds",
+                                "  No pixels loaded!  Bad format?",
+                                "Loading texture " + f + "/roof.dds", "texture 6 4x8 DXT3 32"}));
+    EXPECT_EQ(run.Status, 0);
+}
+
+TEST(NifDumpTextures, BadTextureEndsTheOutputWithItsError) {
+    TTempFolder folder;
+    TDdsDescription bad;
+    bad.Magic = "XDS ";
+    WriteBytesToFile(folder.Path + "/a.dds", BuildSolidDds({}, {}));
+    WriteBytesToFile(folder.Path + "/b.dds", BuildSolidDds(bad, {}));
+    WriteBytesToFile(folder.Path + "/c.dds", BuildSolidDds({}, {}));
+    const std::string path = folder.Write("model.nif", ModelWithImages({"a.dds", "b.dds", "c.dds"}));
+    const TRun run = RunNifDump(folder, {path});
+    const std::string textures = run.Out.substr(run.Out.find("--- textures\n"));
+    EXPECT_EQ(textures, Joined({"--- textures", "Loading texture " + folder.Path + "/a.dds",
+                                "texture 1 4x4 DXT1 8", "Loading texture " + folder.Path + "/b.dds"}));
+    EXPECT_EQ(run.Err, "nifdump: DDS header magic not found\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+TEST(NifDumpList, PrologueAndDirectory) {
+    TTempFolder folder;
+    TMpkWriter archive;
+    archive.Prologue(std::string("Town\r\n\x01\x7f\xe9", 9));
+    archive.AddEntry("town01.nif", std::string(1000, 'a'), 0);
+    archive.AddEntry(std::string("odd name", 8), "", 0xFFFFFFFFu);
+    archive.AddEntry("readme.txt", "x", 1700000000u);
+    const std::string path = folder.Write("town.mpk", archive.Bytes());
+    const TRun run = RunNifDump(folder, {"--list", path});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string compressed = std::to_string(ZlibCompress(std::string(1000, 'a')).size());
+    const int ratio = static_cast<int>(std::nearbyint((1000.0 - std::stoi(compressed)) * 100 / 1000));
+    const std::string one = std::to_string(ZlibCompress("x").size());
+    EXPECT_EQ(run.Out,
+              Joined({std::string("prologue: Town\\x0D\\x0A\\x01\\x7F\xe9"),
+                      "0 town01.nif 1000 " + compressed + " " + std::to_string(ratio) +
+                          "% 1970-01-01 00:00:00",
+                      "1 odd name 0 " + std::to_string(ZlibCompress("").size()) +
+                          " 0% 2106-02-07 06:28:15",
+                      "2 readme.txt 1 " + one + " " + std::to_string(100 - 100 * std::stoi(one)) +
+                          "% 2023-11-14 22:13:20"}));
+}
+
+TEST(NifDumpList, NotAnArchive) {
+    TTempFolder folder;
+    const std::string path = folder.Write("model.npk", "MPAX and more bytes than four");
+    const TRun run = RunNifDump(folder, {"--list", path});
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "nifdump: Not an MPAK file\n");
+    EXPECT_EQ(run.Status, 1);
 }
