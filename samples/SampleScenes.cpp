@@ -285,13 +285,13 @@ std::string Numbered(const std::string& stem, size_t n) {
 namespace {
 
 // Sizes that vary from house to house but are the same on every run.
-THouse SizedHouse(float x, float y, TRoofKind roof, uint32_t seed) {
+THouse SizedHouse(float x, float y, TRoofKind roof, uint32_t seed, float size = 1) {
     const auto pick = [seed](uint32_t salt, float lo, float hi) {
         return lo + (hi - lo) * static_cast<float>(HashBlock(seed, salt, 11) % 1001) / 1000.0f;
     };
     return {.X = x, .Y = y, .Width = pick(1, 250, 360), .Depth = pick(2, 220, 300),
             .Height = pick(3, 210, 280), .Rise = pick(4, 130, 190), .Roof = roof,
-            .Scale = pick(5, 0.9f, 1.15f)};
+            .Scale = size * pick(5, 0.9f, 1.15f)};
 }
 
 // Moves everything towards the middle of the home view by the factor, so that the plans can be
@@ -344,16 +344,17 @@ TTownPlan TownPlan(int number) {
         for (int sx : {-1, 1}) {
             for (int sy : {-1, 1}) {
                 const uint32_t seed = 400 + static_cast<uint32_t>((sx + 1) * 2 + sy + 1);
-                // The tower takes the place of the north-east corner's first house.
+                // Smaller houses, three to a corner; the tower takes the place of the north-east
+                // corner's first one.
                 if (!(sx > 0 && sy > 0))
-                    plan.Houses.push_back(SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed));
-                plan.Houses.push_back(SizedHouse(sx * 800.0f, 1000 + sy * 310.0f, HP, seed + 10));
-                plan.Houses.push_back(SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20));
+                    plan.Houses.push_back(SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed, 0.8f));
+                plan.Houses.push_back(SizedHouse(sx * 850.0f, 1000 + sy * 310.0f, HP, seed + 10, 0.8f));
+                plan.Houses.push_back(SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20, 0.8f));
             }
         }
-        plan.Trees = {{-1250, 1000, 1.0f}, {1250, 1000, 1.1f}, {-250, 1800, 0.9f},
-                      {250, 200, 0.9f},    {-1200, 200, 1.2f}, {1200, 250, 0.8f},
-                      {-250, 150, 0.8f},   {700, 1850, 1.0f}};
+        plan.Trees = {{-1250, 700, 1.0f}, {1250, 700, 1.1f},  {-250, 1800, 0.9f},
+                      {250, 200, 0.9f},   {-1200, 200, 1.2f}, {1200, 250, 0.8f},
+                      {-250, 150, 0.8f},  {1150, 1850, 1.0f}};
         break;
     default:
         throw std::out_of_range("There are towns 1 to 3");

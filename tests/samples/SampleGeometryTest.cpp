@@ -125,3 +125,51 @@ TEST(SampleGeometry, HouseMeshesFaceOutwards) {
 }
 
 } // namespace
+
+namespace {
+
+// Ground footprints of everything standing in a town: no two may overlap, and none may stand on
+// a street (the tower stands on its square, which is what a square is for).
+struct TFootprint {
+    std::string What;
+    float X0, Y0, X1, Y1;
+    bool Overlaps(const TFootprint& o) const { return X0 < o.X1 && o.X0 < X1 && Y0 < o.Y1 && o.Y0 < Y1; }
+};
+
+std::vector<TFootprint> Footprints(const TTownPlan& plan) {
+    std::vector<TFootprint> prints;
+    const float eaves = 24; // the roofs' overhang
+    for (size_t i = 0; i < plan.Houses.size(); ++i) {
+        const THouse& h = plan.Houses[i];
+        const float hw = (h.Width / 2 + eaves) * h.Scale, hd = (h.Depth / 2 + eaves) * h.Scale;
+        prints.push_back({"house " + std::to_string(i + 1), h.X - hw, h.Y - hd, h.X + hw, h.Y + hd});
+    }
+    for (size_t i = 0; i < plan.Trees.size(); ++i) {
+        const TTree& t = plan.Trees[i];
+        const float r = 90 * t.Scale;
+        prints.push_back({"tree " + std::to_string(i + 1), t.X - r, t.Y - r, t.X + r, t.Y + r});
+    }
+    if (plan.HasTower) {
+        const float r = 175 * plan.TowerScale;
+        prints.push_back({"tower", plan.TowerX - r, plan.TowerY - r, plan.TowerX + r, plan.TowerY + r});
+    }
+    return prints;
+}
+
+TEST(SampleGeometry, TownBuildingsAndTreesStandApart) {
+    for (int number = 1; number <= 3; ++number) {
+        SCOPED_TRACE(testing::Message() << "town " << number);
+        const TTownPlan plan = TownPlan(number);
+        const std::vector<TFootprint> prints = Footprints(plan);
+        for (size_t i = 0; i < prints.size(); ++i) {
+            for (size_t j = i + 1; j < prints.size(); ++j)
+                EXPECT_FALSE(prints[i].Overlaps(prints[j])) << prints[i].What << " and " << prints[j].What;
+            if (prints[i].What == "tower")
+                continue;
+            for (const TPaving& s : plan.Streets)
+                EXPECT_FALSE(prints[i].Overlaps({"street", s.X0, s.Y0, s.X1, s.Y1})) << prints[i].What << " on a street";
+        }
+    }
+}
+
+} // namespace
