@@ -54,7 +54,8 @@ uint16_t AddVertex(TNifTriShapeData& mesh, const TNifVec3& position, const TNifV
 
 // Triangles that collapse to a line (at the tip of a cone) draw nothing; leave them out.
 void AddTriangle(TNifTriShapeData& mesh, uint16_t a, uint16_t b, uint16_t c) {
-    const TNifVec3 area = Cross(mesh.Vertices[b] - mesh.Vertices[a], mesh.Vertices[c] - mesh.Vertices[a]);
+    const TNifVec3 area =
+        Cross(mesh.Vertices[b] - mesh.Vertices[a], mesh.Vertices[c] - mesh.Vertices[a]);
     if (Length(area) < 1e-4f)
         return;
     mesh.Indices.insert(mesh.Indices.end(), {a, b, c});
@@ -109,7 +110,8 @@ void AddTriangleGridIn(TNifTriShapeData& mesh, const TNifVec3& a, const TNifVec3
     for (int j = 0; j <= n; ++j) {
         rowStart.push_back(mesh.Vertices.size() - first);
         for (int i = 0; i <= n - j; ++i) {
-            const TNifVec3 p = a + (b - a) * (static_cast<float>(i) / n) + (c - a) * (static_cast<float>(j) / n);
+            const TNifVec3 p =
+                a + (b - a) * (static_cast<float>(i) / n) + (c - a) * (static_cast<float>(j) / n);
             AddVertex(mesh, p, normal, frame.At(p, style.TileSize), style);
         }
     }
@@ -132,8 +134,8 @@ void AddTriangleGrid(TNifTriShapeData& mesh, const TNifVec3& a, const TNifVec3& 
 }
 
 void AddLathe(TNifTriShapeData& mesh, const TNifVec3& centre,
-              const std::function<std::pair<float, float>(float)>& profile, int slices,
-              int stacks, const TSurfaceStyle& style) {
+              const std::function<std::pair<float, float>(float)>& profile, int slices, int stacks,
+              const TSurfaceStyle& style) {
     constexpr float pi = std::numbers::pi_v<float>;
     float widest = 0;
     for (int j = 0; j <= stacks; ++j)
@@ -156,7 +158,9 @@ void AddLathe(TNifTriShapeData& mesh, const TNifVec3& centre,
             AddVertex(mesh, p, normal, {s * repeats, height / style.TileSize}, style);
         }
     }
-    const auto at = [&](int i, int j) { return static_cast<uint16_t>(first + j * (slices + 1) + i); };
+    const auto at = [&](int i, int j) {
+        return static_cast<uint16_t>(first + j * (slices + 1) + i);
+    };
     for (int j = 0; j < stacks; ++j) {
         for (int i = 0; i < slices; ++i) {
             AddTriangle(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1));

@@ -40,8 +40,8 @@ void AddTriangleGrid(TNifTriShapeData& mesh, const TNifVec3& a, const TNifVec3& 
 // and height at t in 0..1 (from bottom to top), cut into `slices` around and `stacks` up.
 // The outside is the front. Normals come from the surface's tangents.
 void AddLathe(TNifTriShapeData& mesh, const TNifVec3& centre,
-              const std::function<std::pair<float, float>(float)>& profile, int slices,
-              int stacks, const TSurfaceStyle& style);
+              const std::function<std::pair<float, float>(float)>& profile, int slices, int stacks,
+              const TSurfaceStyle& style);
 
 // A closed box of walls without floor or lid: four walls of width x depth x height standing on
 // the plane z = base, the corner at (x0, y0).

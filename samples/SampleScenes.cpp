@@ -2,6 +2,7 @@
 
 #include "SampleTextures.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -29,12 +30,24 @@ int32_t TSceneBuilder::AddShape(const TNifObject& fields, const TNifTriShapeData
     return block;
 }
 
-int32_t TSceneBuilder::AddZBuffer(const TNifZBufferProperty& fields) { return Add(fields); }
-int32_t TSceneBuilder::AddVertexColor(const TNifVertexColorProperty& fields) { return Add(fields); }
-int32_t TSceneBuilder::AddMaterial(const TNifMaterialProperty& fields) { return Add(fields); }
-int32_t TSceneBuilder::AddTextureMode(const TNifTextureModeProperty& fields) { return Add(fields); }
-int32_t TSceneBuilder::AddTexturing(const TNifTexturingProperty& fields) { return Add(fields); }
-int32_t TSceneBuilder::AddImage(const TNifImage& fields) { return Add(fields); }
+int32_t TSceneBuilder::AddZBuffer(const TNifZBufferProperty& fields) {
+    return Add(fields);
+}
+int32_t TSceneBuilder::AddVertexColor(const TNifVertexColorProperty& fields) {
+    return Add(fields);
+}
+int32_t TSceneBuilder::AddMaterial(const TNifMaterialProperty& fields) {
+    return Add(fields);
+}
+int32_t TSceneBuilder::AddTextureMode(const TNifTextureModeProperty& fields) {
+    return Add(fields);
+}
+int32_t TSceneBuilder::AddTexturing(const TNifTexturingProperty& fields) {
+    return Add(fields);
+}
+int32_t TSceneBuilder::AddImage(const TNifImage& fields) {
+    return Add(fields);
+}
 
 void TSceneBuilder::AddProperty(int32_t object, int32_t property) {
     TNifObject* fields = nullptr;
@@ -68,15 +81,24 @@ std::string TSceneBuilder::Write(int layout) const {
         std::visit(
             [&w](const auto& b) {
                 using T = std::decay_t<decltype(b)>;
-                if constexpr (std::is_same_v<T, TNodeBlock>) b.LevelOfDetail ? w.LODNode(b.Fields) : w.Node(b.Fields);
-                else if constexpr (std::is_same_v<T, TShapeBlock>) w.TriShape(b.Fields);
-                else if constexpr (std::is_same_v<T, TNifTriShapeData>) w.TriShapeData(b);
-                else if constexpr (std::is_same_v<T, TNifZBufferProperty>) w.ZBufferProperty(b);
-                else if constexpr (std::is_same_v<T, TNifVertexColorProperty>) w.VertexColorProperty(b);
-                else if constexpr (std::is_same_v<T, TNifMaterialProperty>) w.MaterialProperty(b);
-                else if constexpr (std::is_same_v<T, TNifTextureModeProperty>) w.TextureModeProperty(b);
-                else if constexpr (std::is_same_v<T, TNifTexturingProperty>) w.TexturingProperty(b);
-                else if constexpr (std::is_same_v<T, TNifImage>) w.Image(b);
+                if constexpr (std::is_same_v<T, TNodeBlock>)
+                    b.LevelOfDetail ? w.LODNode(b.Fields) : w.Node(b.Fields);
+                else if constexpr (std::is_same_v<T, TShapeBlock>)
+                    w.TriShape(b.Fields);
+                else if constexpr (std::is_same_v<T, TNifTriShapeData>)
+                    w.TriShapeData(b);
+                else if constexpr (std::is_same_v<T, TNifZBufferProperty>)
+                    w.ZBufferProperty(b);
+                else if constexpr (std::is_same_v<T, TNifVertexColorProperty>)
+                    w.VertexColorProperty(b);
+                else if constexpr (std::is_same_v<T, TNifMaterialProperty>)
+                    w.MaterialProperty(b);
+                else if constexpr (std::is_same_v<T, TNifTextureModeProperty>)
+                    w.TextureModeProperty(b);
+                else if constexpr (std::is_same_v<T, TNifTexturingProperty>)
+                    w.TexturingProperty(b);
+                else if constexpr (std::is_same_v<T, TNifImage>)
+                    w.Image(b);
             },
             block);
     }
@@ -107,7 +129,9 @@ TSurfaceStyle Textured(float tile) {
 }
 
 TSurfaceStyle Coloured(TNifColor base, float jitter) {
-    return {.Normals = true, .TexCoords = false, .TileSize = 100,
+    return {.Normals = true,
+            .TexCoords = false,
+            .TileSize = 100,
             .Color = [base, jitter](const TNifVec3& p) {
                 const float j = 1 + jitter * Jitter(p, 7);
                 return Rgb(std::min(1.0f, base.r * j), std::min(1.0f, base.g * j),
@@ -171,21 +195,34 @@ TNifTriShapeData PavingMesh(const std::vector<TPaving>& streets) {
 }
 
 void AddTreeMeshes(TNifTriShapeData& trunk, TNifTriShapeData& crown) {
-    AddLathe(trunk, {0, 0, 0}, [](float t) { return std::pair{16.0f - 4 * t, 120 * t}; }, 6, 2,
-             Coloured(Rgb(0.40f, 0.27f, 0.16f), 0.06f));
-    AddLathe(crown, {0, 0, 190},
-             [](float t) {
-                 const float a = Pi * t;
-                 return std::pair{90 * std::sin(a), -85 * std::cos(a)};
-             },
-             10, 6, Coloured(Rgb(0.24f, 0.52f, 0.20f), 0.18f));
+    AddLathe(
+        trunk, {0, 0, 0},
+        [](float t) {
+            return std::pair{16.0f - 4 * t, 120 * t};
+        },
+        6, 2, Coloured(Rgb(0.40f, 0.27f, 0.16f), 0.06f));
+    AddLathe(
+        crown, {0, 0, 190},
+        [](float t) {
+            const float a = Pi * t;
+            return std::pair{90 * std::sin(a), -85 * std::cos(a)};
+        },
+        10, 6, Coloured(Rgb(0.24f, 0.52f, 0.20f), 0.18f));
 }
 
 void AddTowerMeshes(TNifTriShapeData& walls, TNifTriShapeData& roof) {
-    AddLathe(walls, {0, 0, 0}, [](float t) { return std::pair{130.0f, 780 * t}; }, 8, 8,
-             Textured(160));
-    AddLathe(roof, {0, 0, 780}, [](float t) { return std::pair{175 * (1 - t), 340 * t}; }, 8, 4,
-             Textured(140));
+    AddLathe(
+        walls, {0, 0, 0},
+        [](float t) {
+            return std::pair{130.0f, 780 * t};
+        },
+        8, 8, Textured(160));
+    AddLathe(
+        roof, {0, 0, 780},
+        [](float t) {
+            return std::pair{175 * (1 - t), 340 * t};
+        },
+        8, 4, Textured(140));
 }
 
 // A lidded box around each building, for the "collision" side of the switch: plain, without
@@ -205,6 +242,14 @@ TNifTriShapeData CollisionMesh(const TTownPlan& plan) {
     return mesh;
 }
 
+// Link values for a block's property or child list.
+std::vector<uint32_t> Links(std::initializer_list<int32_t> blocks) {
+    std::vector<uint32_t> links;
+    for (int32_t block : blocks)
+        links.push_back(static_cast<uint32_t>(block));
+    return links;
+}
+
 // The blocks every sample shares: render state and one texturing property per texture.
 struct TSharedBlocks {
     int32_t ZBuffer, VertexColor, TextureMode, Material;
@@ -213,7 +258,8 @@ struct TSharedBlocks {
 
 TSharedBlocks AddSharedBlocks(TSceneBuilder& scene) {
     TSharedBlocks shared{};
-    shared.ZBuffer = scene.AddZBuffer({.Name = "zbuffer", .FlagA = true, .FlagB = true, .ValueA = 3});
+    shared.ZBuffer =
+        scene.AddZBuffer({.Name = "zbuffer", .FlagA = true, .FlagB = true, .ValueA = 3});
     shared.VertexColor = scene.AddVertexColor({.Name = "vertexcolors", .ValueA = 1, .ValueB = 0});
     shared.TextureMode = scene.AddTextureMode({.Name = "texturemode"});
     shared.Material = scene.AddMaterial(
@@ -223,9 +269,10 @@ TSharedBlocks AddSharedBlocks(TSceneBuilder& scene) {
          .ScalarB = 1});
     const auto& textures = SampleTextures();
     for (size_t i = 0; i < textures.size(); ++i) {
-        const int32_t image =
-            scene.AddImage({.FileName = textures[i].StoredName, .SourceTexture = textures[i].SourceTexture});
-        TNifTexturingProperty texturing{.Name = textures[i].FileName.substr(0, textures[i].FileName.find('.'))};
+        const int32_t image = scene.AddImage(
+            {.FileName = textures[i].StoredName, .SourceTexture = textures[i].SourceTexture});
+        TNifTexturingProperty texturing{
+            .Name = textures[i].FileName.substr(0, textures[i].FileName.find('.'))};
         texturing.Slots[0] = TNifTextureSlot{.ImageID = image};
         shared.Texturing[i] = scene.AddTexturing(texturing);
     }
@@ -243,22 +290,23 @@ std::pair<int32_t, int32_t> AddSwitch(TSceneBuilder& scene, int32_t root) {
     return {visible, collision};
 }
 
-void AddHouse(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent, const THouse& house,
-              const std::string& name) {
+void AddHouse(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent,
+              const THouse& house, const std::string& name) {
     const THouseMeshes meshes = BuildHouseMeshes(house);
-    const int32_t node = scene.AddNode(
-        {.Name = name, .Translation = {house.X, house.Y, 0}, .Scale = house.Scale});
+    const int32_t node =
+        scene.AddNode({.Name = name, .Translation = {house.X, house.Y, 0}, .Scale = house.Scale});
     scene.AddChild(parent, node);
-    scene.AddChild(node, scene.AddShape({.Name = name + " walls",
-                                         .Properties = {static_cast<uint32_t>(shared.Material),
-                                                        static_cast<uint32_t>(shared.Texturing[txBricks])}},
-                                        meshes.Walls));
-    scene.AddChild(node, scene.AddShape({.Name = name + " roof",
-                                         .Properties = {static_cast<uint32_t>(shared.Material),
-                                                        static_cast<uint32_t>(shared.Texturing[txRoofTiles])}},
-                                        meshes.Roof));
+    scene.AddChild(
+        node, scene.AddShape({.Name = name + " walls",
+                              .Properties = Links({shared.Material, shared.Texturing[txBricks]})},
+                             meshes.Walls));
+    scene.AddChild(
+        node,
+        scene.AddShape({.Name = name + " roof",
+                        .Properties = Links({shared.Material, shared.Texturing[txRoofTiles]})},
+                       meshes.Roof));
     scene.AddChild(node, scene.AddShape({.Name = name + " doors and windows",
-                                         .Properties = {static_cast<uint32_t>(shared.VertexColor)}},
+                                         .Properties = Links({shared.VertexColor})},
                                         meshes.Details));
 }
 
@@ -266,10 +314,12 @@ void AddTree(TSceneBuilder& scene, int32_t vertexColor, int32_t parent, const TT
              const std::string& name) {
     TNifTriShapeData trunk, crown;
     AddTreeMeshes(trunk, crown);
-    const int32_t node = scene.AddLODNode({.Name = name, .Translation = {tree.X, tree.Y, 0},
-                                           .Scale = tree.Scale, .LODRanges = {{0, 8000}}});
+    const int32_t node = scene.AddLODNode({.Name = name,
+                                           .Translation = {tree.X, tree.Y, 0},
+                                           .Scale = tree.Scale,
+                                           .LODRanges = {{0, 8000}}});
     scene.AddChild(parent, node);
-    const std::vector<uint32_t> colours{static_cast<uint32_t>(vertexColor)};
+    const std::vector<uint32_t> colours = Links({vertexColor});
     scene.AddChild(node, scene.AddShape({.Name = name + " trunk", .Properties = colours}, trunk));
     scene.AddChild(node, scene.AddShape({.Name = name + " crown", .Properties = colours}, crown));
 }
@@ -289,8 +339,13 @@ THouse SizedHouse(float x, float y, TRoofKind roof, uint32_t seed, float size = 
     const auto pick = [seed](uint32_t salt, float lo, float hi) {
         return lo + (hi - lo) * static_cast<float>(HashBlock(seed, salt, 11) % 1001) / 1000.0f;
     };
-    return {.X = x, .Y = y, .Width = pick(1, 250, 360), .Depth = pick(2, 220, 300),
-            .Height = pick(3, 210, 280), .Rise = pick(4, 130, 190), .Roof = roof,
+    return {.X = x,
+            .Y = y,
+            .Width = pick(1, 250, 360),
+            .Depth = pick(2, 220, 300),
+            .Height = pick(3, 210, 280),
+            .Rise = pick(4, 130, 190),
+            .Roof = roof,
             .Scale = size * pick(5, 0.9f, 1.15f)};
 }
 
@@ -322,7 +377,7 @@ TTownPlan TownPlan(int number) {
             plan.Houses.push_back(SizedHouse(x, 560, i % 2 ? GY : GX, 100 + i));
             plan.Houses.push_back(SizedHouse(x + 60, 1440, i % 2 ? HP : GY, 200 + i));
         }
-        plan.Trees = {{-600, 180, 1.1f}, {620, 200, 0.9f}, {0, 160, 1.0f},
+        plan.Trees = {{-600, 180, 1.1f},   {620, 200, 0.9f},   {0, 160, 1.0f},
                       {-1250, 1850, 1.2f}, {-300, 1880, 0.8f}, {1240, 1820, 1.0f}};
         break;
     case 2: // a square with a tower in its middle, houses around it
@@ -331,14 +386,14 @@ TTownPlan TownPlan(int number) {
         plan.TowerX = 0, plan.TowerY = 1000, plan.TowerScale = 0.9f;
         plan.Houses = {SizedHouse(-850, 1000, GY, 301), SizedHouse(860, 1000, GY, 302),
                        SizedHouse(-720, 1720, HP, 303), SizedHouse(0, 1800, GX, 304),
-                       SizedHouse(720, 1720, HP, 305), SizedHouse(-700, 270, GX, 306),
+                       SizedHouse(720, 1720, HP, 305),  SizedHouse(-700, 270, GX, 306),
                        SizedHouse(700, 280, GX, 307)};
         plan.Trees = {{-1250, 320, 1.0f}, {1260, 300, 1.2f}, {-1250, 1700, 0.9f},
                       {1240, 1680, 1.1f}, {-300, 300, 0.8f}, {320, 320, 0.8f}};
         break;
     case 3: // a crossroads with houses in every corner and a watch tower
-        plan.Streets = {{-2400, 920, 2400, 1080}, {-80, -1000, 80, 920, 1.5f},
-                        {-80, 1080, 80, 3000, 1.5f}};
+        plan.Streets = {
+            {-2400, 920, 2400, 1080}, {-80, -1000, 80, 920, 1.5f}, {-80, 1080, 80, 3000, 1.5f}};
         plan.HasTower = true;
         plan.TowerX = 340, plan.TowerY = 1300, plan.TowerScale = 0.75f;
         for (int sx : {-1, 1}) {
@@ -347,9 +402,12 @@ TTownPlan TownPlan(int number) {
                 // Smaller houses, three to a corner; the tower takes the place of the north-east
                 // corner's first one.
                 if (!(sx > 0 && sy > 0))
-                    plan.Houses.push_back(SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed, 0.8f));
-                plan.Houses.push_back(SizedHouse(sx * 850.0f, 1000 + sy * 310.0f, HP, seed + 10, 0.8f));
-                plan.Houses.push_back(SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20, 0.8f));
+                    plan.Houses.push_back(
+                        SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed, 0.8f));
+                plan.Houses.push_back(
+                    SizedHouse(sx * 850.0f, 1000 + sy * 310.0f, HP, seed + 10, 0.8f));
+                plan.Houses.push_back(
+                    SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20, 0.8f));
             }
         }
         plan.Trees = {{-1250, 700, 1.0f}, {1250, 700, 1.1f},  {-250, 1800, 0.9f},
@@ -363,6 +421,39 @@ TTownPlan TownPlan(int number) {
     return plan;
 }
 
+namespace {
+
+void AddGround(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent,
+               const TTownPlan& plan) {
+    const int32_t ground = scene.AddNode({.Name = "ground"});
+    scene.AddChild(parent, ground);
+    scene.AddChild(
+        ground,
+        scene.AddShape({.Name = "meadow",
+                        .Properties = Links({shared.VertexColor, shared.Texturing[txGrass]})},
+                       GroundMesh(-2400, -1000, 2400, 3000, 24, 20)));
+    scene.AddChild(ground, scene.AddShape({.Name = "streets",
+                                           .Properties = Links({shared.Texturing[txCobbles]})},
+                                          PavingMesh(plan.Streets)));
+}
+
+void AddTower(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent,
+              const TTownPlan& plan) {
+    TNifTriShapeData walls, roof;
+    AddTowerMeshes(walls, roof);
+    const int32_t tower = scene.AddNode(
+        {.Name = "tower", .Translation = {plan.TowerX, plan.TowerY, 0}, .Scale = plan.TowerScale});
+    scene.AddChild(parent, tower);
+    scene.AddChild(tower, scene.AddShape({.Name = "tower walls",
+                                          .Properties = Links({shared.Texturing[txBricks]})},
+                                         walls));
+    scene.AddChild(tower, scene.AddShape({.Name = "tower roof",
+                                          .Properties = Links({shared.Texturing[txRoofTiles]})},
+                                         roof));
+}
+
+} // namespace
+
 std::string BuildTownModel(const TTownPlan& plan) {
     TSceneBuilder scene;
     const int32_t root = scene.AddNode({.Name = "Scene"});
@@ -372,35 +463,13 @@ std::string BuildTownModel(const TTownPlan& plan) {
     scene.AddProperty(root, shared.TextureMode);
     const auto [visible, collision] = AddSwitch(scene, root);
 
-    const int32_t ground = scene.AddNode({.Name = "ground"});
-    scene.AddChild(visible, ground);
-    scene.AddChild(ground, scene.AddShape({.Name = "meadow",
-                                           .Properties = {static_cast<uint32_t>(shared.VertexColor),
-                                                          static_cast<uint32_t>(shared.Texturing[txGrass])}},
-                                          GroundMesh(-2400, -1000, 2400, 3000, 24, 20)));
-    scene.AddChild(ground, scene.AddShape({.Name = "streets",
-                                           .Properties = {static_cast<uint32_t>(shared.Texturing[txCobbles])}},
-                                          PavingMesh(plan.Streets)));
-
+    AddGround(scene, shared, visible, plan);
     const int32_t houses = scene.AddNode({.Name = "houses"});
     scene.AddChild(visible, houses);
     for (size_t i = 0; i < plan.Houses.size(); ++i)
         AddHouse(scene, shared, houses, plan.Houses[i], Numbered("house", i));
-
-    if (plan.HasTower) {
-        TNifTriShapeData walls, roof;
-        AddTowerMeshes(walls, roof);
-        const int32_t tower = scene.AddNode(
-            {.Name = "tower", .Translation = {plan.TowerX, plan.TowerY, 0}, .Scale = plan.TowerScale});
-        scene.AddChild(visible, tower);
-        scene.AddChild(tower, scene.AddShape({.Name = "tower walls",
-                                              .Properties = {static_cast<uint32_t>(shared.Texturing[txBricks])}},
-                                             walls));
-        scene.AddChild(tower, scene.AddShape({.Name = "tower roof",
-                                              .Properties = {static_cast<uint32_t>(shared.Texturing[txRoofTiles])}},
-                                             roof));
-    }
-
+    if (plan.HasTower)
+        AddTower(scene, shared, visible, plan);
     const int32_t trees = scene.AddNode({.Name = "trees"});
     scene.AddChild(visible, trees);
     for (size_t i = 0; i < plan.Trees.size(); ++i)
@@ -426,59 +495,79 @@ void Recolour(TNifTriShapeData& mesh, TNifColor colour) {
 
 } // namespace
 
+namespace {
+
+// The roof tiles' and the cobbles' image and texturing property, in that order: the version-1
+// layout does not read property links, so every textured mesh shows the texture loaded last.
+std::array<int32_t, 2> AddHouseTextures(TSceneBuilder& scene) {
+    const auto& textures = SampleTextures();
+    std::array<int32_t, 2> texturing{};
+    size_t k = 0;
+    for (int index : {txRoofTiles, txCobbles}) {
+        const TSampleTexture& t = textures[static_cast<size_t>(index)];
+        // Upper case: the file is found only by the case-insensitive lookup.
+        const std::string stored = index == txCobbles ? "COBBLES.DDS" : t.StoredName;
+        const int32_t image =
+            scene.AddImage({.FileName = stored, .SourceTexture = t.SourceTexture});
+        TNifTexturingProperty property{.Name = t.FileName.substr(0, t.FileName.find('.'))};
+        property.Slots[0] = TNifTextureSlot{.ImageID = image};
+        texturing[k++] = scene.AddTexturing(property);
+    }
+    return texturing;
+}
+
+void AddPlasteredHouse(TSceneBuilder& scene, int32_t parent, const THouse& house, int32_t material,
+                       int32_t colours, int32_t roofTexturing) {
+    THouseMeshes meshes = BuildHouseMeshes(house);
+    Recolour(meshes.Walls, Rgb(0.93f, 0.88f, 0.76f));
+    Recolour(meshes.Roof, Rgb(0.74f, 0.34f, 0.20f));
+    const int32_t node = scene.AddNode(
+        {.Name = "house", .Translation = {house.X, house.Y, 0}, .Scale = house.Scale});
+    scene.AddChild(parent, node);
+    scene.AddChild(node, scene.AddShape({.Name = "walls", .Properties = Links({material, colours})},
+                                        meshes.Walls));
+    scene.AddChild(node,
+                   scene.AddShape({.Name = "roof", .Properties = Links({material, roofTexturing})},
+                                  meshes.Roof));
+    scene.AddChild(node,
+                   scene.AddShape({.Name = "doors and windows", .Properties = Links({colours})},
+                                  meshes.Details));
+}
+
+} // namespace
+
 std::string BuildHouseModel() {
-    // The version-1 layout does not read property links, so no texturing property ties a mesh
-    // to its texture: every textured mesh shows the texture that was loaded last. So the cobbles
-    // come last and only the cobbled yard carries texture coordinates; the house itself is
-    // coloured by its vertices.
+    // Only the cobbled yard carries texture coordinates, so it alone shows the texture that
+    // was loaded last; the house itself is coloured by its vertices.
     TSceneBuilder scene;
     const int32_t root = scene.AddNode({.Name = "Scene"});
-    const int32_t zbuffer = scene.AddZBuffer({.Name = "zbuffer", .FlagA = true, .FlagB = true, .ValueA = 3});
+    const int32_t zbuffer =
+        scene.AddZBuffer({.Name = "zbuffer", .FlagA = true, .FlagB = true, .ValueA = 3});
     const int32_t colours = scene.AddVertexColor({.Name = "vertexcolors", .ValueA = 1});
     const int32_t material = scene.AddMaterial(
         {.Name = "material",
          .Triples = {TNifVec3{1, 1, 1}, TNifVec3{1, 1, 1}, TNifVec3{0, 0, 0}, TNifVec3{0, 0, 0}},
          .ScalarA = 10,
          .ScalarB = 1});
-    const auto& textures = SampleTextures();
-    int32_t texturing[2] = {};
-    int k = 0;
-    for (int index : {txRoofTiles, txCobbles}) {
-        const TSampleTexture& t = textures[static_cast<size_t>(index)];
-        // Upper case: the file is found only by the case-insensitive lookup.
-        const std::string stored = index == txCobbles ? "COBBLES.DDS" : t.StoredName;
-        const int32_t image = scene.AddImage({.FileName = stored, .SourceTexture = t.SourceTexture});
-        TNifTexturingProperty property{.Name = t.FileName.substr(0, t.FileName.find('.'))};
-        property.Slots[0] = TNifTextureSlot{.ImageID = image};
-        texturing[k++] = scene.AddTexturing(property);
-    }
+    const std::array<int32_t, 2> texturing = AddHouseTextures(scene);
     scene.AddProperty(root, zbuffer);
     const auto [visible, collision] = AddSwitch(scene, root);
 
     TNifTriShapeData lawn;
     AddQuadGrid(lawn, {-1600, -500, 0}, {3200, 0, 0}, {0, 3000, 0}, 16, 15,
                 Coloured(Rgb(0.36f, 0.62f, 0.28f), 0.05f));
-    scene.AddChild(visible, scene.AddShape({.Name = "lawn", .Properties = {static_cast<uint32_t>(colours)}}, lawn));
-    scene.AddChild(visible, scene.AddShape({.Name = "yard", .Properties = {static_cast<uint32_t>(texturing[1])}},
+    scene.AddChild(visible, scene.AddShape({.Name = "lawn", .Properties = Links({colours})}, lawn));
+    scene.AddChild(visible, scene.AddShape({.Name = "yard", .Properties = Links({texturing[1]})},
                                            PavingMesh({{-760, 420, 760, 1580}})));
-
-    const THouse house{.X = 0, .Y = 1000, .Width = 380, .Depth = 300, .Height = 250, .Rise = 170,
-                       .Roof = TRoofKind::Hip, .Scale = 1.6f};
-    THouseMeshes meshes = BuildHouseMeshes(house);
-    Recolour(meshes.Walls, Rgb(0.93f, 0.88f, 0.76f));
-    Recolour(meshes.Roof, Rgb(0.74f, 0.34f, 0.20f));
-    const int32_t node = scene.AddNode({.Name = "house", .Translation = {house.X, house.Y, 0}, .Scale = house.Scale});
-    scene.AddChild(visible, node);
-    scene.AddChild(node, scene.AddShape({.Name = "walls",
-                                         .Properties = {static_cast<uint32_t>(material), static_cast<uint32_t>(colours)}},
-                                        meshes.Walls));
-    scene.AddChild(node, scene.AddShape({.Name = "roof",
-                                         .Properties = {static_cast<uint32_t>(material),
-                                                        static_cast<uint32_t>(texturing[0])}},
-                                        meshes.Roof));
-    scene.AddChild(node, scene.AddShape({.Name = "doors and windows",
-                                         .Properties = {static_cast<uint32_t>(colours)}},
-                                        meshes.Details));
+    const THouse house{.X = 0,
+                       .Y = 1000,
+                       .Width = 380,
+                       .Depth = 300,
+                       .Height = 250,
+                       .Rise = 170,
+                       .Roof = TRoofKind::Hip,
+                       .Scale = 1.6f};
+    AddPlasteredHouse(scene, visible, house, material, colours, texturing[0]);
     const int32_t trees = scene.AddNode({.Name = "trees"});
     scene.AddChild(visible, trees);
     const TTree garden[] = {{-1050, 600, 1.2f}, {1000, 1450, 1.0f}, {1080, 620, 0.9f}};

@@ -37,8 +37,13 @@ class TSceneBuilder {
     std::string Write(int layout) const;
 
   private:
-    struct TNodeBlock { TNifObject Fields; bool LevelOfDetail = false; };
-    struct TShapeBlock { TNifObject Fields; };
+    struct TNodeBlock {
+        TNifObject Fields;
+        bool LevelOfDetail = false;
+    };
+    struct TShapeBlock {
+        TNifObject Fields;
+    };
     using TBlock = std::variant<TNodeBlock, TShapeBlock, TNifTriShapeData, TNifZBufferProperty,
                                 TNifVertexColorProperty, TNifMaterialProperty,
                                 TNifTextureModeProperty, TNifTexturingProperty, TNifImage>;
@@ -47,9 +52,9 @@ class TSceneBuilder {
 };
 
 struct THouse {
-    float X, Y;                   // where the house's node puts it
-    float Width, Depth, Height;   // of its walls, before the node's scale
-    float Rise;                   // of its roof
+    float X, Y;                 // where the house's node puts it
+    float Width, Depth, Height; // of its walls, before the node's scale
+    float Rise;                 // of its roof
     TRoofKind Roof;
     float Scale = 1;
 };

@@ -110,5 +110,6 @@ TDdsColor AverageColor(const TSampleTexture& texture) {
         }
     }
     const uint64_t n = uint64_t{blocks} * blocks;
-    return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 255};
+    return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n),
+            255};
 }

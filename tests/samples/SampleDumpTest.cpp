@@ -105,7 +105,8 @@ TEST(SampleDump, TownThroughTheTemplateListsBlocksTreeAndTextures) {
     }
     EXPECT_EQ(formats, (std::set<std::string>{"DXT1", "DXT3", "DXT5"}));
     // Found under their names on disk: "Bricks.DDS" by letter case, "rooftiles.tga" by ".dds".
-    EXPECT_EQ(files, (std::set<std::string>{"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"}));
+    EXPECT_EQ(files,
+              (std::set<std::string>{"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"}));
 }
 
 TEST(SampleDump, VersionOneHouseFindsItsTextures) {

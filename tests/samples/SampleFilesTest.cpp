@@ -24,7 +24,8 @@ namespace {
 const std::string SamplesDir = SAMPLES_DIR;
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
@@ -87,7 +88,8 @@ void CollectMeshes(const TNIFNode* object, float ox, float oy, float oz, float s
             bound = texturing->GetTexture(0)->ImageID;
     }
     if (const auto* shape = dynamic_cast<const TNiTriShape*>(object)) {
-        out.push_back({shape, dynamic_cast<const TNiTriShapeData*>(shape->Data), {ox, oy, oz}, scale, bound});
+        out.push_back(
+            {shape, dynamic_cast<const TNiTriShapeData*>(shape->Data), {ox, oy, oz}, scale, bound});
         return;
     }
     if (const auto* node = dynamic_cast<const TNiNode*>(object))
@@ -149,9 +151,9 @@ TEST_P(TownTest, SceneCarriesEveryKindOfBlockTheViewerReads) {
     std::set<std::string> classes;
     for (int32_t i = 0; i < sample.Model->Count(); ++i)
         classes.insert(sample.Model->Items(i)->ClassName());
-    for (const char* expected : {"TNiNode", "TNiLODNode", "TNiTriShape", "TNiTriShapeData", "TNiZBufferProperty",
-                                 "TNiVertexColorProperty", "TNiMaterialProperty",
-                                 "TNiTexturingProperty", "TNiImage"})
+    for (const char* expected :
+         {"TNiNode", "TNiLODNode", "TNiTriShape", "TNiTriShapeData", "TNiZBufferProperty",
+          "TNiVertexColorProperty", "TNiMaterialProperty", "TNiTexturingProperty", "TNiImage"})
         EXPECT_TRUE(classes.count(expected)) << expected;
 
     const std::vector<TPlacedMesh> meshes = VisibleMeshes(*sample.Model);
@@ -191,12 +193,14 @@ TEST_P(TownTest, EveryTexturedMeshIsDrawnWithATextureFoundNextToTheArchive) {
         EXPECT_GT(dds.PixelSize(), 0) << *file;
         formats.insert(dds.InternalFormat);
     }
-    EXPECT_EQ(formats, (std::set<uint32_t>{TDDSImage::FormatDXT1, TDDSImage::FormatDXT3, TDDSImage::FormatDXT5}));
+    EXPECT_EQ(formats, (std::set<uint32_t>{TDDSImage::FormatDXT1, TDDSImage::FormatDXT3,
+                                           TDDSImage::FormatDXT5}));
 
     for (const TPlacedMesh& mesh : VisibleMeshes(*sample.Model)) {
         if (!mesh.Data->HasTexCoords)
             continue;
-        EXPECT_TRUE(images.count(mesh.BoundImage)) << mesh.Shape->Name << " is drawn with no texture of its own";
+        EXPECT_TRUE(images.count(mesh.BoundImage))
+            << mesh.Shape->Name << " is drawn with no texture of its own";
     }
 }
 
@@ -211,8 +215,9 @@ TEST_P(TownTest, TownFillsTheHomeView) {
         float farthest = 0;
         for (int32_t v = 0; v < mesh.Data->VertexCount; ++v) {
             const TVector3* p = mesh.Data->GetVertex(v);
-            const TViewPoint at = HomeView(mesh.Offset[0] + p->x * mesh.Scale, mesh.Offset[1] + p->y * mesh.Scale,
-                                           mesh.Offset[2] + p->z * mesh.Scale);
+            const TViewPoint at =
+                HomeView(mesh.Offset[0] + p->x * mesh.Scale, mesh.Offset[1] + p->y * mesh.Scale,
+                         mesh.Offset[2] + p->z * mesh.Scale);
             ASSERT_TRUE(at.inFront) << mesh.Shape->Name;
             if (ground) {
                 groundLeft = std::min(groundLeft, at.x), groundRight = std::max(groundRight, at.x);
@@ -270,7 +275,8 @@ TEST(Samples, TextureNamesNeedTheLookupRules) {
         const std::optional<std::string> file = FindTextureFile(SamplesDir + "/", image->FileName);
         ASSERT_TRUE(file) << image->FileName;
         const std::string onDisk = std::filesystem::path(*file).filename().string();
-        EXPECT_FALSE(std::filesystem::exists(SamplesDir + "/" + image->FileName) && onDisk != image->FileName);
+        EXPECT_FALSE(std::filesystem::exists(SamplesDir + "/" + image->FileName) &&
+                     onDisk != image->FileName);
         caseDiffers |= onDisk != image->FileName && Lower(onDisk) == Lower(image->FileName);
         tgaFallback |= Lower(image->FileName).ends_with(".tga") && Lower(onDisk).ends_with(".dds");
     }

@@ -2,10 +2,10 @@
 // textured geometry (grass, roofs, paving), neither the red placeholder triangle on the dark
 // blue background nor an empty frame. The towns are reached through the built-in template, so
 // this also proves that the viewer finds the samples in its data folder.
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +26,12 @@ const QRect ViewArea(260, 48, 510, 404);
 // What the view's pixels hold, as shares of all of them.
 struct TPictureStats {
     size_t DistinctColours = 0;
-    double Background = 0;  // the clear colour (0.2, 0.2, 0.4)
-    double PureRed = 0;     // the placeholder triangle's colour
-    double Green = 0;       // grass and trees
-    double Warm = 0;        // roof tiles and bricks: red-brown, not pure red
-    double Grey = 0;        // paving
-    double Textured = 0;    // neighbours that differ clearly, as a texture's blocks do
+    double Background = 0; // the clear colour (0.2, 0.2, 0.4)
+    double PureRed = 0;    // the placeholder triangle's colour
+    double Green = 0;      // grass and trees
+    double Warm = 0;       // roof tiles and bricks: red-brown, not pure red
+    double Grey = 0;       // paving
+    double Textured = 0;   // neighbours that differ clearly, as a texture's blocks do
 };
 
 TPictureStats Measure(const QImage& picture) {
@@ -99,8 +99,10 @@ TEST_P(SampleViewTest, HomeViewShowsTexturedScene) {
     ASSERT_GE(picture.height(), ViewArea.bottom() + 1);
     const TPictureStats s = Measure(picture.convertToFormat(QImage::Format_RGB32));
     RecordProperty("distinct_colours", static_cast<int>(s.DistinctColours));
-    std::printf("%s: colours %zu background %.3f red %.3f green %.3f warm %.3f grey %.3f textured %.3f\n",
-                GetParam().Name, s.DistinctColours, s.Background, s.PureRed, s.Green, s.Warm, s.Grey, s.Textured);
+    std::printf(
+        "%s: colours %zu background %.3f red %.3f green %.3f warm %.3f grey %.3f textured %.3f\n",
+        GetParam().Name, s.DistinctColours, s.Background, s.PureRed, s.Green, s.Warm, s.Grey,
+        s.Textured);
 
     EXPECT_GT(s.DistinctColours, GetParam().MinColours) << "a blank or flat frame";
     EXPECT_LT(s.Background, 0.01) << "the background shows: the model does not fill the view";
