@@ -20,7 +20,8 @@ void ShowErrorMessage(const std::string& text, QWidget* parent) {
 }
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), ShowError([](const std::string& text) { ShowErrorMessage(text); }) {}
+    : QApplication(argc, argv), ShowError([](const std::string& text) { ShowErrorMessage(text); }) {
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -19,7 +19,7 @@ void ShowErrorMessage(const std::string& text, QWidget* parent = nullptr);
 // Qt cannot carry an exception through its event loop. Handlers catch at their edge; this is
 // the net for whatever a handler missed: the error is reported and the event counts as handled.
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 

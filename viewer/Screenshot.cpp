@@ -1,8 +1,8 @@
 #include "Screenshot.h"
 
+#include "glWindow.h"
 #include "SpinEdit.h"
 #include "Unit1.h"
-#include "glWindow.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

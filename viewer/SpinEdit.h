@@ -9,7 +9,7 @@ class QLineEdit;
 
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
-public:
+  public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
     // The number the text holds (not limited to the range while the user types).
@@ -18,16 +18,16 @@ public:
     void SetValueSilently(int value);
     QLineEdit* Edit() const { return lineEdit(); }
 
-signals:
+  signals:
     // Every change of the text, typed or made by the arrows or the range check.
     void Change();
 
-protected:
+  protected:
     QValidator::State validate(QString& input, int& pos) const override;
     int valueFromText(const QString& text) const override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     // QSpinBox changes its text in several ways, not all of them with the text field's own
     // signal: every path ends here, and Change goes out once per new text.
     void TextMayHaveChanged();

@@ -3,13 +3,13 @@
 #include "Application.h"
 #include "DataFolder.h"
 #include "DisplayText.h"
+#include "glWindow.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"
 #include "TextureManager.h"
-#include "glWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +34,11 @@ namespace {
 
 const char* const OpenDialogTitle = "Browse for NIF/NPK...";
 const QStringList OpenDialogFilters = {
-    "NIF / NPK files (*.nif *.npk)", "NIF files (*.nif)", "NPK files (*.npk)",
-    "MPK files (*.mpk)",             "All files (*)",
+    "NIF / NPK files (*.nif *.npk)",
+    "NIF files (*.nif)",
+    "NPK files (*.npk)",
+    "MPK files (*.mpk)",
+    "All files (*)",
 };
 
 } // namespace
@@ -170,8 +173,8 @@ void TForm1::CreateNonVisual() {
 }
 
 void TForm1::SetTabOrder() {
-    QWidget* const order[] = {Button1,     Memo1,          tvwNIF,       pnlRender,
-                              edtNum,      edtFile,        Button2,      chkCullFace,
+    QWidget* const order[] = {Button1,        Memo1,        tvwNIF,    pnlRender,
+                              edtNum,         edtFile,      Button2,   chkCullFace,
                               chkSmoothShade, chkWireframe, chkTexture};
     // The panel never takes the focus itself; Qt keeps such widgets out of the chain, so the
     // links are made between the controls that can.
@@ -342,7 +345,8 @@ void TForm1::ReportPaintError(const std::string& text) {
     AddLogLine(text);
     // Shown after the paint has finished: a message box inside the paint would run the event
     // loop (and more paints) in the middle of a frame.
-    QMetaObject::invokeMethod(this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
 }
 
 void TForm1::glwViewClick(TglWindow* sender) {
@@ -463,8 +467,8 @@ void TForm1::FillTree(const TNIFFile& model, const TNIFNode* preselected) {
     tvwNIF->clear();
     std::vector<QTreeWidgetItem*> path; // the item last added at each depth
     for (const TTreeItem& item : items) {
-        path.resize(std::clamp<size_t>(static_cast<size_t>(std::max(item.Depth, 0)), 0,
-                                       path.size()));
+        path.resize(
+            std::clamp<size_t>(static_cast<size_t>(std::max(item.Depth, 0)), 0, path.size()));
         path.push_back(AddTreeNode(path.empty() ? nullptr : path.back(), item));
     }
     if (QTreeWidgetItem* first = tvwNIF->topLevelItem(0))

@@ -35,7 +35,7 @@ struct TTreeItem;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The window's client size as designed; anchored controls keep their distance to the
     // edges they are anchored to.
     static constexpr int DesignWidth = 780;
@@ -109,12 +109,12 @@ public:
     // Runs a command and reports any error it ends with; returns whether it ran to its end.
     bool RunCommand(const std::function<void()>& command);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct TAnchoredControl {
         QWidget* Control;
         QRect Design;

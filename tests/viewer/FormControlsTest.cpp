@@ -4,9 +4,9 @@
 
 #include "DataFolder.h"
 #include "GLEntryPoints.h"
+#include "glWindow.h"
 #include "NIFFile.h"
 #include "SpinEdit.h"
-#include "glWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,11 +34,16 @@ struct TPlace {
 
 QWidget* ControlNamed(TForm1& form, const std::string& name) {
     const std::pair<const char*, QWidget*> controls[] = {
-        {"Button1", form.Button1},         {"edtNum", form.edtNum},
-        {"edtFile", form.edtFile},         {"Button2", form.Button2},
-        {"chkCullFace", form.chkCullFace}, {"chkTexture", form.chkTexture},
-        {"chkSmoothShade", form.chkSmoothShade}, {"chkWireframe", form.chkWireframe},
-        {"tvwNIF", form.tvwNIF},           {"pnlRender", form.pnlRender},
+        {"Button1", form.Button1},
+        {"edtNum", form.edtNum},
+        {"edtFile", form.edtFile},
+        {"Button2", form.Button2},
+        {"chkCullFace", form.chkCullFace},
+        {"chkTexture", form.chkTexture},
+        {"chkSmoothShade", form.chkSmoothShade},
+        {"chkWireframe", form.chkWireframe},
+        {"tvwNIF", form.tvwNIF},
+        {"pnlRender", form.pnlRender},
         {"Memo1", form.Memo1},
     };
     for (const auto& [controlName, control] : controls)
@@ -51,11 +56,11 @@ QWidget* ControlNamed(TForm1& form, const std::string& name) {
 
 TEST_F(TFormTest, ControlsSitAtTheirPlaces) {
     const TPlace places[] = {
-        {"Button1", {8, 8, 75, 25}},        {"edtNum", {96, 8, 69, 22}},
-        {"edtFile", {172, 4, 241, 21}},     {"Button2", {420, 4, 75, 25}},
-        {"chkCullFace", {512, 4, 97, 17}},  {"chkTexture", {512, 24, 97, 17}},
+        {"Button1", {8, 8, 75, 25}},          {"edtNum", {96, 8, 69, 22}},
+        {"edtFile", {172, 4, 241, 21}},       {"Button2", {420, 4, 75, 25}},
+        {"chkCullFace", {512, 4, 97, 17}},    {"chkTexture", {512, 24, 97, 17}},
         {"chkSmoothShade", {620, 4, 97, 17}}, {"chkWireframe", {620, 24, 97, 17}},
-        {"tvwNIF", {4, 40, 245, 513}},      {"pnlRender", {256, 44, 519, 413}},
+        {"tvwNIF", {4, 40, 245, 513}},        {"pnlRender", {256, 44, 519, 413}},
         {"Memo1", {252, 464, 523, 89}},
     };
     for (const TPlace& place : places) {
@@ -85,8 +90,7 @@ TEST_F(TFormTest, ControlsHaveTheirCaptionsAndInitialValues) {
     EXPECT_EQ(Form->edtNum->Edit()->text(), "1");
 
     const std::string builtIn =
-        DataFolderFor(QCoreApplication::applicationDirPath().toStdString()) +
-        "/samples/town%d.npk";
+        DataFolderFor(QCoreApplication::applicationDirPath().toStdString()) + "/samples/town%d.npk";
     EXPECT_EQ(Form->Template, builtIn);
     EXPECT_EQ(Form->edtFile->text().toStdString(), builtIn);
 
@@ -150,9 +154,8 @@ TEST_F(TFormTest, StartUpConfiguresTheViewAndHomesTheCamera) {
     EXPECT_EQ(Form->glwView->DepthBitCount(), 0); // never written
     EXPECT_FALSE(Form->glwView->DepthBufferEnabled());
     EXPECT_FALSE(Form->glwView->AutoMakeCurrent());
-    EXPECT_EQ(Form->glwView->WindowFlags(),
-              (TWindowOptions{wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated,
-                              wfDoubleBuffer}));
+    EXPECT_EQ(Form->glwView->WindowFlags(), (TWindowOptions{wfDrawToWindow, wfSupportOpenGL,
+                                                            wfGenericAccelerated, wfDoubleBuffer}));
     EXPECT_TRUE(Form->glwView->Initialized());
     EXPECT_NE(Form->glwView->Context(), nullptr);
 
@@ -170,9 +173,9 @@ TEST_F(TFormTest, TabOrderFollowsTheWindowDescription) {
     // so Qt leaves it out of the chain.
     ASSERT_EQ(Form->pnlRender->focusPolicy(), Qt::NoFocus);
     const std::vector<QWidget*> expected = {
-        Form->Button1,     Form->Memo1,          Form->tvwNIF,
-        Form->edtNum,      Form->edtFile,        Form->Button2,      Form->chkCullFace,
-        Form->chkSmoothShade, Form->chkWireframe, Form->chkTexture};
+        Form->Button1,      Form->Memo1,     Form->tvwNIF,      Form->edtNum,
+        Form->edtFile,      Form->Button2,   Form->chkCullFace, Form->chkSmoothShade,
+        Form->chkWireframe, Form->chkTexture};
     // The focus chain also holds inner widgets (the spin box's text field, the view); the
     // listed controls must come in this order.
     std::vector<QWidget*> seen;
@@ -193,11 +196,11 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     Form->resize(880, 654);
     QCoreApplication::processEvents();
     ASSERT_EQ(Form->size(), QSize(880, 654));
-    EXPECT_EQ(Form->tvwNIF->geometry(), QRect(4, 40, 245, 613));       // left, top, bottom
-    EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 619, 513));  // all four
-    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 564, 623, 89));      // left, right, bottom
-    EXPECT_EQ(Form->Button2->geometry(), QRect(420, 4, 75, 25));       // not anchored
-    EXPECT_EQ(Form->glwView->geometry(), Form->pnlRender->rect());     // fills the panel
+    EXPECT_EQ(Form->tvwNIF->geometry(), QRect(4, 40, 245, 613));      // left, top, bottom
+    EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 619, 513)); // all four
+    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 564, 623, 89));     // left, right, bottom
+    EXPECT_EQ(Form->Button2->geometry(), QRect(420, 4, 75, 25));      // not anchored
+    EXPECT_EQ(Form->glwView->geometry(), Form->pnlRender->rect());    // fills the panel
 
     Form->resize(700, 500);
     QCoreApplication::processEvents();

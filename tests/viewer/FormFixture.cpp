@@ -1,7 +1,7 @@
 #include "FormFixture.h"
 
-#include "MpkWriter.h"
 #include "glWindow.h"
+#include "MpkWriter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

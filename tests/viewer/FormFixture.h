@@ -16,7 +16,7 @@
 #include <vector>
 
 class TFormTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
         Form = std::make_unique<TForm1>();

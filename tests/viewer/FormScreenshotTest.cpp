@@ -41,9 +41,10 @@ std::string GreenSquareModel() {
     writer.Node({.Name = "collisionswitch", .Children = {2}});
     writer.TriShape({.Name = "visible", .Data = 3});
     const TNifColor green{0, 1, 0, 1};
-    writer.TriShapeData({.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
-                         .Colors = {green, green, green, green},
-                         .Indices = {0, 1, 2, 0, 2, 3}});
+    writer.TriShapeData(
+        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
+         .Colors = {green, green, green, green},
+         .Indices = {0, 1, 2, 0, 2, 3}});
     writer.EndOfFile();
     return writer.Bytes();
 }
@@ -55,7 +56,7 @@ bool Near(QRgb pixel, int r, int g, int b) {
 }
 
 class TFormScreenshotTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
     QString PathOf(const char* name) const { return Folder.path() + "/" + name; }
 
@@ -77,7 +78,8 @@ TEST_F(TFormScreenshotTest, SavesTheWindowWithTheViewsPixelsInPlace) {
     // The view fills the render panel at 256, 44, 519 x 413: the square in its middle, the
     // dark blue background at its edge.
     const QRect view(256, 44, 519, 413);
-    EXPECT_TRUE(Near(image.pixel(view.center()), 0, 255, 0)) << std::hex << image.pixel(view.center());
+    EXPECT_TRUE(Near(image.pixel(view.center()), 0, 255, 0))
+        << std::hex << image.pixel(view.center());
     EXPECT_TRUE(Near(image.pixel(view.left() + 5, view.top() + 5), 51, 51, 102))
         << std::hex << image.pixel(view.left() + 5, view.top() + 5);
     // Outside the view the window's own controls were drawn: not the view's background.

@@ -22,7 +22,8 @@ TEST(FormDataFolder, PrefersTheDataFolderBesideTheExecutable) {
     fs::create_directories(bin);
 
     // Installed: no data folder beside the executable.
-    EXPECT_EQ(DataFolderFor(bin.string()), (fs::path(root.path().toStdString()) / "share/nifview").string());
+    EXPECT_EQ(DataFolderFor(bin.string()),
+              (fs::path(root.path().toStdString()) / "share/nifview").string());
 
     // Build tree: the data folder beside the executable wins.
     fs::create_directories(bin / "data");
@@ -31,7 +32,8 @@ TEST(FormDataFolder, PrefersTheDataFolderBesideTheExecutable) {
     // A file called data is no folder.
     fs::remove(bin / "data");
     std::ofstream(bin / "data") << "x";
-    EXPECT_EQ(DataFolderFor(bin.string()), (fs::path(root.path().toStdString()) / "share/nifview").string());
+    EXPECT_EQ(DataFolderFor(bin.string()),
+              (fs::path(root.path().toStdString()) / "share/nifview").string());
 }
 
 TEST(FormCommandLine, ReadsPathNumberAndScreenshot) {
@@ -55,9 +57,8 @@ TEST(FormCommandLine, ReadsPathNumberAndScreenshot) {
 
 TEST(FormCommandLine, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--number"},           {"--number", "0"},        {"--number", "32"},
-        {"--number", "7x"},     {"--number", ""},         {"--screenshot"},
-        {"a.nif", "b.nif"},     {"--frobnicate"},
+        {"--number"},     {"--number", "0"}, {"--number", "32"}, {"--number", "7x"},
+        {"--number", ""}, {"--screenshot"},  {"a.nif", "b.nif"}, {"--frobnicate"},
     };
     for (const auto& arguments : bad)
         EXPECT_THROW(ParseCommandLine(arguments), Exception) << arguments[0];
@@ -85,7 +86,7 @@ namespace {
 
 // Raises from its event handler, as a faulty handler would.
 class TThrowingObject : public QObject {
-public:
+  public:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User)
             throw Exception("handler failed");

@@ -93,9 +93,9 @@ namespace {
 
 struct TSwitchCase {
     const char* Title;
-    const char* Switch;                 // name of the root's switch child
-    std::vector<const char*> Children;  // names under the switch
-    const char* Selected;               // "" for no pre-selection
+    const char* Switch;                // name of the root's switch child
+    std::vector<const char*> Children; // names under the switch
+    const char* Selected;              // "" for no pre-selection
 };
 
 void PrintTo(const TSwitchCase& c, std::ostream* os) {
