@@ -367,52 +367,72 @@ constexpr TRoofKind GX = TRoofKind::GableAlongX, GY = TRoofKind::GableAlongY, HP
 
 } // namespace
 
+namespace {
+
+// A village street running east to west, houses on both sides.
+TTownPlan StreetVillage() {
+    TTownPlan plan;
+    plan.Streets = {{-2400, 880, 2400, 1120}};
+    for (int i = 0; i < 4; ++i) {
+        const float x = -900 + 600.0f * i;
+        plan.Houses.push_back(SizedHouse(x, 560, i % 2 ? GY : GX, 100 + i));
+        plan.Houses.push_back(SizedHouse(x + 60, 1440, i % 2 ? HP : GY, 200 + i));
+    }
+    plan.Trees = {{-600, 180, 1.1f},   {620, 200, 0.9f},   {0, 160, 1.0f},
+                  {-1250, 1850, 1.2f}, {-300, 1880, 0.8f}, {1240, 1820, 1.0f}};
+    return plan;
+}
+
+// A square with a tower in its middle, houses around it.
+TTownPlan TowerSquare() {
+    TTownPlan plan;
+    plan.Streets = {{-470, 530, 470, 1470}, {-120, -1000, 120, 530, 0.5f}};
+    plan.HasTower = true;
+    plan.TowerX = 0, plan.TowerY = 1000, plan.TowerScale = 0.9f;
+    plan.Houses = {SizedHouse(-850, 1000, GY, 301), SizedHouse(860, 1000, GY, 302),
+                   SizedHouse(-720, 1720, HP, 303), SizedHouse(0, 1800, GX, 304),
+                   SizedHouse(720, 1720, HP, 305),  SizedHouse(-700, 270, GX, 306),
+                   SizedHouse(700, 280, GX, 307)};
+    plan.Trees = {{-1250, 320, 1.0f}, {1260, 300, 1.2f}, {-1250, 1700, 0.9f},
+                  {1240, 1680, 1.1f}, {-300, 300, 0.8f}, {320, 320, 0.8f}};
+    return plan;
+}
+
+// A crossroads with smaller houses, three to a corner, and a watch tower in place of the
+// north-east corner's first house.
+TTownPlan Crossroads() {
+    TTownPlan plan;
+    plan.Streets = {
+        {-2400, 920, 2400, 1080}, {-80, -1000, 80, 920, 1.5f}, {-80, 1080, 80, 3000, 1.5f}};
+    plan.HasTower = true;
+    plan.TowerX = 340, plan.TowerY = 1300, plan.TowerScale = 0.75f;
+    for (int sx : {-1, 1}) {
+        for (int sy : {-1, 1}) {
+            const uint32_t seed = 400 + static_cast<uint32_t>((sx + 1) * 2 + sy + 1);
+            if (!(sx > 0 && sy > 0))
+                plan.Houses.push_back(SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed, 0.8f));
+            plan.Houses.push_back(SizedHouse(sx * 850.0f, 1000 + sy * 310.0f, HP, seed + 10, 0.8f));
+            plan.Houses.push_back(SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20, 0.8f));
+        }
+    }
+    plan.Trees = {{-1250, 700, 1.0f}, {1250, 700, 1.1f}, {-250, 1800, 0.9f}, {250, 200, 0.9f},
+                  {-1200, 200, 1.2f}, {1200, 250, 0.8f}, {-250, 150, 0.8f},  {1150, 1850, 1.0f}};
+    return plan;
+}
+
+} // namespace
+
 TTownPlan TownPlan(int number) {
     TTownPlan plan;
     switch (number) {
-    case 1: // a village street running east to west, houses on both sides
-        plan.Streets = {{-2400, 880, 2400, 1120}};
-        for (int i = 0; i < 4; ++i) {
-            const float x = -900 + 600.0f * i;
-            plan.Houses.push_back(SizedHouse(x, 560, i % 2 ? GY : GX, 100 + i));
-            plan.Houses.push_back(SizedHouse(x + 60, 1440, i % 2 ? HP : GY, 200 + i));
-        }
-        plan.Trees = {{-600, 180, 1.1f},   {620, 200, 0.9f},   {0, 160, 1.0f},
-                      {-1250, 1850, 1.2f}, {-300, 1880, 0.8f}, {1240, 1820, 1.0f}};
+    case 1:
+        plan = StreetVillage();
         break;
-    case 2: // a square with a tower in its middle, houses around it
-        plan.Streets = {{-470, 530, 470, 1470}, {-120, -1000, 120, 530, 0.5f}};
-        plan.HasTower = true;
-        plan.TowerX = 0, plan.TowerY = 1000, plan.TowerScale = 0.9f;
-        plan.Houses = {SizedHouse(-850, 1000, GY, 301), SizedHouse(860, 1000, GY, 302),
-                       SizedHouse(-720, 1720, HP, 303), SizedHouse(0, 1800, GX, 304),
-                       SizedHouse(720, 1720, HP, 305),  SizedHouse(-700, 270, GX, 306),
-                       SizedHouse(700, 280, GX, 307)};
-        plan.Trees = {{-1250, 320, 1.0f}, {1260, 300, 1.2f}, {-1250, 1700, 0.9f},
-                      {1240, 1680, 1.1f}, {-300, 300, 0.8f}, {320, 320, 0.8f}};
+    case 2:
+        plan = TowerSquare();
         break;
-    case 3: // a crossroads with houses in every corner and a watch tower
-        plan.Streets = {
-            {-2400, 920, 2400, 1080}, {-80, -1000, 80, 920, 1.5f}, {-80, 1080, 80, 3000, 1.5f}};
-        plan.HasTower = true;
-        plan.TowerX = 340, plan.TowerY = 1300, plan.TowerScale = 0.75f;
-        for (int sx : {-1, 1}) {
-            for (int sy : {-1, 1}) {
-                const uint32_t seed = 400 + static_cast<uint32_t>((sx + 1) * 2 + sy + 1);
-                // Smaller houses, three to a corner; the tower takes the place of the north-east
-                // corner's first one.
-                if (!(sx > 0 && sy > 0))
-                    plan.Houses.push_back(
-                        SizedHouse(sx * 340.0f, 1000 + sy * 300.0f, GX, seed, 0.8f));
-                plan.Houses.push_back(
-                    SizedHouse(sx * 850.0f, 1000 + sy * 310.0f, HP, seed + 10, 0.8f));
-                plan.Houses.push_back(
-                    SizedHouse(sx * 620.0f, 1000 + sy * 760.0f, GY, seed + 20, 0.8f));
-            }
-        }
-        plan.Trees = {{-1250, 700, 1.0f}, {1250, 700, 1.1f},  {-250, 1800, 0.9f},
-                      {250, 200, 0.9f},   {-1200, 200, 1.2f}, {1200, 250, 0.8f},
-                      {-250, 150, 0.8f},  {1150, 1850, 1.0f}};
+    case 3:
+        plan = Crossroads();
         break;
     default:
         throw std::out_of_range("There are towns 1 to 3");
