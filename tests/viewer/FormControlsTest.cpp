@@ -202,6 +202,14 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     EXPECT_EQ(Form->Button2->geometry(), QRect(420, 4, 75, 25));      // not anchored
     EXPECT_EQ(Form->glwView->geometry(), Form->pnlRender->rect());    // fills the panel
 
+    // The view's resize handler follows with the viewport.
+    Form->glwView->MakeCurrent();
+    gl::GLint viewport[4] = {0, 0, 0, 0};
+    gl::GetIntegerv(gl::GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], Form->glwView->ClientWidth());
+    EXPECT_EQ(viewport[3], Form->glwView->ClientHeight());
+    EXPECT_EQ(viewport[2], 619);
+
     Form->resize(700, 500);
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 439, 359));

@@ -5,6 +5,7 @@
 #include "DdsWriter.h"
 #include "MpkWriter.h"
 #include "NIFFile.h"
+#include "Screenshot.h"
 #include "SpinEdit.h"
 #include "TextureManager.h"
 
@@ -283,4 +284,50 @@ TEST_F(TFormTest, BrowseCancelledChangesNothing) {
     EXPECT_EQ(Form->Model, nullptr);
     EXPECT_EQ(MemoText(), "Memo1");
     EXPECT_EQ(Errors, std::vector<std::string>{});
+}
+
+// Textures come last: a bad texture file ends the command with the model and tree in place.
+TEST_F(TFormTest, BadTextureFileLeavesModelAndTree) {
+    const std::vector<uint8_t> good = BuildSolidDds({}, {10, 10, 200, 255});
+    WriteFile("first.dds", std::string(good.begin(), good.end()));
+    WriteFile("bad.dds", std::string(200, 'x'));
+    TNifWriter writer(2);
+    writer.Node({.Name = "house"});
+    writer.Image({.FileName = "first.dds"});
+    writer.Image({.FileName = "bad.dds"});
+    writer.Image({.FileName = "first.dds"});
+    writer.EndOfFile();
+    EnterPath(WriteFile("house.nif", writer.Bytes()));
+    EXPECT_EQ(Errors, std::vector<std::string>{"DDS header magic not found"});
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("house")});
+    ASSERT_EQ(Form->Textures->TextureList().size(), 1u); // made before the bad one, none after
+    EXPECT_EQ(Form->Textures->TextureList()[0].ImageID, 1);
+}
+
+// Start-up from the command line: the path as if typed and entered, the number set first
+// without loading the built-in template; a number alone loads the template.
+TEST_F(TFormTest, CommandLineLoadsAtStartUp) {
+    Form->Template = PathOf("town%d.npk");
+    WriteFile("zone03.npk", ArchiveOf(SingleNodeModel("three")));
+    WriteFile("town04.npk", ArchiveOf(SingleNodeModel("four")));
+
+    TCommandLine both;
+    both.Number = 3;
+    both.Path = PathOf("zone%d.npk");
+    StartWith(*Form, both);
+    EXPECT_EQ(Errors, std::vector<std::string>{}); // the missing town03.npk was not tried
+    EXPECT_EQ(Form->edtFile->text().toStdString(), PathOf("zone%d.npk"));
+    EXPECT_EQ(Form->edtNum->Edit()->text(), "3");
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("three")});
+
+    TCommandLine number;
+    number.Number = 4;
+    StartWith(*Form, number);
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("four")});
+
+    TCommandLine path;
+    path.Path = PathOf("missing.nif");
+    StartWith(*Form, path);
+    EXPECT_EQ(Errors, std::vector<std::string>{"Cannot open file " + PathOf("missing.nif")});
 }
