@@ -88,6 +88,7 @@ void TForm1::CreateButtons() {
 
     edtFile = new QLineEdit(DisplayText(Template), this);
     edtFile->setGeometry(172, 4, 241, 21);
+    edtFile->setCursorPosition(0); // the start of a long path, as a text box opens
     edtFile->setToolTip("Path of a .nif file or an .npk/.mpk archive; %d takes the number. "
                         "Press Enter to load it");
 
