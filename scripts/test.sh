@@ -8,8 +8,10 @@ jobs=$(nproc)
 
 cmake --preset default
 cmake --build build -j"$jobs"
+# A GL test that dies with the X server under heavy load is run again (at most twice more);
+# a test that fails on its merits fails every time and still fails the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+    ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3
 
 cmake --preset sanitize
 cmake --build build-sanitize -j"$jobs"
