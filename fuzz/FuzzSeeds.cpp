@@ -85,8 +85,20 @@ std::vector<TSeed> SmallModels() {
     return seeds;
 }
 
+// Nodes that each link many times to the next: the tree repeats shared subtrees under every
+// parent, past its item limit here.
+std::string SharedSubtrees(uint32_t links, int levels, const std::string& lastName) {
+    TNifWriter w(2);
+    for (int level = 0; level < levels; ++level)
+        w.Node({.Children = std::vector<uint32_t>(links, static_cast<uint32_t>(level + 1))});
+    w.Node({.Name = lastName});
+    return w.Bytes();
+}
+
 std::vector<TSeed> Models() {
     std::vector<TSeed> seeds = SmallModels();
+    seeds.push_back({"shared-subtrees", SharedSubtrees(15, 4, "")});
+    seeds.push_back({"shared-long-name", SharedSubtrees(14, 4, std::string(450, 'A'))});
     for (int layout : {1, 2}) {
         const std::string v = "-v" + std::to_string(layout);
         seeds.push_back({"scene-collision" + v, FullScene(layout, "collisionswitch", false)});
