@@ -67,14 +67,6 @@ void TSceneBuilder::AddChild(int32_t node, int32_t child) {
     block->Fields.Children.push_back(static_cast<uint32_t>(child));
 }
 
-size_t TSceneBuilder::TriangleTotal() const {
-    size_t total = 0;
-    for (const TBlock& block : FBlocks)
-        if (const auto* data = std::get_if<TNifTriShapeData>(&block))
-            total += TriangleCount(*data);
-    return total;
-}
-
 std::string TSceneBuilder::Write(int layout) const {
     TNifWriter w(layout);
     for (const TBlock& block : FBlocks) {

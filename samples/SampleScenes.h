@@ -31,8 +31,6 @@ class TSceneBuilder {
     void AddProperty(int32_t object, int32_t property);
     // Appends child to the node's child links.
     void AddChild(int32_t node, int32_t child);
-    // The triangles of all meshes.
-    size_t TriangleTotal() const;
     // The whole stream: header, blocks in the order added, "End Of File".
     std::string Write(int layout) const;
 

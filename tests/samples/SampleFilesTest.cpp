@@ -4,6 +4,7 @@
 #include "DDSImage.h"
 #include "MPKFile.h"
 #include "NIFFile.h"
+#include "SampleScenes.h"
 #include "Stream.h"
 #include "TextureLookup.h"
 
@@ -124,6 +125,50 @@ TViewPoint HomeView(float x, float y, float z) {
     const float depth = 2000 - z;
     const float half = std::tan(30.0f * 3.14159265f / 180.0f);
     return {x / (depth * half * aspect), (y - 1000) / (depth * half), depth > 100};
+}
+
+// The builder numbers blocks in the order added and lets earlier blocks link to later ones;
+// the reader resolves those links in both layouts.
+TEST(SceneBuilder, LinksToLaterBlocksResolveInBothLayouts) {
+    for (int layout : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "layout " << layout);
+        TSceneBuilder scene;
+        const int32_t root = scene.AddNode({.Name = "Scene"});
+        TNifTriShapeData data;
+        data.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        data.Indices = {0, 1, 2};
+        const int32_t shape = scene.AddShape({.Name = "mesh"}, data);
+        const int32_t image = scene.AddImage({.FileName = "wall.dds"});
+        TNifTexturingProperty texturing;
+        texturing.Slots[0] = TNifTextureSlot{.ImageID = image};
+        const int32_t property = scene.AddTexturing(texturing);
+        scene.AddChild(root, shape);
+        scene.AddProperty(root, property);
+        EXPECT_THROW(scene.AddChild(shape, root), std::logic_error);
+        EXPECT_THROW(scene.AddProperty(property, image), std::logic_error);
+
+        const std::string bytes = scene.Write(layout);
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.Seek(0, TSeekOrigin::Beginning);
+        TLoadedSample sample = LoadModel(stream);
+        ASSERT_EQ(sample.Model->Count(), 5);
+        TNiNode* node = sample.Model->Root();
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->ChildCount(), 1);
+        const auto* mesh = dynamic_cast<const TNiTriShape*>(node->Children(0));
+        ASSERT_NE(mesh, nullptr);
+        const auto* meshData = dynamic_cast<const TNiTriShapeData*>(mesh->Data);
+        ASSERT_NE(meshData, nullptr);
+        EXPECT_EQ(meshData->VertexCount, 3);
+        if (layout == 2) {
+            // Version-1 bodies keep no property links.
+            ASSERT_EQ(node->PropertyCount(), 1);
+            const auto* t = dynamic_cast<const TNiTexturingProperty*>(node->Properties(0));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->GetTexture(0)->ImageID, image);
+        }
+    }
 }
 
 class TownTest : public testing::TestWithParam<int> {};
