@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "Camera.h"
+#include "Format.h"
 #include "GLEntryPoints.h"
 #include "NIFFile.h"
 #include "TextureManager.h"
@@ -105,7 +106,13 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     // Given again under the camera transform, the light turns with the model.
     Lightfv(GL_LIGHT0, GL_POSITION, LightPosition);
     Disable(GL_TEXTURE_2D);
+    FVerticesLeft = FVertexBudget;
+    FFrameCut = false;
     DrawObject(selected, texturing);
+    if (FFrameCut && !FLastFrameCut)
+        FLog(Format("Frame cut short: the selection repeats more than %lld vertices",
+                    static_cast<long long>(FVertexBudget)));
+    FLastFrameCut = FFrameCut;
     LogGLError(FLog);
 }
 
@@ -181,6 +188,11 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
     auto* shape = dynamic_cast<const TNiTriShapeData*>(data);
     if (shape == nullptr)
         return;
+    if (shape->IndexCount > FVerticesLeft) {
+        FFrameCut = true;
+        return;
+    }
+    FVerticesLeft -= shape->IndexCount;
     Enable(GL_DEPTH_TEST);
     if (shape->HasNormals)
         Enable(GL_LIGHTING);

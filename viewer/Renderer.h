@@ -1,6 +1,7 @@
 // Draws the selected part of the model with fixed-function OpenGL in immediate mode.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,10 +39,20 @@ public:
     void SetSmoothShade(bool on);
     void SetWireframe(bool on);
 
+    // A small file can link one large mesh under many parents, each a copy to draw, so a frame
+    // sends at most this many vertices; meshes past it are left out of that frame and the log
+    // says so once until a frame fits again.
+    static constexpr int64_t DefaultVertexBudget = 8'000'000;
+    void SetVertexBudget(int64_t vertices) { FVertexBudget = FVerticesLeft = vertices; }
+
 private:
     void DrawPlaceholder();
 
     TTextureManager& FTextures;
     std::function<void(const std::string&)> FLog;
     std::vector<const TNIFNode*> FPath; // objects being drawn, root first
+    int64_t FVertexBudget = DefaultVertexBudget;
+    int64_t FVerticesLeft = DefaultVertexBudget; // of this frame's budget
+    bool FFrameCut = false;        // this frame left meshes out
+    bool FLastFrameCut = false;    // the previous frame did, and said so
 };

@@ -535,3 +535,43 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderResize,
                          });
 
 } // namespace
+
+namespace {
+
+// Block 0 a root node with the children given, block 1 a shape of the quad (block 2), block 3
+// a node moving a second link to the same shape aside: each link is one more copy to draw.
+std::unique_ptr<TNIFFile> SharedQuadModel() {
+    TNifWriter w(2);
+    w.Node({.Name = "Root", .Children = {1, 3}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = -400, .Y = 1000, .Color = TNifColor{1, 1, 0, 1}}));
+    w.Node({.Name = "Aside", .Translation = {800, 0, 0}, .Children = {1}});
+    w.EndOfFile();
+    return ReadModel(w);
+}
+
+} // namespace
+
+TEST_F(RenderTest, FrameStopsSendingMeshesPastTheVertexBudget) {
+    auto model = SharedQuadModel();
+    // Room for one copy: the second is left out and the log says so once for the run of
+    // frames that are cut, GL staying balanced.
+    Host->Renderer.SetVertexBudget(11);
+    for (int paint = 0; paint < 3; ++paint)
+        ExpectSquare(DrawRoot(*model), 255, 255, 0, -600, 800, -200, 1200);
+    EXPECT_EQ(Host->Log, std::vector<std::string>{
+                             "Frame cut short: the selection repeats more than 11 vertices"});
+    gl::GLint depth = 0;
+    gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+    const int oneCopy = BoundsOf(Host->Frame(), 255, 255, 0).Count;
+    // Room for both copies again: both drawn, nothing more logged.
+    Host->Log.clear();
+    Host->Renderer.SetVertexBudget(12);
+    const TPixelBounds both = BoundsOf(DrawRoot(*model), 255, 255, 0);
+    EXPECT_NEAR(both.Right, ProjectFromHome(600, 800, 0).X, 1.5);
+    // The red axis line crosses the second copy, so it shows a little less than the first.
+    EXPECT_GT(both.Count, 1.8 * oneCopy);
+    EXPECT_TRUE(Host->Log.empty());
+}
