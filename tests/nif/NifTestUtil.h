@@ -108,3 +108,19 @@ template <typename F> std::string MessageOf(F&& f) {
     }
     return "";
 }
+
+// Loads a file of the layout whose first block is written by block, followed by a sentinel node
+// named "after": a sentinel read with its name proves the block consumed exactly its bytes.
+template <typename F> TLoadResult LoadWithSentinel(int layout, F&& block) {
+    TNifWriter w(layout);
+    block(w);
+    const int32_t sentinel = w.Node({.ID = 1000, .Name = "after"});
+    TLoadResult loaded = Load(w.Bytes());
+    EXPECT_EQ(loaded.File->Count(), sentinel + 1);
+    if (loaded.File->Count() == sentinel + 1) {
+        auto* after = ItemAs<TNiNode>(loaded, sentinel);
+        EXPECT_TRUE(after != nullptr && after->Name == "after")
+            << "the block was not consumed exactly";
+    }
+    return loaded;
+}

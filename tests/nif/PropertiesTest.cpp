@@ -3,21 +3,6 @@
 
 namespace {
 
-// Loads the block written by block, then a sentinel node named "after" (see NodesTest.cpp).
-template <typename F> TLoadResult LoadWithSentinel(int layout, F&& block) {
-    TNifWriter w(layout);
-    block(w);
-    const int32_t sentinel = w.Node({.ID = 1000, .Name = "after"});
-    TLoadResult loaded = Load(w.Bytes());
-    EXPECT_EQ(loaded.File->Count(), sentinel + 1);
-    if (loaded.File->Count() == sentinel + 1) {
-        auto* after = ItemAs<TNiNode>(loaded, sentinel);
-        EXPECT_TRUE(after != nullptr && after->Name == "after")
-            << "the block was not consumed exactly";
-    }
-    return loaded;
-}
-
 // Writes a property block of the type with the name "ab" and default fields.
 void WriteProperty(TNifWriter& w, const std::string& type) {
     if (type == "NiZBufferProperty")
