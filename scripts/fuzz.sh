@@ -30,7 +30,7 @@ dictionary_for() {
     esac
 }
 
-export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=10
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=10:allocator_release_to_os_interval_ms=500
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 failed=()
 for target in "${targets[@]}"; do
