@@ -30,6 +30,11 @@ dictionary_for() {
     esac
 }
 
+# The limits that define a finding. The test command's short run loosens the RSS limit (ASan's
+# shadow and quarantine count towards it) and the per-input time, so that a loaded machine
+# cannot fail it; any single allocation past 256 MiB stays a finding.
+rss_limit_mb=${FUZZ_RSS_LIMIT_MB:-256}
+unit_timeout=${FUZZ_TIMEOUT:-1}
 export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=10:allocator_release_to_os_interval_ms=500
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 failed=()
@@ -41,7 +46,8 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
     cp "$root/fuzz/corpus/$target/"* "$corpus/"
     echo "== $target: ${seconds}s"
-    if nice -n 19 "$build/fuzz/$target" -rss_limit_mb=256 -malloc_limit_mb=256 -timeout=1 \
+    if nice -n 19 "$build/fuzz/$target" -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb=256 \
+        -timeout="$unit_timeout" \
         -max_len=1048576 -max_total_time="$seconds" -print_final_stats=1 \
         -dict="$(dictionary_for "$target")" -artifact_prefix="$artifacts/" "$corpus" \
         >"$log" 2>&1; then

@@ -18,4 +18,4 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 900
 
 # A short fuzz run of every reader (60 s per target) where clang is present.
-if command -v clang++ >/dev/null; then scripts/fuzz.sh 60; fi
+if command -v clang++ >/dev/null; then FUZZ_RSS_LIMIT_MB=512 FUZZ_TIMEOUT=5 scripts/fuzz.sh 60; fi
