@@ -327,6 +327,13 @@ void PrintTo(const TPaintCase& row, std::ostream* out) {
     *out << row.Name;
 }
 
+// Both paint suites run once single- and once double-buffered.
+const auto BufferCases = testing::Values(TPaintCase{"SingleBuffered", false, 0},
+                                         TPaintCase{"DoubleBuffered", true, 1});
+std::string PaintCaseName(const testing::TestParamInfo<TPaintCase>& info) {
+    return info.param.Name;
+}
+
 class TglWindowPaint : public testing::TestWithParam<TPaintCase> {};
 
 TEST_P(TglWindowPaint, RunsOnDrawAndSwapsOnlyWhenDoubleBuffered) {
@@ -346,11 +353,7 @@ TEST_P(TglWindowPaint, RunsOnDrawAndSwapsOnlyWhenDoubleBuffered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPaint,
-                         testing::Values(TPaintCase{"SingleBuffered", false, 0},
-                                         TPaintCase{"DoubleBuffered", true, 1}),
-                         [](const testing::TestParamInfo<TPaintCase>& info) {
-                             return info.param.Name;
-                         });
+                         BufferCases, PaintCaseName);
 
 TEST(TglWindow, PaintIsSkippedWhileTheWindowIsNotShown) {
     TCountingView view;
@@ -503,11 +506,7 @@ TEST_P(TglWindowPresents, PaintPutsTheFrameOnScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPresents,
-                         testing::Values(TPaintCase{"SingleBuffered", false, 0},
-                                         TPaintCase{"DoubleBuffered", true, 1}),
-                         [](const testing::TestParamInfo<TPaintCase>& info) {
-                             return info.param.Name;
-                         });
+                         BufferCases, PaintCaseName);
 
 TEST(TglWindow, DepthTestRemovesHiddenSurfaces) {
     TGLTestHost host(QSize(100, 100));
