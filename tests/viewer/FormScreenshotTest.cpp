@@ -1,5 +1,6 @@
 // The built program's command line: --screenshot on a model written by the tests, a failing
 // load, and --help. Runs the real nifview executable.
+#include "DdsWriter.h"
 #include "NifWriter.h"
 
 #include <QImage>
@@ -49,6 +50,23 @@ std::string GreenSquareModel() {
     return writer.Bytes();
 }
 
+// The same square, white and untextured in its vertex data, textured through slot 0 of a
+// texturing property with an image that names "Orange.tga": the lookup finds orange.dds.
+std::string TexturedSquareModel() {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.TriShape({.Name = "visible", .Properties = {4}, .Data = 3});
+    writer.TriShapeData(
+        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
+         .TexCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+         .Indices = {0, 1, 2, 0, 2, 3}});
+    writer.TexturingProperty({.Name = "tex", .Slots = {TNifTextureSlot{.ImageID = 5}}});
+    writer.Image({.FileName = "Orange.tga"});
+    writer.EndOfFile();
+    return writer.Bytes();
+}
+
 bool Near(QRgb pixel, int r, int g, int b) {
     const int tolerance = 10;
     return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
@@ -84,6 +102,25 @@ TEST_F(TFormScreenshotTest, SavesTheWindowWithTheViewsPixelsInPlace) {
         << std::hex << image.pixel(view.left() + 5, view.top() + 5);
     // Outside the view the window's own controls were drawn: not the view's background.
     EXPECT_FALSE(Near(image.pixel(view.left() - 3, view.top() + 5), 51, 51, 102));
+}
+
+TEST_F(TFormScreenshotTest, TexturedModelShowsItsTexture) {
+    const std::string model = TexturedSquareModel();
+    std::ofstream(PathOf("square.nif").toStdString(), std::ios::binary)
+        .write(model.data(), std::streamsize(model.size()));
+    TDdsDescription dds;
+    dds.Width = dds.Height = 8;
+    WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
+    const TRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    const QImage image(PathOf("shot.png"));
+    ASSERT_FALSE(image.isNull());
+    const QRect view(256, 44, 519, 413);
+    // DXT1 keeps orange as RGB565: 255, 130, 0.
+    EXPECT_TRUE(Near(image.pixel(view.center()), 255, 130, 0))
+        << std::hex << image.pixel(view.center());
+    EXPECT_TRUE(Near(image.pixel(view.left() + 5, view.top() + 5), 51, 51, 102));
 }
 
 TEST_F(TFormScreenshotTest, FailedLoadPrintsTheMessageAndExitsWithOne) {
