@@ -1,8 +1,8 @@
 #include "MPKFile.h"
 
 #include "Format.h"
-#include "VCLMemStrms.h"
-#include "zlib2.h"
+#include "FineStepMemoryStream.h"
+#include "InflateStream.h"
 
 #include <algorithm>
 #include <cmath>

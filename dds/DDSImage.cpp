@@ -1,7 +1,7 @@
 #include "DDSImage.h"
 
 #include "Exceptions.h"
-#include "VCLMemStrms.h"
+#include "FineStepMemoryStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The inflate stream over arbitrary bytes: read a stream to its end, start the next one, read
 // that to its end, then the seeks, good and bad.
 #include "FuzzCommon.h"
-#include "zlib2.h"
+#include "InflateStream.h"
 
 #include <vector>
 

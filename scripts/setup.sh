@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
+    locales
+    qt6-wayland weston
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,7 @@
 
 #include "glWindow.h"
 #include "SpinEdit.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "ArchiveTestUtil.h"
 #include "MpkWriter.h"
-#include "zlib2.h"
+#include "InflateStream.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 #include "MPKFile.h"
 #include "ArchiveTestUtil.h"
 #include "MpkWriter.h"
-#include "VCLMemStrms.h"
-#include "zlib2.h"
+#include "FineStepMemoryStream.h"
+#include "InflateStream.h"
 
 #include <dirent.h>
 #include <unistd.h>

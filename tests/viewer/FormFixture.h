@@ -3,7 +3,7 @@
 #pragma once
 
 #include "NifWriter.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>

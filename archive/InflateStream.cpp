@@ -1,4 +1,4 @@
-#include "zlib2.h"
+#include "InflateStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,10 @@
-#include "ArchiveTestUtil.h"
-#include "VCLMemStrms.h"
+#include "FineStepMemoryStream.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
+#include <string>
 
 struct CapacityCase {
     const char* Name;
@@ -22,7 +25,15 @@ TEST_P(VCLCapacity, GrowsInKibiSteps) {
 
 namespace {
 const std::string Kib = std::string(1024, 'k');
+
+// Every offset distinguishable within 64 KiB, so a lost or moved byte shows.
+std::string PatternBytes(size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
 }
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Policy, VCLCapacity,

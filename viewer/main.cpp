@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "GLEntryPoints.h"
 #include "Screenshot.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include <cstdio>
 #include <string>

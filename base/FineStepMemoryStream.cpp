@@ -1,4 +1,4 @@
-#include "VCLMemStrms.h"
+#include "FineStepMemoryStream.h"
 
 uint8_t* TVCLMemoryStream::Realloc(int64_t& newCapacity) {
     return ReallocInSteps(newCapacity, 1024);
