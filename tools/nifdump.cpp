@@ -6,12 +6,8 @@
 #include "DDSImage.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "LoadPipeline.h"
 #include "MPKFile.h"
-#include "ModelPath.h"
-#include "NIFFile.h"
-#include "SceneTree.h"
-#include "Stream.h"
-#include "TextureLookup.h"
 
 #include <cerrno>
 #include <ctime>
@@ -39,6 +35,9 @@ const char* const Usage =
     "  --number N  the model number, from 1 to 31 (default 1)\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --help      show this help and exit\n";
+
+// Each tree line is indented by two blanks per level.
+constexpr int TreeIndentBytes = 2;
 
 struct TOptions {
     int Number = 1;
@@ -121,20 +120,18 @@ void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
 
 // The load command's steps; an error at a step ends the output there.
 void Dump(const TOptions& options) {
-    std::unique_ptr<TStream> stream =
-        OpenModelStream(ResolveModelPath(options.Path, options.Number));
-    LogHandler = WriteLine;
-    TNIFFile model;
-    model.LoadFromStream(*stream);
-    stream.reset();
-    TNIFNode* preselected = ChoosePreselection(model);
-    const std::vector<TTreeItem> items = BuildTreeItems(model, preselected);
-    WriteLine("--- tree");
-    for (const TTreeItem& item : items)
-        WriteLine(std::string(2 * static_cast<size_t>(item.Depth), ' ') +
-                  (item.Selected ? "* " : "") + item.Label);
-    WriteLine("--- textures");
-    LoadTextureImages(model, TextureFolder(options.Path), WriteLine, WriteTextureLine);
+    std::unique_ptr<TNIFFile> model;
+    TLoadHooks hooks;
+    hooks.Log = WriteLine;
+    hooks.TreeReady = [](const TNIFFile&, const std::vector<TTreeItem>& items) {
+        WriteLine("--- tree");
+        for (const TTreeItem& item : items)
+            WriteLine(std::string(2 * static_cast<size_t>(item.Depth), ' ') +
+                      (item.Selected ? "* " : "") + item.Label);
+        WriteLine("--- textures");
+    };
+    hooks.Upload = WriteTextureLine;
+    LoadModelFile({options.Path, options.Number, TreeIndentBytes}, model, hooks);
 }
 
 // Control bytes would break the line structure of the output, so they are shown as \xNN.
