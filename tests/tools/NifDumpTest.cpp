@@ -3,6 +3,7 @@
 #include "DdsWriter.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,6 @@ std::string ReadAll(const std::string& path) {
     text << file.rdbuf();
     return text.str();
 }
-
-// A file in a fresh temporary folder, removed with the object.
-class TTempFolder {
-  public:
-    TTempFolder() {
-        char pattern[] = "/tmp/nifdumptestXXXXXX";
-        Path = mkdtemp(pattern);
-    }
-    ~TTempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::string path = Path + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::string Path;
-};
 
 // Runs nifdump with the arguments; standard output and error go to files of the folder.
 TRun RunNifDump(const TTempFolder& folder, const std::vector<std::string>& args) {
@@ -377,7 +362,7 @@ TEST(NifDumpTextures, LookupRulesAndTextureLines) {
                      BuildSolidDds(Dds(TDdsFormat::DXT1, 8, 8), {}));
     WriteBytesToFile(folder.Path + "/roof.dds",
                      BuildSolidDds(Dds(TDdsFormat::DXT3, 4, 8), {}));
-    std::system(("mkdir -p '" + folder.Path + "/sub'").c_str());
+    folder.Write("sub/");
     WriteBytesToFile(folder.Path + "/sub/grass.dds",
                      BuildSolidDds(Dds(TDdsFormat::DXT5, 16, 4), {}));
     folder.Write("short.dds", std::string(100, 'x'));

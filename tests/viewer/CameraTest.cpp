@@ -2,6 +2,7 @@
 // the label, the mouse drag and Home; and the application-wide key filter on real key events.
 #include "Camera.h"
 #include "KeyState.h"
+#include "TempFolder.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -162,7 +163,8 @@ bool UseCommaLocale(const std::filesystem::path& folder) {
 }
 
 TEST(CameraLabel, UsesPointWhateverTheLocale) {
-    const auto folder = std::filesystem::temp_directory_path() / "nifview_camera_locale";
+    const TTempFolder locales("nifview-camera-locale");
+    const std::filesystem::path folder = locales.Path;
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!UseCommaLocale(folder))
         GTEST_SKIP() << "no locale with a decimal comma can be built here";
@@ -174,7 +176,6 @@ TEST(CameraLabel, UsesPointWhateverTheLocale) {
     EXPECT_EQ(camera.Label(), "12.50,2000.00");
     std::setlocale(LC_NUMERIC, previous.c_str());
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(CameraMouse, DragOfTenRightAndFiveDownTurnsByTwoAndOneDegrees) {

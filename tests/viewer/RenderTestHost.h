@@ -32,6 +32,7 @@ struct TRenderHost {
     TSceneRenderer Renderer{Textures, [this](const std::string& line) { Log.push_back(line); }};
     TCamera Camera;
     const TNIFNode* Selected = nullptr;
+    std::vector<const TNIFNode*> Ancestors; // of Selected, as the tree holds it
     bool Texturing = true;
     std::unique_ptr<QWidget> Form = std::make_unique<QWidget>();
     TglWindow* View = new TglWindow(Form.get());
@@ -49,7 +50,7 @@ struct TRenderHost {
         };
         View->OnDraw = [this](TglWindow*) {
             Renderer.BeginFrame();
-            Renderer.DrawSelection(Selected, Camera, Texturing);
+            Renderer.DrawSelection(Selected, Camera, Texturing, Ancestors);
         };
         View->InitGL();
         Form->show();

@@ -4,6 +4,7 @@
 
 #include "DdsWriter.h"
 #include "Exceptions.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,11 +26,6 @@ gl::GLuint BoundTexture() {
 class TextureTest : public testing::Test {
 protected:
     void SetUp() override {
-        static int run = 0;
-        Dir = std::filesystem::temp_directory_path() /
-              ("nifview_texture_test_" + std::to_string(getpid()) + "_" + std::to_string(++run));
-        std::filesystem::create_directories(Dir);
-        Folder = Dir.string() + "/";
         Host = std::make_unique<TRenderHost>();
         if (!Host->Ready)
             GTEST_SKIP() << "no exposed GL view on this display";
@@ -39,7 +35,6 @@ protected:
     }
     void TearDown() override {
         Host.reset();
-        std::filesystem::remove_all(Dir);
     }
 
     void WriteDds(const std::string& name, TDdsColor color, uint32_t width = 8,
@@ -52,8 +47,8 @@ protected:
     void Load(const TNIFFile& model) { Host->Textures.LoadTextures(model, Folder); }
     const std::vector<TTextureEntry>& List() const { return Host->Textures.TextureList(); }
 
-    std::filesystem::path Dir;
-    std::string Folder;
+    TTempFolder Dir{"nifview-texture"};
+    std::string Folder = Dir.Folder();
     std::unique_ptr<TRenderHost> Host;
 };
 
@@ -69,7 +64,7 @@ std::unique_ptr<TNIFFile> ImagesModel(const std::vector<std::string>& files) {
 
 TEST_F(TextureTest, OneCompressedTexturePerImageWhoseFileLoads) {
     WriteDds("short.dds", Orange);
-    std::filesystem::resize_file(Dir / "short.dds", 100);
+    std::filesystem::resize_file(Dir.File("short.dds"), 100);
     auto model = ImagesModel({"orange.dds", "missing.dds", "short.dds", "sky"});
     Load(*model);
     ASSERT_EQ(List().size(), 2u);
