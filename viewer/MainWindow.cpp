@@ -222,6 +222,7 @@ void TForm1::ConnectHandlers() {
     edtFile->installEventFilter(this);
     edtNum->installEventFilter(this);
     edtNum->Edit()->installEventFilter(this);
+    tvwNIF->installEventFilter(this);
     tvwNIF->viewport()->installEventFilter(this);
 }
 
@@ -238,6 +239,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == edtFile && event->type() == QEvent::KeyPress)
         return edtFileKeyPress(static_cast<QKeyEvent*>(event)->key());
+    if (watched == tvwNIF && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Asterisk) {
+        // The view lays out open items recursively, one call per level: opening a chain of
+        // tens of thousands of nodes at once would exhaust the call stack.
+        tvwNIF->expandRecursively(tvwNIF->currentIndex(), MaxExpandDepth);
+        return true;
+    }
     if (watched == tvwNIF->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         tvwNIFClick();
@@ -521,13 +529,25 @@ QTreeWidgetItem* TForm1::NewTreeNode(const TTreeItem& item) {
 }
 
 void TForm1::ClearTree() {
-    // QTreeWidgetItem's destructor deletes its children recursively, so a chain of nodes tens
-    // of thousands deep would exhaust the call stack: the items are taken apart from the top.
-    QList<QTreeWidgetItem*> pending = tvwNIF->invisibleRootItem()->takeChildren();
-    while (!pending.isEmpty()) {
-        QTreeWidgetItem* item = pending.takeLast();
-        pending.append(item->takeChildren());
-        delete item;
+    // QTreeWidgetItem's destructor deletes its children recursively, and taking an item's
+    // children walks their whole subtrees: on a chain of nodes tens of thousands deep the one
+    // exhausts the call stack and the other takes quadratic time. So the items are taken apart
+    // from the bottom, each parent once its children are leaves.
+    const QList<QTreeWidgetItem*> roots = tvwNIF->invisibleRootItem()->takeChildren();
+    for (QTreeWidgetItem* root : roots) {
+        std::vector<std::pair<QTreeWidgetItem*, int>> stack{{root, 0}};
+        while (!stack.empty()) {
+            auto& [item, next] = stack.back();
+            if (next < item->childCount()) {
+                QTreeWidgetItem* child = item->child(next++);
+                stack.emplace_back(child, 0);
+                continue;
+            }
+            for (QTreeWidgetItem* leaf : item->takeChildren())
+                delete leaf;
+            stack.pop_back();
+        }
+        delete root;
     }
 }
 

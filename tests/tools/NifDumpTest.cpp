@@ -431,3 +431,18 @@ TEST(NifDumpList, NotAnArchive) {
     EXPECT_EQ(run.Err, "nifdump: Not an MPAK file\n");
     EXPECT_EQ(run.Status, 1);
 }
+
+TEST(NifDump, DeepChainPrintsABoundedTree) {
+    // Just under the tree's item limit; printed in full, its indentation alone is 2.5 GB.
+    constexpr uint32_t Length = 49990;
+    TNifWriter w(2);
+    for (uint32_t i = 0; i < Length; ++i)
+        w.Node({.Name = "nn", .Children = {i + 1}});
+    w.EndOfFile();
+    const TRun run = DumpBytes(w.Bytes());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "nifdump: Scene graph too large: more than 16777216 bytes of tree labels\n");
+    EXPECT_LT(run.Out.size(), 256u << 20);
+    // Every block was still read and logged.
+    EXPECT_NE(run.Out.find("NiNode (49989)\n"), std::string::npos);
+}
