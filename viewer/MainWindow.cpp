@@ -51,6 +51,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     RunCommand([this] { FormCreate(); });
     // After the view has joined the panel, which appends it to the focus chain.
     SetTabOrder();
+    NameControls();
 }
 
 TForm1::~TForm1() {
@@ -171,6 +172,24 @@ void TForm1::CreateNonVisual() {
     atnHomeCamera->setShortcut(QKeySequence(Qt::Key_Home));
     atnHomeCamera->setShortcutContext(Qt::WindowShortcut);
     addAction(atnHomeCamera);
+}
+
+void TForm1::NameControls() {
+    // Qt's tools, style sheets and the tests find the controls by these names.
+    setObjectName("Form1");
+    const std::pair<QObject*, const char*> names[] = {
+        {Button1, "Button1"},         {edtNum, "edtNum"},
+        {edtFile, "edtFile"},         {lblCam, "lblCam"},
+        {Button2, "Button2"},         {chkCullFace, "chkCullFace"},
+        {chkTexture, "chkTexture"},   {chkSmoothShade, "chkSmoothShade"},
+        {chkWireframe, "chkWireframe"}, {tvwNIF, "tvwNIF"},
+        {pnlRender, "pnlRender"},     {Memo1, "Memo1"},
+        {Timer1, "Timer1"},           {OpenDialog, "OpenDialog"},
+        {atnHomeCamera, "atnHomeCamera"}, {glwView, "glwView"},
+    };
+    for (const auto& [control, name] : names)
+        if (control != nullptr)
+            control->setObjectName(name);
 }
 
 void TForm1::SetTabOrder() {

@@ -133,6 +133,7 @@ class TForm1 : public QWidget {
     void CreatePanes();
     void CreateNonVisual();
     void SetTabOrder();
+    void NameControls();
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
