@@ -10,9 +10,9 @@
 #include "MPKFile.h"
 
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <optional>
@@ -106,10 +106,14 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
 
 const char* FormatName(uint32_t internalFormat) {
     switch (internalFormat) {
-    case TDDSImage::FormatDXT1: return "DXT1";
-    case TDDSImage::FormatDXT3: return "DXT3";
-    case TDDSImage::FormatDXT5: return "DXT5";
-    default: return "?";
+    case TDDSImage::FormatDXT1:
+        return "DXT1";
+    case TDDSImage::FormatDXT3:
+        return "DXT3";
+    case TDDSImage::FormatDXT5:
+        return "DXT5";
+    default:
+        return "?";
     }
 }
 
@@ -161,10 +165,10 @@ void List(const TOptions& options) {
     WriteLine("prologue: " + EscapeControlBytes(archive.PrologueText));
     for (int32_t i = 0; i < archive.Entries.Count(); ++i) {
         const TMPKDirectoryEntry& entry = archive.Entries.Items(i);
-        WriteLine(Format("%d ", i) + entry.EntryName +
-                  Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize,
-                         entry.Ratio) +
-                  FormatTimeStamp(entry.TimeStampSeconds));
+        WriteLine(
+            Format("%d ", i) + entry.EntryName +
+            Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize, entry.Ratio) +
+            FormatTimeStamp(entry.TimeStampSeconds));
     }
 }
 

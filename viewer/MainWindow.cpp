@@ -178,14 +178,22 @@ void TForm1::NameControls() {
     // Qt's tools, style sheets and the tests find the controls by these names.
     setObjectName("Form1");
     const std::pair<QObject*, const char*> names[] = {
-        {Button1, "Button1"},         {edtNum, "edtNum"},
-        {edtFile, "edtFile"},         {lblCam, "lblCam"},
-        {Button2, "Button2"},         {chkCullFace, "chkCullFace"},
-        {chkTexture, "chkTexture"},   {chkSmoothShade, "chkSmoothShade"},
-        {chkWireframe, "chkWireframe"}, {tvwNIF, "tvwNIF"},
-        {pnlRender, "pnlRender"},     {Memo1, "Memo1"},
-        {Timer1, "Timer1"},           {OpenDialog, "OpenDialog"},
-        {atnHomeCamera, "atnHomeCamera"}, {glwView, "glwView"},
+        {Button1, "Button1"},
+        {edtNum, "edtNum"},
+        {edtFile, "edtFile"},
+        {lblCam, "lblCam"},
+        {Button2, "Button2"},
+        {chkCullFace, "chkCullFace"},
+        {chkTexture, "chkTexture"},
+        {chkSmoothShade, "chkSmoothShade"},
+        {chkWireframe, "chkWireframe"},
+        {tvwNIF, "tvwNIF"},
+        {pnlRender, "pnlRender"},
+        {Memo1, "Memo1"},
+        {Timer1, "Timer1"},
+        {OpenDialog, "OpenDialog"},
+        {atnHomeCamera, "atnHomeCamera"},
+        {glwView, "glwView"},
     };
     for (const auto& [control, name] : names)
         if (control != nullptr)

@@ -22,7 +22,7 @@ const GLfloat MaterialColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // Pops on every way out, so an accessor error in a mesh leaves the matrix stack as it was.
 class TMatrixScope {
-public:
+  public:
     TMatrixScope() { PushMatrix(); }
     ~TMatrixScope() { PopMatrix(); }
     TMatrixScope(const TMatrixScope&) = delete;
@@ -78,8 +78,8 @@ void TSceneRenderer::BeginFrame() {
     Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera,
-                                   bool texturing, std::span<const TNIFNode* const> ancestors) {
+void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
+                                   std::span<const TNIFNode* const> ancestors) {
     if (selected == nullptr) {
         DrawPlaceholder();
         return;

@@ -17,7 +17,7 @@ struct TTextureEntry {
 
 // Every GL call is made with the view's context current on the calling thread.
 class TTextureManager {
-public:
+  public:
     explicit TTextureManager(std::function<void(const std::string&)> log);
 
     // Deletes the current textures, then uploads one per image block of the model whose
@@ -32,7 +32,7 @@ public:
     void BindTexture(int32_t imageID);
     const std::vector<TTextureEntry>& TextureList() const { return FTextureList; }
 
-private:
+  private:
     std::function<void(const std::string&)> FLog;
     std::vector<TTextureEntry> FTextureList;
     bool FToldMissing = false; // the missing entry point is logged once per load

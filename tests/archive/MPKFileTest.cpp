@@ -1,8 +1,8 @@
 #include "MPKFile.h"
 #include "ArchiveTestUtil.h"
-#include "MpkWriter.h"
 #include "FineStepMemoryStream.h"
 #include "InflateStream.h"
+#include "MpkWriter.h"
 #include "TempFolder.h"
 
 #include <dirent.h>
@@ -18,7 +18,6 @@ namespace {
 // Each test writes its archives into a folder of its own.
 class ArchiveFolder : public testing::Test {
   protected:
-
     std::string Save(const TMpkWriter& writer, const std::string& name = "test.npk") {
         const std::string path = (Folder / name).string();
         writer.SaveToFile(path);

@@ -105,7 +105,8 @@ TEST(SceneWalk, AncestorsCountAsOnThePath) {
     TTrace trace;
     const TNIFNode* ancestors[] = {root};
     WalkScene(selected, trace, ancestors);
-    EXPECT_EQ(trace.Events, (Events{"+sel@0", "!root@1", "-root@1", "!root@1", "-root@1", "-sel@0"}));
+    EXPECT_EQ(trace.Events,
+              (Events{"+sel@0", "!root@1", "-root@1", "!root@1", "-root@1", "-sel@0"}));
 
     TTrace unbounded;
     WalkScene(selected, unbounded);

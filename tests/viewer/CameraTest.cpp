@@ -4,10 +4,10 @@
 #include "KeyState.h"
 #include "TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
@@ -48,21 +48,23 @@ TEST_P(CameraKeys, OnePollMovesEachPairAtMostOneStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, CameraKeys,
-    testing::Values(TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
-                    TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
-                    TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
-                    TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
-                    TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
-                    TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
-                    TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0},
-                    TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
-                    TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
-                    TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
-                    TKeyCase{"AllSix",
-                             {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
-                              Qt::Key_Left, Qt::Key_Right},
-                             100, 100, -100},
-                    TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
+    testing::Values(
+        TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
+        TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
+        TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
+        TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
+        TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
+        TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
+        TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0}, TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
+        TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
+        TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
+        TKeyCase{"AllSix",
+                 {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Left,
+                  Qt::Key_Right},
+                 100,
+                 100,
+                 -100},
+        TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
     [](const testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
 
 TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
@@ -154,8 +156,8 @@ TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
 // missing.
 bool UseCommaLocale(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
         return false;
     setenv("LOCPATH", folder.c_str(), 1);
@@ -237,15 +239,15 @@ TEST(CameraHome, ResetsPositionAndAnglesButNotTheMouse) {
 
 // A window that records the key events that reach it.
 class TKeyWindow : public QWindow {
-public:
+  public:
     std::vector<int> Pressed;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override { Pressed.push_back(event->key()); }
 };
 
 class KeyStateFilterTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { qApp->installEventFilter(&Filter); }
     void TearDown() override { qApp->removeEventFilter(&Filter); }
     void Send(QObject* receiver, QEvent::Type type, int key, bool autoRepeat = false) {

@@ -2,9 +2,9 @@
 // pre-selection by the switch rule, and the object behind each item.
 #include "FormFixture.h"
 
+#include "glWindow.h"
 #include "NIFFile.h"
 #include "SceneTree.h"
-#include "glWindow.h"
 
 #include <QTest>
 #include <QTimer>

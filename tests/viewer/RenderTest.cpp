@@ -11,7 +11,7 @@
 namespace {
 
 class RenderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Host = std::make_unique<TRenderHost>();
         if (!Host->Ready)
@@ -98,8 +98,8 @@ class RenderLighting : public RenderTest, public testing::WithParamInterface<TLi
 // Lit: 0.5 x (0.2 global ambient + 0.1 light ambient + N.L), the light along (-0.5, 0, 1).
 TEST_P(RenderLighting, LitWithNormalsUnlitWithout) {
     const TLightCase& c = GetParam();
-    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
-                            .Normal = c.Normal});
+    auto model = QuadModel(
+        {.X = 400, .Y = 1400, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1}, .Normal = c.Normal});
     const QImage image = DrawRoot(*model);
     const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
     const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
@@ -148,8 +148,8 @@ class RenderCulling : public RenderTest, public testing::WithParamInterface<TCul
 
 TEST_P(RenderCulling, BackFacesGoOnlyWhileCullingIsOn) {
     const TCullCase& c = GetParam();
-    auto model = QuadModel({.X = 400, .Y = 1400, .Clockwise = c.Clockwise,
-                            .Color = TNifColor{1, 1, 0, 1}});
+    auto model =
+        QuadModel({.X = 400, .Y = 1400, .Clockwise = c.Clockwise, .Color = TNifColor{1, 1, 0, 1}});
     Host->Renderer.SetCullFace(c.CullFace);
     const QImage image = DrawRoot(*model);
     if (c.Visible)
@@ -158,13 +158,14 @@ TEST_P(RenderCulling, BackFacesGoOnlyWhileCullingIsOn) {
         EXPECT_EQ(BoundsOf(image, 255, 255, 0).Count, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, RenderCulling,
-    testing::Values(TCullCase{"FrontCulling", false, true, true},
-                    TCullCase{"FrontNoCulling", false, false, true},
-                    TCullCase{"BackCulling", true, true, false},
-                    TCullCase{"BackNoCulling", true, false, true}),
-    [](const testing::TestParamInfo<TCullCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Faces, RenderCulling,
+                         testing::Values(TCullCase{"FrontCulling", false, true, true},
+                                         TCullCase{"FrontNoCulling", false, false, true},
+                                         TCullCase{"BackCulling", true, true, false},
+                                         TCullCase{"BackNoCulling", true, false, true}),
+                         [](const testing::TestParamInfo<TCullCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST_F(RenderTest, WireframeDrawsOutlinesOnly) {
     auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
@@ -189,8 +190,10 @@ TEST_F(RenderTest, WireframeDrawsOutlinesOnly) {
 }
 
 TEST_F(RenderTest, SmoothShadeBlendsCornerColoursFlatDoesNot) {
-    auto model = QuadModel({.X = 400, .Y = 1400,
-                            .CornerColors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}});
+    auto model =
+        QuadModel({.X = 400,
+                   .Y = 1400,
+                   .CornerColors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}});
     const TScreenPoint a = ProjectFromHome(550, 1300, 0); // both in the first triangle
     const TScreenPoint b = ProjectFromHome(450, 1250, 0);
     const QImage flat = DrawRoot(*model);
@@ -237,7 +240,10 @@ TEST_F(RenderTest, ScaledNormalsAreRenormalised) {
         TNifWriter w(2);
         w.Node({.Name = "Scaled", .Translation = {0, 1000, 0}, .Scale = scale, .Children = {1}});
         w.TriShape({.Name = "quad", .Data = 2});
-        w.TriShapeData(QuadData({.X = 200, .Y = 200, .Half = 50, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
+        w.TriShapeData(QuadData({.X = 200,
+                                 .Y = 200,
+                                 .Half = 50,
+                                 .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
                                  .Normal = TNifVec3{0, 0, 1}}));
         w.EndOfFile();
         auto model = ReadModel(w);
@@ -278,8 +284,8 @@ TEST_F(RenderTest, AxesTurnWithTheCameraButStayInTheMiddle) {
     auto model = ReadModel(w);
     Host->Camera.CamX = 900; // the axes do not move with the position
     const QImage plain = DrawRoot(*model);
-    EXPECT_TRUE(Near(plain.pixelColor(185, 120), 255, 0, 0));  // X to the right
-    EXPECT_TRUE(Near(plain.pixelColor(160, 95), 0, 255, 0));   // Y up
+    EXPECT_TRUE(Near(plain.pixelColor(185, 120), 255, 0, 0)); // X to the right
+    EXPECT_TRUE(Near(plain.pixelColor(160, 95), 0, 255, 0));  // Y up
     EXPECT_TRUE(Near(plain.pixelColor(135, 120), BackR, BackG, BackB));
     EXPECT_TRUE(Near(plain.pixelColor(160, 145), BackR, BackG, BackB));
     Host->Camera.CamRotZ = 90; // turned by -90 about Z: X points down, Y to the right
@@ -335,12 +341,13 @@ TEST_P(RenderCycles, CyclicChildLinksDrawEachShapeOnce) {
     EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, RenderCycles,
-    testing::Values(TCycleCase{"RootIsItsOwnChild", {0, 2}, {}, 0, 100},
-                    TCycleCase{"TwoNodeLoop", {1}, {0, 2}, 0, 400},
-                    TCycleCase{"TwoNodeLoopFromInside", {1}, {0, 2}, 1, 300}),
-    [](const testing::TestParamInfo<TCycleCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Links, RenderCycles,
+                         testing::Values(TCycleCase{"RootIsItsOwnChild", {0, 2}, {}, 0, 100},
+                                         TCycleCase{"TwoNodeLoop", {1}, {0, 2}, 0, 400},
+                                         TCycleCase{"TwoNodeLoopFromInside", {1}, {0, 2}, 1, 300}),
+                         [](const testing::TestParamInfo<TCycleCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST_F(RenderTest, SelectionsAncestorsStayLeavesAsInTheTree) {
     // The selection links back to the root, which holds a quad: the tree shows the back link as a
@@ -370,8 +377,8 @@ TEST_F(RenderTest, FrameStopsPastTheObjectBudget) {
     Host->Renderer.SetObjectBudget(4);
     for (int paint = 0; paint < 2; ++paint)
         EXPECT_EQ(BoundsOf(DrawRoot(*model), 255, 255, 0).Count, 0);
-    EXPECT_EQ(Host->Log, std::vector<std::string>{
-                             "Frame cut short: the selection holds more than 4 objects"});
+    EXPECT_EQ(Host->Log,
+              std::vector<std::string>{"Frame cut short: the selection holds more than 4 objects"});
     gl::GLint depth = 0;
     gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
@@ -402,8 +409,7 @@ struct TAccessorCase {
     const char* Message; // of the first attribute fetched for the bad index
 };
 
-class RenderAccessorError : public RenderTest,
-                            public testing::WithParamInterface<TAccessorCase> {};
+class RenderAccessorError : public RenderTest, public testing::WithParamInterface<TAccessorCase> {};
 
 TEST_P(RenderAccessorError, LeavesGLBalancedAndLaterPaintsDraw) {
     const TAccessorCase& c = GetParam();
@@ -447,14 +453,15 @@ TEST_P(RenderAccessorError, LeavesGLBalancedAndLaterPaintsDraw) {
 INSTANTIATE_TEST_SUITE_P(
     Attributes, RenderAccessorError,
     testing::Values(TAccessorCase{"All", true, true, true, "Vertex texturecoord 7 out of bounds"},
-                    TAccessorCase{"ColorAndNormal", false, true, true, "Vertex color 7 out of bounds"},
+                    TAccessorCase{"ColorAndNormal", false, true, true,
+                                  "Vertex color 7 out of bounds"},
                     TAccessorCase{"Normal", false, false, true, "Vertex normal 7 out of bounds"},
                     TAccessorCase{"PositionOnly", false, false, false, "Vertex 7 out of bounds"}),
     [](const testing::TestParamInfo<TAccessorCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RenderTest, IncompleteLastTriangleIsDropped) {
-    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1},
-                            .ExtraIndices = {0, 1}});
+    auto model =
+        QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}, .ExtraIndices = {0, 1}});
     ExpectSquare(DrawRoot(*model), 255, 255, 0, 200, 1200, 600, 1600);
     EXPECT_TRUE(Host->Log.empty());
 }

@@ -4,12 +4,12 @@
 
 #include "Camera.h"
 #include "GLEntryPoints.h"
+#include "glWindow.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
 #include "Renderer.h"
 #include "Stream.h"
 #include "TextureManager.h"
-#include "glWindow.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,7 +43,8 @@ struct TRenderHost {
         Form->resize(Width, Height);
         View->setGeometry(0, 0, Width, Height);
         View->SetColorDepth(c16bits);
-        View->SetWindowFlags({wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
+        View->SetWindowFlags(
+            {wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
         View->OnInit = [this](TglWindow*) { Renderer.Init(); };
         View->OnResize = [this](TglWindow* view) {
             Renderer.Resize(view->ClientWidth(), view->ClientHeight());

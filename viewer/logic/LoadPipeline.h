@@ -16,8 +16,8 @@
 class TStream;
 
 struct TLoadRequest {
-    std::string Text; // as typed: a path, or a template holding "%d"
-    int Number = 1;   // fills the template
+    std::string Text;        // as typed: a path, or a template holding "%d"
+    int Number = 1;          // fills the template
     int TreeIndentBytes = 0; // see BuildTreeItems: a printed tree counts its indentation
 };
 
