@@ -8,6 +8,7 @@
 #include "TextureManager.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace gl;
@@ -28,6 +29,19 @@ class TMatrixScope {
     TMatrixScope(const TMatrixScope&) = delete;
     TMatrixScope& operator=(const TMatrixScope&) = delete;
 };
+
+// camera x translate(offset) x scale(scale), column-major as GL takes it.
+std::array<GLfloat, 16> PlacedMatrix(const std::array<GLfloat, 16>& camera, const double* offset,
+                                     double scale) {
+    std::array<GLfloat, 16> m{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column)
+            m[column * 4 + row] = static_cast<GLfloat>(camera[column * 4 + row] * scale);
+        m[12 + row] = static_cast<GLfloat>(camera[row] * offset[0] + camera[4 + row] * offset[1] +
+                                           camera[8 + row] * offset[2] + camera[12 + row]);
+    }
+    return m;
+}
 
 } // namespace
 
@@ -99,7 +113,14 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     FFrameCut = false;
     FTexturing = texturing;
     FPlacements.assign(1, TPlacement{});
-    WalkScene(selected, *this, ancestors);
+    BeginMeshes();
+    try {
+        WalkScene(selected, *this, ancestors);
+    } catch (...) {
+        EndMeshes();
+        throw;
+    }
+    EndMeshes();
     if (FFrameCut && !FLastFrameCut)
         FLog(FObjectsLeft < 0
                  ? Format("Frame cut short: the selection holds more than %lld objects",
@@ -181,10 +202,15 @@ void TSceneRenderer::BindTextures(const TTransformableObject& object) {
     }
 }
 
-// Nodes are placed on the CPU and only a mesh's placement reaches GL's matrix stack, which holds
-// just 32 matrices: a model nests its nodes as deep as it likes.
+// Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix
+// stack holds just 32 matrices, and a model nests its nodes as deep as it likes.
 void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
     const TPlacement& placement = FPlacements.back();
+    if (FFastPath) {
+        LoadMatrixf(PlacedMatrix(FCameraMatrix, placement.Offset, placement.Scale).data());
+        DrawShapeData(data, FTexturing);
+        return;
+    }
     TMatrixScope matrix;
     Translatef(static_cast<GLfloat>(placement.Offset[0]), static_cast<GLfloat>(placement.Offset[1]),
                static_cast<GLfloat>(placement.Offset[2]));
@@ -192,6 +218,46 @@ void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
         Scalef(static_cast<GLfloat>(placement.Scale), static_cast<GLfloat>(placement.Scale),
                static_cast<GLfloat>(placement.Scale));
     DrawShapeData(data, FTexturing);
+}
+
+void TSceneRenderer::BeginMeshes() {
+    FFastPath = HasVertexArrays();
+    if (FFastPath)
+        GetFloatv(GL_MODELVIEW_MATRIX, FCameraMatrix.data());
+    // What the axes and the frame's start left: the depth test is as the last frame left it.
+    FState = {};
+    FState.Lighting = false;
+    FState.Texture2D = false;
+}
+
+void TSceneRenderer::EndMeshes() {
+    if (!FFastPath)
+        return;
+    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
+                               GL_TEXTURE_COORD_ARRAY})
+        SetClientArray(array, false);
+    LoadMatrixf(FCameraMatrix.data());
+}
+
+void TSceneRenderer::SetCapability(unsigned capability, bool on, std::optional<bool>& known) {
+    if (known == on)
+        return;
+    if (on)
+        Enable(capability);
+    else
+        Disable(capability);
+    known = on;
+}
+
+void TSceneRenderer::SetClientArray(unsigned array, bool on) {
+    const unsigned bit = 1u << (array - GL_VERTEX_ARRAY);
+    if (((FState.ClientArrays & bit) != 0) == on)
+        return;
+    if (on)
+        EnableClientState(array);
+    else
+        DisableClientState(array);
+    FState.ClientArrays ^= bit;
 }
 
 void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
@@ -203,28 +269,65 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
         return;
     }
     FVerticesLeft -= shape->IndexCount;
-    Enable(GL_DEPTH_TEST);
-    if (shape->HasNormals)
-        Enable(GL_LIGHTING);
-    else
-        Disable(GL_LIGHTING);
-    if (shape->HasTexCoords && texturing)
-        Enable(GL_TEXTURE_2D);
-    else
-        Disable(GL_TEXTURE_2D);
+    SetCapability(GL_DEPTH_TEST, true, FState.DepthTest);
+    SetCapability(GL_LIGHTING, shape->HasNormals, FState.Lighting);
+    SetCapability(GL_TEXTURE_2D, shape->HasTexCoords && texturing, FState.Texture2D);
     if (!shape->HasColors)
         Color3f(1, 1, 1);
+    if (FFastPath && IndicesInRange(*shape))
+        DrawArrays(*shape);
+    else
+        DrawChecked(*shape);
+}
+
+// The arrays are handed to GL as they are, so every index must be known to be in range first.
+bool TSceneRenderer::IndicesInRange(const TNiTriShapeData& shape) {
+    const auto count = static_cast<size_t>(std::max(shape.IndexCount, 0));
+    if (count == 0 || count > shape.TriangleIndices.size())
+        return count == 0;
+    size_t vertices = std::min(static_cast<size_t>(std::max(shape.VertexCount, 0)),
+                               shape.Vertices.size());
+    if (shape.HasNormals)
+        vertices = std::min(vertices, shape.Normals.size());
+    if (shape.HasColors)
+        vertices = std::min(vertices, shape.Colors.size());
+    if (shape.HasTexCoords)
+        vertices = std::min(vertices, shape.TexCoords.size());
+    const auto first = shape.TriangleIndices.begin();
+    return *std::max_element(first, first + static_cast<std::ptrdiff_t>(count)) < vertices;
+}
+
+void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {
+    if (shape.IndexCount == 0)
+        return;
+    SetClientArray(GL_VERTEX_ARRAY, true);
+    VertexPointer(3, GL_FLOAT, 0, shape.Vertices.data());
+    SetClientArray(GL_NORMAL_ARRAY, shape.HasNormals);
+    if (shape.HasNormals)
+        NormalPointer(GL_FLOAT, 0, shape.Normals.data());
+    SetClientArray(GL_COLOR_ARRAY, shape.HasColors);
+    if (shape.HasColors)
+        ColorPointer(4, GL_FLOAT, 0, shape.Colors.data());
+    SetClientArray(GL_TEXTURE_COORD_ARRAY, shape.HasTexCoords);
+    if (shape.HasTexCoords)
+        TexCoordPointer(2, GL_FLOAT, 0, shape.TexCoords.data());
+    DrawElements(GL_TRIANGLES, shape.IndexCount, GL_UNSIGNED_SHORT, shape.TriangleIndices.data());
+}
+
+// Vertex by vertex through the checked accessors: the first bad index ends the primitive with
+// its error, the triangles before it drawn.
+void TSceneRenderer::DrawChecked(const TNiTriShapeData& shape) {
     Begin(GL_TRIANGLES);
     try {
-        for (int32_t i = 0; i < shape->IndexCount; ++i) {
-            const int32_t k = shape->GetTriangleIndex(i);
-            if (shape->HasTexCoords)
-                TexCoord2fv(&shape->GetTexCoord(k)->u);
-            if (shape->HasColors)
-                Color4fv(&shape->GetColor(k)->r);
-            if (shape->HasNormals)
-                Normal3fv(&shape->GetNormal(k)->x);
-            Vertex3fv(&shape->GetVertex(k)->x);
+        for (int32_t i = 0; i < shape.IndexCount; ++i) {
+            const int32_t k = shape.GetTriangleIndex(i);
+            if (shape.HasTexCoords)
+                TexCoord2fv(&shape.GetTexCoord(k)->u);
+            if (shape.HasColors)
+                Color4fv(&shape.GetColor(k)->r);
+            if (shape.HasNormals)
+                Normal3fv(&shape.GetNormal(k)->x);
+            Vertex3fv(&shape.GetVertex(k)->x);
         }
     } catch (...) {
         // The primitive must end here or every later GL call of the paint fails.

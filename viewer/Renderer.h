@@ -3,8 +3,10 @@
 
 #include "SceneWalk.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,10 +64,29 @@ class TSceneRenderer : private TSceneVisitor {
     void BindTextures(const TTransformableObject& object);
     void DrawPlaced(const TNIFNode* data);
     void DrawPlaceholder();
+    void BeginMeshes();
+    void EndMeshes();
+    static bool IndicesInRange(const TNiTriShapeData& shape);
+    void DrawArrays(const TNiTriShapeData& shape);
+    void DrawChecked(const TNiTriShapeData& shape);
+    // Changes a capability only when it is not known to be set so already.
+    static void SetCapability(unsigned capability, bool on, std::optional<bool>& known);
+    void SetClientArray(unsigned array, bool on);
+
+    // The GL state the meshes of one frame switch, as far as the renderer set it itself.
+    struct TMeshState {
+        std::optional<bool> DepthTest, Lighting, Texture2D;
+        unsigned ClientArrays = 0; // bit (array - GL_VERTEX_ARRAY) per enabled client array
+    };
 
     TTextureManager& FTextures;
     std::function<void(const std::string&)> FLog;
     std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
+    // Client arrays and one matrix per mesh, when the driver has them; else immediate mode under
+    // GL's own matrix stack.
+    bool FFastPath = false;
+    std::array<float, 16> FCameraMatrix{};
+    TMeshState FState;
     bool FTexturing = true;
     int64_t FVertexBudget = DefaultVertexBudget;
     int64_t FVerticesLeft = DefaultVertexBudget; // of this frame's budget
