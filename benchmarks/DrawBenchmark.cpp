@@ -6,17 +6,17 @@
 // and many small meshes under group nodes, where per-object work dominates.
 #include "Camera.h"
 #include "GLEntryPoints.h"
+#include "glWindow.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
 #include "Renderer.h"
 #include "Stream.h"
 #include "TextureManager.h"
-#include "glWindow.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QWindow>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <dlfcn.h>
@@ -83,8 +83,8 @@ std::unique_ptr<TNIFFile> GridModel() {
 
 // A box of 24 vertices (four per face, each face with its own normal) and 12 triangles.
 TNifTriShapeData Box(float half, int seed) {
-    static const float Faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                      {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const float Faces[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                      {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     TNifTriShapeData data;
     for (int f = 0; f < 6; ++f) {
         const float* n = Faces[f];
@@ -102,9 +102,8 @@ TNifTriShapeData Box(float half, int seed) {
             data.Colors.push_back({0.4f + 0.1f * (seed % 6), 0.5f, 0.3f + 0.1f * f, 1});
             data.TexCoords.push_back({(c[0] + 1) / 2, (c[1] + 1) / 2});
         }
-        data.Indices.insert(data.Indices.end(),
-                            {base, uint16_t(base + 1), uint16_t(base + 2), base,
-                             uint16_t(base + 2), uint16_t(base + 3)});
+        data.Indices.insert(data.Indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
+                                                 uint16_t(base + 2), uint16_t(base + 3)});
     }
     return data;
 }
@@ -124,8 +123,7 @@ std::unique_ptr<TNIFFile> BlockHeavyModel() {
     for (int g = 0; g < Groups; ++g) {
         TNifObject group{.Name = "block",
                          .Translation = {static_cast<float>(g % Columns - Columns / 2) * 60.0f,
-                                         1000 + static_cast<float>(g / Columns - 15) * 60.0f,
-                                         0}};
+                                         1000 + static_cast<float>(g / Columns - 15) * 60.0f, 0}};
         const int first = 1 + g * groupBlocks + 1;
         for (int s = 0; s < ShapesPerGroup; ++s)
             group.Children.push_back(static_cast<uint32_t>(first + 2 * s));
@@ -201,8 +199,8 @@ struct TBareGL {
         bind(DeleteLists, "glDeleteLists");
         Ready = Begin && End && TexCoord2fv && Color4fv && Normal3fv && Vertex3fv &&
                 EnableClientState && DisableClientState && VertexPointer && NormalPointer &&
-                ColorPointer && TexCoordPointer && DrawElements && GenLists && NewList &&
-                EndList && CallList && DeleteLists;
+                ColorPointer && TexCoordPointer && DrawElements && GenLists && NewList && EndList &&
+                CallList && DeleteLists;
     }
     void (*Begin)(unsigned) = nullptr;
     void (*End)() = nullptr;
@@ -226,8 +224,8 @@ struct TBareGL {
 };
 
 constexpr unsigned GL_VERTEX_ARRAY = 0x8074, GL_NORMAL_ARRAY = 0x8075, GL_COLOR_ARRAY = 0x8076,
-                   GL_TEXTURE_COORD_ARRAY = 0x8078, GL_FLOAT = 0x1406,
-                   GL_UNSIGNED_SHORT = 0x1403, GL_COMPILE = 0x1300;
+                   GL_TEXTURE_COORD_ARRAY = 0x8078, GL_FLOAT = 0x1406, GL_UNSIGNED_SHORT = 0x1403,
+                   GL_COMPILE = 0x1300;
 
 // One mesh's arrays, copied out of the model and placed where the renderer draws them.
 struct TBareMesh {
@@ -256,8 +254,9 @@ std::vector<TBareMesh> BareMeshes(const TNIFFile& model) {
         }
         if (auto* node = dynamic_cast<const TNiNode*>(placed.Object)) {
             for (int32_t i = node->ChildCount() - 1; i >= 0; --i)
-                stack.push_back({node->Children(i), {placed.Offset[0], placed.Offset[1],
-                                 placed.Offset[2]}, placed.Scale});
+                stack.push_back({node->Children(i),
+                                 {placed.Offset[0], placed.Offset[1], placed.Offset[2]},
+                                 placed.Scale});
         } else if (auto* shape = dynamic_cast<const TNiTriShape*>(placed.Object)) {
             const auto* data = dynamic_cast<const TNiTriShapeData*>(shape->Data);
             TBareMesh mesh{data->Vertices, data->Normals, data->Colors, data->TexCoords,
@@ -318,9 +317,13 @@ struct TFixture {
     std::vector<TBareMesh> TownMeshes = BareMeshes(*Town);
 };
 
+// Made on first use and gone before the application: its window needs the application.
+std::unique_ptr<TFixture> TheFixture;
+
 TFixture& Fixture() {
-    static TFixture fixture;
-    return fixture;
+    if (!TheFixture)
+        TheFixture = std::make_unique<TFixture>();
+    return *TheFixture;
 }
 
 bool Ready(benchmark::State& state) {
@@ -374,8 +377,8 @@ void BM_BareVertexArrays(benchmark::State& state) {
     const std::vector<TBareMesh>& meshes = Fixture().GridMeshes;
     for (auto _ : state) {
         BareFrameState(Fixture().View);
-        for (unsigned array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
-                               GL_TEXTURE_COORD_ARRAY})
+        for (unsigned array :
+             {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
             bare.EnableClientState(array);
         for (const TBareMesh& mesh : meshes) {
             bare.VertexPointer(3, GL_FLOAT, 0, mesh.Vertices.data());
@@ -385,8 +388,8 @@ void BM_BareVertexArrays(benchmark::State& state) {
             bare.DrawElements(gl::GL_TRIANGLES, static_cast<int>(mesh.Indices.size()),
                               GL_UNSIGNED_SHORT, mesh.Indices.data());
         }
-        for (unsigned array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
-                               GL_TEXTURE_COORD_ARRAY})
+        for (unsigned array :
+             {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
             bare.DisableClientState(array);
         gl::Finish();
     }
@@ -435,5 +438,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TheFixture.reset();
     return 0;
 }

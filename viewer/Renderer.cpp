@@ -221,7 +221,7 @@ void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
 }
 
 void TSceneRenderer::BeginMeshes() {
-    FFastPath = HasVertexArrays();
+    FFastPath = FArraysAllowed && HasVertexArrays();
     if (FFastPath)
         GetFloatv(GL_MODELVIEW_MATRIX, FCameraMatrix.data());
     // What the axes and the frame's start left: the depth test is as the last frame left it.
@@ -233,8 +233,8 @@ void TSceneRenderer::BeginMeshes() {
 void TSceneRenderer::EndMeshes() {
     if (!FFastPath)
         return;
-    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
-                               GL_TEXTURE_COORD_ARRAY})
+    for (const GLenum array :
+         {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
         SetClientArray(array, false);
     LoadMatrixf(FCameraMatrix.data());
 }
@@ -285,8 +285,8 @@ bool TSceneRenderer::IndicesInRange(const TNiTriShapeData& shape) {
     const auto count = static_cast<size_t>(std::max(shape.IndexCount, 0));
     if (count == 0 || count > shape.TriangleIndices.size())
         return count == 0;
-    size_t vertices = std::min(static_cast<size_t>(std::max(shape.VertexCount, 0)),
-                               shape.Vertices.size());
+    size_t vertices =
+        std::min(static_cast<size_t>(std::max(shape.VertexCount, 0)), shape.Vertices.size());
     if (shape.HasNormals)
         vertices = std::min(vertices, shape.Normals.size());
     if (shape.HasColors)

@@ -51,6 +51,9 @@ class TSceneRenderer : private TSceneVisitor {
     static constexpr int64_t DefaultObjectBudget = 200'000;
     void SetVertexBudget(int64_t vertices) { FVertexBudget = FVerticesLeft = vertices; }
     void SetObjectBudget(int64_t objects) { FObjectBudget = FObjectsLeft = objects; }
+    // Off: every mesh goes vertex by vertex in immediate mode, as on a driver without vertex
+    // arrays; the pictures are the same.
+    void AllowVertexArrays(bool allowed) { FArraysAllowed = allowed; }
 
   private:
     // Where an object's coordinates land in the selection's: p = Offset + Scale * p_object.
@@ -85,6 +88,7 @@ class TSceneRenderer : private TSceneVisitor {
     // Client arrays and one matrix per mesh, when the driver has them; else immediate mode under
     // GL's own matrix stack.
     bool FFastPath = false;
+    bool FArraysAllowed = true;
     std::array<float, 16> FCameraMatrix{};
     TMeshState FState;
     bool FTexturing = true;
