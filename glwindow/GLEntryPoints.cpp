@@ -375,7 +375,10 @@ void VertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointe
 bool HasVertexArrays() {
     return Entry.EnableClientState && Entry.DisableClientState && Entry.VertexPointer &&
            Entry.NormalPointer && Entry.ColorPointer && Entry.TexCoordPointer &&
-           Entry.DrawElements && Entry.LoadMatrixf && Entry.GetFloatv;
+           Entry.DrawElements;
+}
+bool HasLoadMatrix() {
+    return Entry.LoadMatrixf && Entry.GetFloatv;
 }
 void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     NIFVIEW_CALL(Viewport, x, y, width, height);

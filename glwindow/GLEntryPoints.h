@@ -258,8 +258,10 @@ void LoadMatrixf(const GLfloat* m);
 void NormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer);
 void TexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer);
 void VertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer);
-// Whether every entry point of the vertex-array path (arrays, LoadMatrixf, GetFloatv) is bound.
+// Whether every entry point of the client vertex arrays is bound.
 bool HasVertexArrays();
+// Whether a whole model-view matrix can be given and read back (LoadMatrixf, GetFloatv).
+bool HasLoadMatrix();
 
 // GLU.
 void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);

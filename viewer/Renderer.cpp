@@ -30,15 +30,21 @@ class TMatrixScope {
     TMatrixScope& operator=(const TMatrixScope&) = delete;
 };
 
-// camera x translate(offset) x scale(scale), column-major as GL takes it.
-std::array<GLfloat, 16> PlacedMatrix(const std::array<GLfloat, 16>& camera, const double* offset,
-                                     double scale) {
+// camera x placement, column-major as GL takes it.
+std::array<GLfloat, 16> PlacedMatrix(const std::array<GLfloat, 16>& camera,
+                                     const TPlacement& placement) {
     std::array<GLfloat, 16> m{};
     for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 3; ++column)
-            m[column * 4 + row] = static_cast<GLfloat>(camera[column * 4 + row] * scale);
-        m[12 + row] = static_cast<GLfloat>(camera[row] * offset[0] + camera[4 + row] * offset[1] +
-                                           camera[8 + row] * offset[2] + camera[12 + row]);
+        for (int column = 0; column < 3; ++column) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += camera[k * 4 + row] * placement.Linear[k * 3 + column];
+            m[column * 4 + row] = static_cast<GLfloat>(sum);
+        }
+        double sum = camera[12 + row];
+        for (int k = 0; k < 3; ++k)
+            sum += camera[k * 4 + row] * placement.Offset[k];
+        m[12 + row] = static_cast<GLfloat>(sum);
     }
     return m;
 }
@@ -79,12 +85,20 @@ void TSceneRenderer::Init() {
 
 void TSceneRenderer::Resize(int width, int height) {
     Viewport(0, 0, width, height);
+    FWidth = width;
+    FHeight = height;
+    SetProjection(TCamera::DefaultNear, TCamera::DefaultFar);
+}
+
+void TSceneRenderer::SetProjection(double nearPlane, double farPlane) {
     MatrixMode(GL_PROJECTION);
     LoadIdentity();
     // A view squeezed to no height would divide by zero.
-    const double aspect = height == 0 ? 1.0 : static_cast<double>(width) / height;
-    Perspective(60.0, aspect, 100.0, 10000.0);
+    const double aspect = FHeight == 0 ? 1.0 : static_cast<double>(FWidth) / FHeight;
+    Perspective(TCamera::FieldOfView, aspect, nearPlane, farPlane);
     MatrixMode(GL_MODELVIEW);
+    FNear = nearPlane;
+    FFar = farPlane;
 }
 
 void TSceneRenderer::BeginFrame() {
@@ -94,6 +108,11 @@ void TSceneRenderer::BeginFrame() {
 
 void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
                                    std::span<const TNIFNode* const> ancestors) {
+    // A framed model may need another depth range than the one the view starts with.
+    const double nearPlane = selected ? camera.Near : TCamera::DefaultNear;
+    const double farPlane = selected ? camera.Far : TCamera::DefaultFar;
+    if (nearPlane != FNear || farPlane != FFar)
+        SetProjection(nearPlane, farPlane);
     if (selected == nullptr) {
         DrawPlaceholder();
         return;
@@ -174,14 +193,10 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
         return TWalkStep::Stop;
     }
     // Placed first, so that Leave always has a placement to take back.
-    TPlacement placement = FPlacements.back();
     const auto* transformable = dynamic_cast<const TTransformableObject*>(&object);
-    if (transformable != nullptr) {
-        for (int axis = 0; axis < 3; ++axis)
-            placement.Offset[axis] += placement.Scale * transformable->Translation[axis];
-        placement.Scale *= transformable->Scale;
-    }
-    FPlacements.push_back(placement);
+    FPlacements.push_back(transformable != nullptr
+                              ? FPlacements.back().Then(*transformable, FApplyRotations)
+                              : FPlacements.back());
     if (transformable != nullptr)
         BindTextures(*transformable);
     if (auto* shape = dynamic_cast<const TNiTriShape*>(&object))
@@ -206,23 +221,25 @@ void TSceneRenderer::BindTextures(const TTransformableObject& object) {
 // stack holds just 32 matrices, and a model nests its nodes as deep as it likes.
 void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
     const TPlacement& placement = FPlacements.back();
-    if (FFastPath) {
-        LoadMatrixf(PlacedMatrix(FCameraMatrix, placement.Offset, placement.Scale).data());
+    if (FMatrixPerMesh) {
+        LoadMatrixf(PlacedMatrix(FCameraMatrix, placement).data());
         DrawShapeData(data, FTexturing);
         return;
     }
+    // Without a whole matrix to give, GL's stack places the mesh; node rotations need the former.
     TMatrixScope matrix;
     Translatef(static_cast<GLfloat>(placement.Offset[0]), static_cast<GLfloat>(placement.Offset[1]),
                static_cast<GLfloat>(placement.Offset[2]));
-    if (placement.Scale != 1.0)
-        Scalef(static_cast<GLfloat>(placement.Scale), static_cast<GLfloat>(placement.Scale),
-               static_cast<GLfloat>(placement.Scale));
+    const auto scale = static_cast<GLfloat>(placement.Linear[0]);
+    if (scale != 1.0f)
+        Scalef(scale, scale, scale);
     DrawShapeData(data, FTexturing);
 }
 
 void TSceneRenderer::BeginMeshes() {
-    FFastPath = FArraysAllowed && HasVertexArrays();
-    if (FFastPath)
+    FUseArrays = FArraysAllowed && HasVertexArrays();
+    FMatrixPerMesh = HasLoadMatrix();
+    if (FMatrixPerMesh)
         GetFloatv(GL_MODELVIEW_MATRIX, FCameraMatrix.data());
     // What the axes and the frame's start left: the depth test is as the last frame left it.
     FState = {};
@@ -231,12 +248,12 @@ void TSceneRenderer::BeginMeshes() {
 }
 
 void TSceneRenderer::EndMeshes() {
-    if (!FFastPath)
-        return;
-    for (const GLenum array :
-         {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
-        SetClientArray(array, false);
-    LoadMatrixf(FCameraMatrix.data());
+    if (FUseArrays)
+        for (const GLenum array :
+             {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+            SetClientArray(array, false);
+    if (FMatrixPerMesh)
+        LoadMatrixf(FCameraMatrix.data());
 }
 
 void TSceneRenderer::SetCapability(unsigned capability, bool on, std::optional<bool>& known) {
@@ -274,7 +291,7 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
     SetCapability(GL_TEXTURE_2D, shape->HasTexCoords && texturing, FState.Texture2D);
     if (!shape->HasColors)
         Color3f(1, 1, 1);
-    if (FFastPath && IndicesInRange(*shape))
+    if (FUseArrays && IndicesInRange(*shape))
         DrawArrays(*shape);
     else
         DrawChecked(*shape);
