@@ -99,9 +99,9 @@ void TCamera::Frame(const TBounds& bounds, double aspect) {
         centre[axis] = (turned.Min[axis] + turned.Max[axis]) / 2;
         radius += std::pow((turned.Max[axis] - turned.Min[axis]) / 2, 2);
     }
-    // A single point still gets a view of some size around it.
-    radius = std::max(std::sqrt(radius), 1e-3 * std::max({std::abs(centre[0]),
-                                                          std::abs(centre[1]),
+    // A single point still gets a view of some size around it, one the camera's 32-bit position
+    // can still tell apart from the point.
+    radius = std::max(std::sqrt(radius), 1e-6 * std::max({std::abs(centre[0]), std::abs(centre[1]),
                                                           std::abs(centre[2]), 1.0}));
     const double halfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
     const double halfAngle = std::atan(std::min(halfHeight, halfHeight * std::max(aspect, 1e-3)));

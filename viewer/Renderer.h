@@ -60,7 +60,6 @@ class TSceneRenderer : private TSceneVisitor {
     void ApplyRotations(bool on) { FApplyRotations = on; }
 
   private:
-
     TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override;
     void Leave(const TNIFNode& object, int depth) override;
     void BindTextures(const TTransformableObject& object);

@@ -674,3 +674,36 @@ TEST_F(RenderTest, ManySmallMeshesUnderGroupsEachLandInPlace) {
     EXPECT_EQ(wrong, 0) << "of " << unlit.size() << " unlit squares";
     EXPECT_TRUE(Host->Log.empty());
 }
+
+TEST_F(RenderTest, NodeRotationsTurnTheirChildrenOnlyWhenAskedFor) {
+    // The root is turned 90 degrees about Z (rows in file order); its quad lies along +X.
+    TNifWriter w(2);
+    w.Node({.Name = "Turned",
+            .Translation = {-600, 600, 0},
+            .Rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1},
+            .Children = {1}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = 500, .Y = 0, .Half = 100, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, -200, 500, 0, 700);
+    Host->Renderer.ApplyRotations(true);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, -700, 1000, -500, 1200); // +X turned to +Y
+}
+
+TEST_F(RenderTest, FramedModelFarFromTheOriginFillsTheView) {
+    TNifWriter w(2);
+    w.Node({.Name = "Far", .Translation = {50000, 50000, 0}, .Children = {1}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = 0, .Y = 0, .Half = 30, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    EXPECT_EQ(BoundsOf(DrawRoot(*model), 255, 255, 0).Count, 0) << "out of the home view";
+    Host->Camera.Frame(SelectionBounds(model->Items(0), false),
+                       double(TRenderHost::Width) / TRenderHost::Height);
+    const TPixelBounds bounds = BoundsOf(DrawRoot(*model), 255, 255, 0);
+    // The square's diagonal spans the view's height, so its side is about 0.7 of it.
+    EXPECT_GT(bounds.Bottom - bounds.Top, 0.6 * TRenderHost::Height);
+    EXPECT_LE(bounds.Bottom - bounds.Top, TRenderHost::Height);
+    EXPECT_NEAR((bounds.Left + bounds.Right) / 2.0, TRenderHost::Width / 2.0, 2);
+}

@@ -36,8 +36,8 @@ std::array<double, 3> TPlacement::Apply(const TVector3& p) const {
 
 bool TPlacement::IsUniformScale() const {
     const double s = Linear[0];
-    return Linear[1] == 0 && Linear[2] == 0 && Linear[3] == 0 && Linear[4] == s &&
-           Linear[5] == 0 && Linear[6] == 0 && Linear[7] == 0 && Linear[8] == s;
+    return Linear[1] == 0 && Linear[2] == 0 && Linear[3] == 0 && Linear[4] == s && Linear[5] == 0 &&
+           Linear[6] == 0 && Linear[7] == 0 && Linear[8] == s;
 }
 
 void TBounds::Add(const std::array<double, 3>& p) {
