@@ -89,28 +89,36 @@ std::array<double, 3> TCamera::Turned(const std::array<double, 3>& p) const {
 void TCamera::Frame(const TBounds& bounds, double aspect) {
     if (bounds.Empty)
         return;
+    std::array<std::array<double, 3>, 8> corners;
     TBounds turned;
-    for (int corner = 0; corner < 8; ++corner)
-        turned.Add(Turned({corner & 1 ? bounds.Max[0] : bounds.Min[0],
-                           corner & 2 ? bounds.Max[1] : bounds.Min[1],
-                           corner & 4 ? bounds.Max[2] : bounds.Min[2]}));
-    double centre[3], radius = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        centre[axis] = (turned.Min[axis] + turned.Max[axis]) / 2;
-        radius += std::pow((turned.Max[axis] - turned.Min[axis]) / 2, 2);
+    for (int corner = 0; corner < 8; ++corner) {
+        corners[corner] = Turned({corner & 1 ? bounds.Max[0] : bounds.Min[0],
+                                  corner & 2 ? bounds.Max[1] : bounds.Min[1],
+                                  corner & 4 ? bounds.Max[2] : bounds.Min[2]});
+        turned.Add(corners[corner]);
     }
-    // A single point still gets a view of some size around it, one the camera's 32-bit position
-    // can still tell apart from the point.
-    radius = std::max(std::sqrt(radius), 1e-6 * std::max({std::abs(centre[0]), std::abs(centre[1]),
-                                                          std::abs(centre[2]), 1.0}));
-    const double halfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
-    const double halfAngle = std::atan(std::min(halfHeight, halfHeight * std::max(aspect, 1e-3)));
-    const double distance = radius / std::sin(halfAngle);
-    CamX = static_cast<float>(centre[0]);
-    CamY = static_cast<float>(centre[1]);
-    CamZ = static_cast<float>(centre[2] + distance);
-    FocusDepth = distance;
+    const double centreX = (turned.Min[0] + turned.Max[0]) / 2;
+    const double centreY = (turned.Min[1] + turned.Max[1]) / 2;
+    // A little room around the bounds; a single point still gets a view of some size, one the
+    // camera's 32-bit position can tell apart from the point.
+    const double extent = std::max({turned.Max[0] - turned.Min[0], turned.Max[1] - turned.Min[1],
+                                    turned.Max[2] - turned.Min[2]});
+    const double least = 1e-6 * std::max({std::abs(centreX), std::abs(centreY),
+                                          std::abs(turned.Max[2]), 1.0});
+    const double margin = 1.05;
+    const double tanHalfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
+    const double tanHalfWidth = tanHalfHeight * std::max(aspect, 1e-3);
+    // Each corner must lie inside the view's pyramid: the camera stands far enough back for all.
+    double camZ = turned.Max[2] + std::max(extent, least);
+    for (const auto& c : corners)
+        camZ = std::max({camZ, c[2] + margin * std::abs(c[0] - centreX) / tanHalfWidth,
+                         c[2] + margin * std::abs(c[1] - centreY) / tanHalfHeight});
+    CamX = static_cast<float>(centreX);
+    CamY = static_cast<float>(centreY);
+    CamZ = static_cast<float>(camZ);
+    FocusDepth = camZ - (turned.Min[2] + turned.Max[2]) / 2;
     // Room to move in and out; the ratio of the two keeps the depth buffer's precision.
-    Near = (distance - radius) / 4;
-    Far = (distance + radius) * 4;
+    const double nearest = camZ - turned.Max[2], farthest = camZ - turned.Min[2];
+    Near = std::max(nearest / 4, farthest / 1000);
+    Far = farthest * 4;
 }

@@ -4,7 +4,9 @@
 #include "DataFolder.h"
 #include "DisplayText.h"
 #include "glWindow.h"
+#include "Exceptions.h"
 #include "LoadPipeline.h"
+#include "Placement.h"
 #include "NIFFile.h"
 #include "Renderer.h"
 #include "SceneTree.h"
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +45,13 @@ namespace {
 Qt::KeyboardModifiers WithoutKeypad(Qt::KeyboardModifiers modifiers) {
     return modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
 }
+
+const char* const ViewHelp =
+    "Click the view to give it the keys.\n"
+    "Up/Down: move forwards/backwards; Left/Right: sideways; Page Up/Page Down: up/down\n"
+    "Home: reset the camera; F: frame the selection\n"
+    "Left drag: turn the model; middle drag: pan; wheel: move forwards/backwards\n"
+    "Right click: more (framing, node rotations, saving the view, textures)";
 
 const char* const OpenDialogTitle = "Browse for NIF/NPK...";
 const QStringList OpenDialogFilters = {
@@ -329,6 +339,19 @@ void TForm1::FormCreate() {
     glwView->OnMouseMove = [this](TglWindow* sender, Qt::MouseButtons buttons, int x, int y) {
         glwViewMouseMove(sender, buttons, x, y);
     };
+    glwView->OnMouseDown = [this](TglWindow* sender, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers shift, int x, int y) {
+        glwViewMouseDown(sender, button, shift, x, y);
+    };
+    glwView->OnMouseUp = [this](TglWindow* sender, Qt::MouseButton button,
+                                Qt::KeyboardModifiers shift, int x, int y) {
+        glwViewMouseUp(sender, button, shift, x, y);
+    };
+    glwView->OnMouseWheel = [this](TglWindow* sender, double notches) {
+        glwViewMouseWheel(sender, notches);
+    };
+    glwView->setToolTip(ViewHelp);
+    CreateViewMenu();
 
     glwView->SetColorDepth(c16bits);
     glwView->SetDepthBufferEnabled(false);
@@ -419,8 +442,110 @@ void TForm1::glwViewClick(TglWindow* sender) {
     sender->setFocus(Qt::MouseFocusReason);
 }
 
-void TForm1::glwViewMouseMove(TglWindow*, Qt::MouseButtons buttons, int x, int y) {
+void TForm1::glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x, int y) {
+    if (buttons.testFlag(Qt::MiddleButton) && FPanning) {
+        Camera.Pan(x - Camera.LastMouseX, y - Camera.LastMouseY, sender->ClientHeight());
+        sender->Invalidate();
+    }
     Camera.MouseMove(buttons.testFlag(Qt::LeftButton), x, y);
+}
+
+void TForm1::glwViewMouseDown(TglWindow*, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                              int y) {
+    if (button != Qt::MiddleButton)
+        return;
+    FPanning = true;
+    Camera.LastMouseX = x;
+    Camera.LastMouseY = y;
+}
+
+void TForm1::glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
+                            int x, int y) {
+    if (button == Qt::MiddleButton)
+        FPanning = false;
+    if (button == Qt::RightButton) {
+        const double ratio = sender->devicePixelRatioF();
+        mnuView->popup(sender->mapToGlobal(QPoint(qRound(x / ratio), qRound(y / ratio))));
+    }
+}
+
+void TForm1::glwViewMouseWheel(TglWindow* sender, double notches) {
+    Camera.Wheel(notches);
+    sender->Invalidate();
+}
+
+void TForm1::CreateViewMenu() {
+    mnuView = new QMenu(this);
+    atnFrameSelection = new QAction("Frame selection", this);
+    atnFrameSelection->setShortcut(QKeySequence(Qt::Key_F));
+    // F types an F in the text boxes; it frames while the view or the tree has the focus.
+    atnFrameSelection->setShortcutContext(Qt::WidgetShortcut);
+    glwView->addAction(atnFrameSelection);
+    tvwNIF->addAction(atnFrameSelection);
+    connect(atnFrameSelection, &QAction::triggered, this, [this] { atnFrameSelectionExecute(); });
+    mnuView->addAction(atnFrameSelection);
+    atnResetCamera = new QAction("Reset camera", this);
+    atnResetCamera->setShortcut(QKeySequence(Qt::Key_Home)); // shown; atnHomeCamera owns the key
+    atnResetCamera->setShortcutContext(Qt::WidgetShortcut);
+    connect(atnResetCamera, &QAction::triggered, this, [this] { atnHomeCamera->trigger(); });
+    mnuView->addAction(atnResetCamera);
+    atnApplyRotations = new QAction("Apply node rotations", this);
+    atnApplyRotations->setCheckable(true);
+    connect(atnApplyRotations, &QAction::toggled, this, [this] { atnApplyRotationsExecute(); });
+    mnuView->addAction(atnApplyRotations);
+    mnuView->addSeparator();
+    atnSaveImage = new QAction("Save view as image…", this);
+    connect(atnSaveImage, &QAction::triggered, this, [this] { atnSaveImageExecute(); });
+    mnuView->addAction(atnSaveImage);
+}
+
+void TForm1::atnFrameSelectionExecute() {
+    RunCommand([this] { FrameSelection(); });
+}
+
+void TForm1::FrameSelection() {
+    const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    const TBounds bounds =
+        SelectionBounds(SelectedObject(), atnApplyRotations->isChecked(), ancestors);
+    const int height = glwView->ClientHeight();
+    Camera.Frame(bounds, height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    glwView->Invalidate();
+}
+
+void TForm1::FrameSelectionOrModel() {
+    // Scripts want a picture of any model: with nothing selected the whole model is shown.
+    if (SelectedObject() == nullptr && Model && Model->Root() != nullptr)
+        SelectTreeItem(tvwNIF->topLevelItem(0));
+    FrameSelection();
+}
+
+void TForm1::SelectTreeItem(QTreeWidgetItem* item) {
+    if (item == nullptr)
+        return;
+    const bool autoScroll = tvwNIF->hasAutoScroll();
+    tvwNIF->setAutoScroll(false);
+    tvwNIF->setCurrentItem(item);
+    tvwNIF->setAutoScroll(autoScroll);
+}
+
+void TForm1::atnApplyRotationsExecute() {
+    FRenderer->ApplyRotations(atnApplyRotations->isChecked());
+    glwView->Invalidate();
+}
+
+void TForm1::atnSaveImageExecute() {
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, "Save view as image", QString::fromStdString(BrowseFolder()), "PNG images (*.png)",
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (fileName.isEmpty())
+        return;
+    RunCommand([this, fileName] { SaveViewImage(fileName); });
+}
+
+void TForm1::SaveViewImage(const QString& fileName) {
+    const QImage image = glwView->GrabFrame();
+    if (image.isNull() || !image.save(fileName, "PNG"))
+        throw Exception("Cannot write file " + fileName.toStdString());
 }
 
 void TForm1::Timer1Timer() {

@@ -21,6 +21,7 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -61,6 +62,12 @@ class TForm1 : public QWidget {
     QTimer* Timer1 = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QAction* atnHomeCamera = nullptr;
+    // The view's context menu.
+    QMenu* mnuView = nullptr;
+    QAction* atnFrameSelection = nullptr;
+    QAction* atnResetCamera = nullptr;
+    QAction* atnApplyRotations = nullptr;
+    QAction* atnSaveImage = nullptr;
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -98,6 +105,21 @@ class TForm1 : public QWidget {
     void glwViewDraw(TglWindow* sender);
     void glwViewClick(TglWindow* sender);
     void glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x, int y);
+    void glwViewMouseDown(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                          int x, int y);
+    void glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                        int x, int y);
+    void glwViewMouseWheel(TglWindow* sender, double notches);
+    void atnFrameSelectionExecute();
+    void atnApplyRotationsExecute();
+    void atnSaveImageExecute();
+    // The camera keeps its turn and moves so that the selection fills the view.
+    void FrameSelection();
+    // For screenshots: frames the selection, or selects the root first when nothing is selected.
+    void FrameSelectionOrModel();
+    // Selects without opening the item's parents.
+    void SelectTreeItem(QTreeWidgetItem* item);
+    void SaveViewImage(const QString& fileName);
     void Timer1Timer();
     void atnHomeCameraExecute();
     void chkCullFaceClick();
@@ -140,6 +162,7 @@ class TForm1 : public QWidget {
     void CreateNonVisual();
     void SetTabOrder();
     void NameControls();
+    void CreateViewMenu();
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
@@ -169,6 +192,7 @@ class TForm1 : public QWidget {
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
     std::string FModelPath; // the file of the model loaded last
+    bool FPanning = false;  // a middle-button drag started on the view
     QString FPendingLog;
     int FPendingLogLines = 0;
     int FLogBatches = 0;
