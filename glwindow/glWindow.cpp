@@ -8,10 +8,10 @@
 #include <QExposeEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QOpenGLContext>
 #include <QResizeEvent>
 #include <QString>
+#include <QWheelEvent>
 #include <QWindow>
 
 // The native child window the context draws on. It hands its events to the control: exposures

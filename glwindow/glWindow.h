@@ -161,11 +161,11 @@ class TglWindow : public QWidget {
     TNotifyEvent OnInit;
     TNotifyEvent OnResize;
     TNotifyEvent OnDraw;
-    TNotifyEvent OnClick;        // left button pressed and released on the view
-    TMouseMoveEvent OnMouseMove; // positions in the view's device pixels
-    TMouseEvent OnMouseDown;     // any button pressed on the view
-    TMouseEvent OnMouseUp;       // any button released after a press on the view
-    TNotifyEvent OnDblClick;     // left button pressed twice in quick succession
+    TNotifyEvent OnClick;          // left button pressed and released on the view
+    TMouseMoveEvent OnMouseMove;   // positions in the view's device pixels
+    TMouseEvent OnMouseDown;       // any button pressed on the view
+    TMouseEvent OnMouseUp;         // any button released after a press on the view
+    TNotifyEvent OnDblClick;       // left button pressed twice in quick succession
     TMouseWheelEvent OnMouseWheel; // notches turned; positive away from the user
 
     // How a failure to obtain a context reaches the user; a message box captioned "Error"

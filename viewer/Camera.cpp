@@ -103,8 +103,8 @@ void TCamera::Frame(const TBounds& bounds, double aspect) {
     // camera's 32-bit position can tell apart from the point.
     const double extent = std::max({turned.Max[0] - turned.Min[0], turned.Max[1] - turned.Min[1],
                                     turned.Max[2] - turned.Min[2]});
-    const double least = 1e-6 * std::max({std::abs(centreX), std::abs(centreY),
-                                          std::abs(turned.Max[2]), 1.0});
+    const double least =
+        1e-6 * std::max({std::abs(centreX), std::abs(centreY), std::abs(turned.Max[2]), 1.0});
     const double margin = 1.05;
     const double tanHalfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
     const double tanHalfWidth = tanHalfHeight * std::max(aspect, 1e-3);

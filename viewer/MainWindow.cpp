@@ -3,11 +3,11 @@
 #include "Application.h"
 #include "DataFolder.h"
 #include "DisplayText.h"
-#include "glWindow.h"
 #include "Exceptions.h"
+#include "glWindow.h"
 #include "LoadPipeline.h"
-#include "Placement.h"
 #include "NIFFile.h"
+#include "Placement.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"
@@ -340,13 +340,11 @@ void TForm1::FormCreate() {
         glwViewMouseMove(sender, buttons, x, y);
     };
     glwView->OnMouseDown = [this](TglWindow* sender, Qt::MouseButton button,
-                                  Qt::KeyboardModifiers shift, int x, int y) {
-        glwViewMouseDown(sender, button, shift, x, y);
-    };
+                                  Qt::KeyboardModifiers shift, int x,
+                                  int y) { glwViewMouseDown(sender, button, shift, x, y); };
     glwView->OnMouseUp = [this](TglWindow* sender, Qt::MouseButton button,
-                                Qt::KeyboardModifiers shift, int x, int y) {
-        glwViewMouseUp(sender, button, shift, x, y);
-    };
+                                Qt::KeyboardModifiers shift, int x,
+                                int y) { glwViewMouseUp(sender, button, shift, x, y); };
     glwView->OnMouseWheel = [this](TglWindow* sender, double notches) {
         glwViewMouseWheel(sender, notches);
     };
@@ -459,8 +457,8 @@ void TForm1::glwViewMouseDown(TglWindow*, Qt::MouseButton button, Qt::KeyboardMo
     Camera.LastMouseY = y;
 }
 
-void TForm1::glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
-                            int x, int y) {
+void TForm1::glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                            int y) {
     if (button == Qt::MiddleButton)
         FPanning = false;
     if (button == Qt::RightButton) {

@@ -1,8 +1,8 @@
 #include "Screenshot.h"
 
 #include "glWindow.h"
-#include "SpinEdit.h"
 #include "MainWindow.h"
+#include "SpinEdit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -171,20 +171,21 @@ TEST_P(SampleFramedTest, FramedViewFillsTheView) {
     QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << "no screenshot written";
     const TCover cover = Cover(picture.convertToFormat(QImage::Format_RGB32));
-    std::printf("%s framed: width %.2f height %.2f background %.2f\n", GetParam().Name,
-                cover.Width, cover.Height, cover.Background);
+    std::printf("%s framed: width %.2f height %.2f background %.2f\n", GetParam().Name, cover.Width,
+                cover.Height, cover.Background);
     // The bounds' box with the towers' tops fits the view; the ground, further back, fills less.
     EXPECT_GT(std::max(cover.Width, cover.Height), 0.55) << "the model fills most of the view";
     EXPECT_LT(cover.Background, 0.7);
     EXPECT_GT(cover.Background, 0.0) << "all of it in view, edges included";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, SampleFramedTest,
-    testing::Values(TSampleView{"town1", {"--number", "1"}, 0, 0},
-                    TSampleView{"town2", {"--number", "2"}, 0, 0},
-                    TSampleView{"town3", {"--number", "3"}, 0, 0},
-                    TSampleView{"house", {SamplesDir + "/house.nif"}, 0, 0}),
-    [](const testing::TestParamInfo<TSampleView>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Samples, SampleFramedTest,
+                         testing::Values(TSampleView{"town1", {"--number", "1"}, 0, 0},
+                                         TSampleView{"town2", {"--number", "2"}, 0, 0},
+                                         TSampleView{"town3", {"--number", "3"}, 0, 0},
+                                         TSampleView{"house", {SamplesDir + "/house.nif"}, 0, 0}),
+                         [](const testing::TestParamInfo<TSampleView>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
