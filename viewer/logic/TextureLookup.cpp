@@ -141,8 +141,14 @@ bool HasDdsExtension(const std::string& path) {
 
 std::optional<std::string> FindTextureFile(TFolderCache& cache, const std::string& folder,
                                            const std::string& storedName) {
-    std::string path = folder + storedName;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    // The system would see only the part before a zero byte, and so open another file.
+    if (storedName.find('\0') != std::string::npos || folder.find('\0') != std::string::npos)
+        return std::nullopt;
+    // Only the stored name comes from the model's home system; the folder is a name on this one,
+    // where a backslash is an ordinary character.
+    std::string name = storedName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string path = folder + name;
     std::optional<std::string> found = FindFile(cache, path);
     if (!found)
         found = FindFile(cache, WithDdsExtension(path));
