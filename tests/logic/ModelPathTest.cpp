@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 #include "MpkWriter.h"
+#include "NIFFile.h"
+#include "NifWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -206,4 +209,49 @@ TEST(ModelPath, OpenFailures) {
             EXPECT_EQ(e.Message, c.Message) << c.Path;
         }
     }
+}
+
+namespace {
+
+// The reader's log of a load, and where the stream was left.
+std::vector<std::string> LoadLog(TStream& stream) {
+    std::vector<std::string> log;
+    LogHandler = [&](const std::string& line) { log.push_back(line); };
+    TNIFFile model;
+    model.LoadFromStream(stream);
+    LogHandler = nullptr;
+    log.push_back("objects " + std::to_string(model.Count()) + ", stopped at " +
+                  std::to_string(stream.Position()));
+    return log;
+}
+
+} // namespace
+
+TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
+    // Blocks and unknown blocks of all sizes, so that values, strings and the unknown-block scan
+    // (which reads ahead and seeks back) meet the file stream's buffer edges everywhere.
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    for (int i = 0; i < 300; ++i) {
+        w.TriShape({.Name = std::string(static_cast<size_t>(i % 37 + 2), 'n'),
+                    .Data = w.BlockCount() + 1});
+        w.TriShapeData(
+            {.Vertices = std::vector<TNifVec3>(static_cast<size_t>(i % 50 + 3), {1, 2, 3}),
+             .Indices = {0, 1, 2}});
+        if (i % 5 == 0)
+            w.Unknown("NiCamera", std::string(static_cast<size_t>(2000 + 97 * i), '\x40'));
+    }
+    ASSERT_GT(w.Size(), static_cast<size_t>(4 * TFileStream::BufferSize));
+    TempFolder folder;
+    WriteText(folder.File("model.nif"), w.Bytes());
+
+    const std::unique_ptr<TStream> file = OpenModelStream(folder.File("model.nif"));
+    TMemoryStream memory;
+    memory.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
+    memory.SetPosition(0);
+    const std::vector<std::string> fromFile = LoadLog(*file);
+    const std::vector<std::string> fromMemory = LoadLog(memory);
+    EXPECT_EQ(fromFile, fromMemory);
+    EXPECT_EQ(fromMemory.back(), "objects " + std::to_string(w.BlockCount() - 60) +
+                                     ", stopped at " + std::to_string(w.Size()));
 }
