@@ -1,10 +1,13 @@
 #include "Camera.h"
 
 #include "KeyState.h"
+#include "Placement.h"
 
 #include <Qt>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 void TCamera::Home() {
     CamX = 0;
@@ -12,6 +15,9 @@ void TCamera::Home() {
     CamZ = 2000;
     CamRotX = 0;
     CamRotZ = 0;
+    Near = DefaultNear;
+    Far = DefaultFar;
+    FocusDepth = 2000;
 }
 
 void TCamera::PollKeys(TKeyState& keys) {
@@ -56,4 +62,55 @@ void TCamera::MouseMove(bool leftHeld, int x, int y) {
     }
     LastMouseX = x;
     LastMouseY = y;
+}
+
+void TCamera::Wheel(double notches) {
+    // The view looks along -Z of its own frame, and the camera's position is given in that frame.
+    CamZ = static_cast<float>(CamZ - notches * KeyStep);
+}
+
+void TCamera::Pan(double dx, double dy, int viewHeight) {
+    if (viewHeight <= 0)
+        return;
+    const double unitsPerPixel =
+        2 * FocusDepth * std::tan(FieldOfView / 2 * M_PI / 180) / viewHeight;
+    CamX = static_cast<float>(CamX - dx * unitsPerPixel);
+    CamY = static_cast<float>(CamY + dy * unitsPerPixel);
+}
+
+std::array<double, 3> TCamera::Turned(const std::array<double, 3>& p) const {
+    // The model turns by -CamRotZ about Z, then by -CamRotX about X.
+    const double z = -CamRotZ * M_PI / 180, x = -CamRotX * M_PI / 180;
+    const double x1 = std::cos(z) * p[0] - std::sin(z) * p[1];
+    const double y1 = std::sin(z) * p[0] + std::cos(z) * p[1];
+    return {x1, std::cos(x) * y1 - std::sin(x) * p[2], std::sin(x) * y1 + std::cos(x) * p[2]};
+}
+
+void TCamera::Frame(const TBounds& bounds, double aspect) {
+    if (bounds.Empty)
+        return;
+    TBounds turned;
+    for (int corner = 0; corner < 8; ++corner)
+        turned.Add(Turned({corner & 1 ? bounds.Max[0] : bounds.Min[0],
+                           corner & 2 ? bounds.Max[1] : bounds.Min[1],
+                           corner & 4 ? bounds.Max[2] : bounds.Min[2]}));
+    double centre[3], radius = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        centre[axis] = (turned.Min[axis] + turned.Max[axis]) / 2;
+        radius += std::pow((turned.Max[axis] - turned.Min[axis]) / 2, 2);
+    }
+    // A single point still gets a view of some size around it, one the camera's 32-bit position
+    // can still tell apart from the point.
+    radius = std::max(std::sqrt(radius), 1e-6 * std::max({std::abs(centre[0]), std::abs(centre[1]),
+                                                          std::abs(centre[2]), 1.0}));
+    const double halfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
+    const double halfAngle = std::atan(std::min(halfHeight, halfHeight * std::max(aspect, 1e-3)));
+    const double distance = radius / std::sin(halfAngle);
+    CamX = static_cast<float>(centre[0]);
+    CamY = static_cast<float>(centre[1]);
+    CamZ = static_cast<float>(centre[2] + distance);
+    FocusDepth = distance;
+    // Room to move in and out; the ratio of the two keeps the depth buffer's precision.
+    Near = (distance - radius) / 4;
+    Far = (distance + radius) * 4;
 }

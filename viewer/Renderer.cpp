@@ -4,9 +4,11 @@
 #include "Format.h"
 #include "GLEntryPoints.h"
 #include "NIFFile.h"
+#include "SceneWalk.h"
 #include "TextureManager.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace gl;
@@ -21,25 +23,31 @@ const GLfloat MaterialColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // Pops on every way out, so an accessor error in a mesh leaves the matrix stack as it was.
 class TMatrixScope {
-public:
+  public:
     TMatrixScope() { PushMatrix(); }
     ~TMatrixScope() { PopMatrix(); }
     TMatrixScope(const TMatrixScope&) = delete;
     TMatrixScope& operator=(const TMatrixScope&) = delete;
 };
 
-class TPathScope {
-public:
-    TPathScope(std::vector<const TNIFNode*>& path, const TNIFNode* object) : FPath(path) {
-        FPath.push_back(object);
+// camera x placement, column-major as GL takes it.
+std::array<GLfloat, 16> PlacedMatrix(const std::array<GLfloat, 16>& camera,
+                                     const TPlacement& placement) {
+    std::array<GLfloat, 16> m{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += camera[k * 4 + row] * placement.Linear[k * 3 + column];
+            m[column * 4 + row] = static_cast<GLfloat>(sum);
+        }
+        double sum = camera[12 + row];
+        for (int k = 0; k < 3; ++k)
+            sum += camera[k * 4 + row] * placement.Offset[k];
+        m[12 + row] = static_cast<GLfloat>(sum);
     }
-    ~TPathScope() { FPath.pop_back(); }
-    TPathScope(const TPathScope&) = delete;
-    TPathScope& operator=(const TPathScope&) = delete;
-
-private:
-    std::vector<const TNIFNode*>& FPath;
-};
+    return m;
+}
 
 } // namespace
 
@@ -77,12 +85,20 @@ void TSceneRenderer::Init() {
 
 void TSceneRenderer::Resize(int width, int height) {
     Viewport(0, 0, width, height);
+    FWidth = width;
+    FHeight = height;
+    SetProjection(TCamera::DefaultNear, TCamera::DefaultFar);
+}
+
+void TSceneRenderer::SetProjection(double nearPlane, double farPlane) {
     MatrixMode(GL_PROJECTION);
     LoadIdentity();
     // A view squeezed to no height would divide by zero.
-    const double aspect = height == 0 ? 1.0 : static_cast<double>(width) / height;
-    Perspective(60.0, aspect, 100.0, 10000.0);
+    const double aspect = FHeight == 0 ? 1.0 : static_cast<double>(FWidth) / FHeight;
+    Perspective(TCamera::FieldOfView, aspect, nearPlane, farPlane);
     MatrixMode(GL_MODELVIEW);
+    FNear = nearPlane;
+    FFar = farPlane;
 }
 
 void TSceneRenderer::BeginFrame() {
@@ -90,8 +106,13 @@ void TSceneRenderer::BeginFrame() {
     Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera,
-                                   bool texturing) {
+void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
+                                   std::span<const TNIFNode* const> ancestors) {
+    // A framed model may need another depth range than the one the view starts with.
+    const double nearPlane = selected ? camera.Near : TCamera::DefaultNear;
+    const double farPlane = selected ? camera.Far : TCamera::DefaultFar;
+    if (nearPlane != FNear || farPlane != FFar)
+        SetProjection(nearPlane, farPlane);
     if (selected == nullptr) {
         DrawPlaceholder();
         return;
@@ -107,11 +128,24 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     Lightfv(GL_LIGHT0, GL_POSITION, LightPosition);
     Disable(GL_TEXTURE_2D);
     FVerticesLeft = FVertexBudget;
+    FObjectsLeft = FObjectBudget;
     FFrameCut = false;
-    DrawObject(selected, texturing);
+    FTexturing = texturing;
+    FPlacements.assign(1, TPlacement{});
+    BeginMeshes();
+    try {
+        WalkScene(selected, *this, ancestors);
+    } catch (...) {
+        EndMeshes();
+        throw;
+    }
+    EndMeshes();
     if (FFrameCut && !FLastFrameCut)
-        FLog(Format("Frame cut short: the selection repeats more than %lld vertices",
-                    static_cast<long long>(FVertexBudget)));
+        FLog(FObjectsLeft < 0
+                 ? Format("Frame cut short: the selection holds more than %lld objects",
+                          static_cast<long long>(FObjectBudget))
+                 : Format("Frame cut short: the selection repeats more than %lld vertices",
+                          static_cast<long long>(FVertexBudget)));
     FLastFrameCut = FFrameCut;
     LogGLError(FLog);
 }
@@ -153,35 +187,94 @@ void TSceneRenderer::DrawAxes(const TCamera& camera) {
     End();
 }
 
-void TSceneRenderer::DrawObject(const TNIFNode* object, bool texturing) {
-    if (object == nullptr)
+TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
+    if (--FObjectsLeft < 0) {
+        FFrameCut = true;
+        return TWalkStep::Stop;
+    }
+    // Placed first, so that Leave always has a placement to take back.
+    const auto* transformable = dynamic_cast<const TTransformableObject*>(&object);
+    FPlacements.push_back(transformable != nullptr
+                              ? FPlacements.back().Then(*transformable, FApplyRotations)
+                              : FPlacements.back());
+    if (transformable != nullptr)
+        BindTextures(*transformable);
+    if (auto* shape = dynamic_cast<const TNiTriShape*>(&object))
+        DrawPlaced(shape->Data);
+    return TWalkStep::Descend;
+}
+
+void TSceneRenderer::Leave(const TNIFNode&, int) {
+    FPlacements.pop_back();
+}
+
+void TSceneRenderer::BindTextures(const TTransformableObject& object) {
+    for (int32_t i = 0; i < object.PropertyCount(); ++i) {
+        // Every qualifying property binds; the last one's binding stays.
+        auto* property = dynamic_cast<const TNiTexturingProperty*>(object.Properties(i));
+        if (property != nullptr && property->TextureCount > 0)
+            FTextures.BindTexture(property->GetTexture(0)->ImageID);
+    }
+}
+
+// Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix
+// stack holds just 32 matrices, and a model nests its nodes as deep as it likes.
+void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
+    const TPlacement& placement = FPlacements.back();
+    if (FMatrixPerMesh) {
+        LoadMatrixf(PlacedMatrix(FCameraMatrix, placement).data());
+        DrawShapeData(data, FTexturing);
         return;
-    // A child link back to an object being drawn would recurse without end.
-    const bool onPath = std::find(FPath.begin(), FPath.end(), object) != FPath.end();
-    TPathScope path(FPath, object);
+    }
+    // Without a whole matrix to give, GL's stack places the mesh; node rotations need the former.
     TMatrixScope matrix;
-    if (auto* transformable = dynamic_cast<const TTransformableObject*>(object)) {
-        Translatef(transformable->TranslationX(), transformable->TranslationY(),
-                   transformable->TranslationZ());
-        if (transformable->Scale != 1.0f)
-            Scalef(transformable->Scale, transformable->Scale, transformable->Scale);
-        for (int32_t i = 0; i < transformable->PropertyCount(); ++i) {
-            // Every qualifying property binds; the last one's binding stays.
-            auto* property =
-                dynamic_cast<const TNiTexturingProperty*>(transformable->Properties(i));
-            if (property != nullptr && property->TextureCount > 0)
-                FTextures.BindTexture(property->GetTexture(0)->ImageID);
-        }
-    }
-    if (auto* shape = dynamic_cast<const TNiTriShape*>(object)) {
-        DrawShapeData(shape->Data, texturing);
+    Translatef(static_cast<GLfloat>(placement.Offset[0]), static_cast<GLfloat>(placement.Offset[1]),
+               static_cast<GLfloat>(placement.Offset[2]));
+    const auto scale = static_cast<GLfloat>(placement.Linear[0]);
+    if (scale != 1.0f)
+        Scalef(scale, scale, scale);
+    DrawShapeData(data, FTexturing);
+}
+
+void TSceneRenderer::BeginMeshes() {
+    FUseArrays = FArraysAllowed && HasVertexArrays();
+    FMatrixPerMesh = HasLoadMatrix();
+    if (FMatrixPerMesh)
+        GetFloatv(GL_MODELVIEW_MATRIX, FCameraMatrix.data());
+    // What the axes and the frame's start left: the depth test is as the last frame left it.
+    FState = {};
+    FState.Lighting = false;
+    FState.Texture2D = false;
+}
+
+void TSceneRenderer::EndMeshes() {
+    if (FUseArrays)
+        for (const GLenum array :
+             {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+            SetClientArray(array, false);
+    if (FMatrixPerMesh)
+        LoadMatrixf(FCameraMatrix.data());
+}
+
+void TSceneRenderer::SetCapability(unsigned capability, bool on, std::optional<bool>& known) {
+    if (known == on)
         return;
-    }
-    auto* node = dynamic_cast<const TNiNode*>(object);
-    if (node == nullptr || onPath)
+    if (on)
+        Enable(capability);
+    else
+        Disable(capability);
+    known = on;
+}
+
+void TSceneRenderer::SetClientArray(unsigned array, bool on) {
+    const unsigned bit = 1u << (array - GL_VERTEX_ARRAY);
+    if (((FState.ClientArrays & bit) != 0) == on)
         return;
-    for (int32_t i = 0; i < node->ChildCount(); ++i)
-        DrawObject(node->Children(i), texturing);
+    if (on)
+        EnableClientState(array);
+    else
+        DisableClientState(array);
+    FState.ClientArrays ^= bit;
 }
 
 void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
@@ -193,28 +286,65 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
         return;
     }
     FVerticesLeft -= shape->IndexCount;
-    Enable(GL_DEPTH_TEST);
-    if (shape->HasNormals)
-        Enable(GL_LIGHTING);
-    else
-        Disable(GL_LIGHTING);
-    if (shape->HasTexCoords && texturing)
-        Enable(GL_TEXTURE_2D);
-    else
-        Disable(GL_TEXTURE_2D);
+    SetCapability(GL_DEPTH_TEST, true, FState.DepthTest);
+    SetCapability(GL_LIGHTING, shape->HasNormals, FState.Lighting);
+    SetCapability(GL_TEXTURE_2D, shape->HasTexCoords && texturing, FState.Texture2D);
     if (!shape->HasColors)
         Color3f(1, 1, 1);
+    if (FUseArrays && IndicesInRange(*shape))
+        DrawArrays(*shape);
+    else
+        DrawChecked(*shape);
+}
+
+// The arrays are handed to GL as they are, so every index must be known to be in range first.
+bool TSceneRenderer::IndicesInRange(const TNiTriShapeData& shape) {
+    const auto count = static_cast<size_t>(std::max(shape.IndexCount, 0));
+    if (count == 0 || count > shape.TriangleIndices.size())
+        return count == 0;
+    size_t vertices =
+        std::min(static_cast<size_t>(std::max(shape.VertexCount, 0)), shape.Vertices.size());
+    if (shape.HasNormals)
+        vertices = std::min(vertices, shape.Normals.size());
+    if (shape.HasColors)
+        vertices = std::min(vertices, shape.Colors.size());
+    if (shape.HasTexCoords)
+        vertices = std::min(vertices, shape.TexCoords.size());
+    const auto first = shape.TriangleIndices.begin();
+    return *std::max_element(first, first + static_cast<std::ptrdiff_t>(count)) < vertices;
+}
+
+void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {
+    if (shape.IndexCount == 0)
+        return;
+    SetClientArray(GL_VERTEX_ARRAY, true);
+    VertexPointer(3, GL_FLOAT, 0, shape.Vertices.data());
+    SetClientArray(GL_NORMAL_ARRAY, shape.HasNormals);
+    if (shape.HasNormals)
+        NormalPointer(GL_FLOAT, 0, shape.Normals.data());
+    SetClientArray(GL_COLOR_ARRAY, shape.HasColors);
+    if (shape.HasColors)
+        ColorPointer(4, GL_FLOAT, 0, shape.Colors.data());
+    SetClientArray(GL_TEXTURE_COORD_ARRAY, shape.HasTexCoords);
+    if (shape.HasTexCoords)
+        TexCoordPointer(2, GL_FLOAT, 0, shape.TexCoords.data());
+    DrawElements(GL_TRIANGLES, shape.IndexCount, GL_UNSIGNED_SHORT, shape.TriangleIndices.data());
+}
+
+// Vertex by vertex through the checked accessors: the first bad index ends the primitive with
+// its error, the triangles before it drawn.
+void TSceneRenderer::DrawChecked(const TNiTriShapeData& shape) {
     Begin(GL_TRIANGLES);
     try {
-        for (int32_t i = 0; i < shape->IndexCount; ++i) {
-            const int32_t k = shape->GetTriangleIndex(i);
-            if (shape->HasTexCoords)
-                TexCoord2fv(&shape->GetTexCoord(k)->u);
-            if (shape->HasColors)
-                Color4fv(&shape->GetColor(k)->r);
-            if (shape->HasNormals)
-                Normal3fv(&shape->GetNormal(k)->x);
-            Vertex3fv(&shape->GetVertex(k)->x);
+        for (int32_t i = 0; i < shape.IndexCount; ++i) {
+            const int32_t k = shape.GetTriangleIndex(i);
+            if (shape.HasTexCoords)
+                TexCoord2fv(&shape.GetTexCoord(k)->u);
+            if (shape.HasColors)
+                Color4fv(&shape.GetColor(k)->r);
+            if (shape.HasNormals)
+                Normal3fv(&shape.GetNormal(k)->x);
+            Vertex3fv(&shape.GetVertex(k)->x);
         }
     } catch (...) {
         // The primitive must end here or every later GL call of the paint fails.

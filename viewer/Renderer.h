@@ -1,12 +1,17 @@
 // Draws the selected part of the model with fixed-function OpenGL in immediate mode.
 #pragma once
 
+#include "Placement.h"
+#include "SceneWalk.h"
+
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-class TNIFNode;
 class TTextureManager;
 struct TCamera;
 
@@ -16,8 +21,8 @@ void LogGLError(const std::function<void(const std::string&)>& log);
 
 // The three view callbacks and the check-box switches. Every call needs the view's context
 // current on the calling thread.
-class TSceneRenderer {
-public:
+class TSceneRenderer : private TSceneVisitor {
+  public:
     TSceneRenderer(TTextureManager& textures, std::function<void(const std::string&)> log);
 
     // Once, with the new context current: the OpenGL 1.3 entry points, then the lasting state.
@@ -27,12 +32,12 @@ public:
     // Fresh model-view matrix, colour and depth buffers cleared.
     void BeginFrame();
     // The selected subtree under the camera, or the red placeholder when nothing is selected.
-    // An accessor error leaves GL balanced (primitive ended, matrices popped) and propagates.
-    void DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing);
+    // ancestors: the objects above the selection on the tree's path to it, which count as on
+    // the path as they do in the tree. An accessor error leaves GL balanced (primitive ended,
+    // matrices popped) and propagates.
+    void DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
+                       std::span<const TNIFNode* const> ancestors = {});
     void DrawAxes(const TCamera& camera);
-    // The object and everything below it; an object already on the current path (a cyclic
-    // child link) is not descended into again.
-    void DrawObject(const TNIFNode* object, bool texturing);
     void DrawShapeData(const TNIFNode* data, bool texturing);
 
     void SetCullFace(bool on);
@@ -40,19 +45,60 @@ public:
     void SetWireframe(bool on);
 
     // A small file can link one large mesh under many parents, each a copy to draw, so a frame
-    // sends at most this many vertices; meshes past it are left out of that frame and the log
-    // says so once until a frame fits again.
-    static constexpr int64_t DefaultVertexBudget = 8'000'000;
+    // sends at most this many vertices; meshes past it are left out of that frame. The objects a
+    // frame visits are bounded too (a walk through empty nodes sends no vertex), and the walk
+    // ends at that bound. The log says so once until a frame fits again.
+    static constexpr int64_t DefaultVertexBudget = DrawVertexBudget;
+    static constexpr int64_t DefaultObjectBudget = DrawObjectBudget;
     void SetVertexBudget(int64_t vertices) { FVertexBudget = FVerticesLeft = vertices; }
+    void SetObjectBudget(int64_t objects) { FObjectBudget = FObjectsLeft = objects; }
+    // Off: every mesh goes vertex by vertex in immediate mode, as on a driver without vertex
+    // arrays; the pictures are the same.
+    void AllowVertexArrays(bool allowed) { FArraysAllowed = allowed; }
 
-private:
+    // On: each node's Rotation turns what is below it (off: translation and scale only).
+    void ApplyRotations(bool on) { FApplyRotations = on; }
+
+  private:
+    TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override;
+    void Leave(const TNIFNode& object, int depth) override;
+    void BindTextures(const TTransformableObject& object);
+    void DrawPlaced(const TNIFNode* data);
     void DrawPlaceholder();
+    void SetProjection(double nearPlane, double farPlane);
+    void BeginMeshes();
+    void EndMeshes();
+    static bool IndicesInRange(const TNiTriShapeData& shape);
+    void DrawArrays(const TNiTriShapeData& shape);
+    void DrawChecked(const TNiTriShapeData& shape);
+    // Changes a capability only when it is not known to be set so already.
+    static void SetCapability(unsigned capability, bool on, std::optional<bool>& known);
+    void SetClientArray(unsigned array, bool on);
+
+    // The GL state the meshes of one frame switch, as far as the renderer set it itself.
+    struct TMeshState {
+        std::optional<bool> DepthTest, Lighting, Texture2D;
+        unsigned ClientArrays = 0; // bit (array - GL_VERTEX_ARRAY) per enabled client array
+    };
 
     TTextureManager& FTextures;
     std::function<void(const std::string&)> FLog;
-    std::vector<const TNIFNode*> FPath; // objects being drawn, root first
+    std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
+    // Client arrays and one whole matrix per mesh, when the driver has them; else immediate mode
+    // and GL's own matrix stack.
+    bool FUseArrays = false;
+    bool FMatrixPerMesh = false;
+    bool FArraysAllowed = true;
+    bool FApplyRotations = false;
+    int FWidth = 0, FHeight = 0;
+    double FNear = 0, FFar = 0; // of the projection given last
+    std::array<float, 16> FCameraMatrix{};
+    TMeshState FState;
+    bool FTexturing = true;
     int64_t FVertexBudget = DefaultVertexBudget;
     int64_t FVerticesLeft = DefaultVertexBudget; // of this frame's budget
-    bool FFrameCut = false;        // this frame left meshes out
-    bool FLastFrameCut = false;    // the previous frame did, and said so
+    int64_t FObjectBudget = DefaultObjectBudget;
+    int64_t FObjectsLeft = DefaultObjectBudget;
+    bool FFrameCut = false;     // this frame left meshes out
+    bool FLastFrameCut = false; // the previous frame did, and said so
 };

@@ -2,13 +2,18 @@
 // the label, the mouse drag and Home; and the application-wide key filter on real key events.
 #include "Camera.h"
 #include "KeyState.h"
+#include "Placement.h"
+#include "TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
-#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,21 +52,23 @@ TEST_P(CameraKeys, OnePollMovesEachPairAtMostOneStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, CameraKeys,
-    testing::Values(TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
-                    TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
-                    TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
-                    TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
-                    TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
-                    TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
-                    TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0},
-                    TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
-                    TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
-                    TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
-                    TKeyCase{"AllSix",
-                             {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
-                              Qt::Key_Left, Qt::Key_Right},
-                             100, 100, -100},
-                    TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
+    testing::Values(
+        TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
+        TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
+        TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
+        TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
+        TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
+        TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
+        TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0}, TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
+        TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
+        TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
+        TKeyCase{"AllSix",
+                 {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Left,
+                  Qt::Key_Right},
+                 100,
+                 100,
+                 -100},
+        TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
     [](const testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
 
 TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
@@ -153,8 +160,8 @@ TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
 // missing.
 bool UseCommaLocale(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
         return false;
     setenv("LOCPATH", folder.c_str(), 1);
@@ -162,7 +169,8 @@ bool UseCommaLocale(const std::filesystem::path& folder) {
 }
 
 TEST(CameraLabel, UsesPointWhateverTheLocale) {
-    const auto folder = std::filesystem::temp_directory_path() / "nifview_camera_locale";
+    const TTempFolder locales("nifview-camera-locale");
+    const std::filesystem::path folder = locales.Path;
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!UseCommaLocale(folder))
         GTEST_SKIP() << "no locale with a decimal comma can be built here";
@@ -174,7 +182,6 @@ TEST(CameraLabel, UsesPointWhateverTheLocale) {
     EXPECT_EQ(camera.Label(), "12.50,2000.00");
     std::setlocale(LC_NUMERIC, previous.c_str());
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(CameraMouse, DragOfTenRightAndFiveDownTurnsByTwoAndOneDegrees) {
@@ -236,15 +243,15 @@ TEST(CameraHome, ResetsPositionAndAnglesButNotTheMouse) {
 
 // A window that records the key events that reach it.
 class TKeyWindow : public QWindow {
-public:
+  public:
     std::vector<int> Pressed;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override { Pressed.push_back(event->key()); }
 };
 
 class KeyStateFilterTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { qApp->installEventFilter(&Filter); }
     void TearDown() override { qApp->removeEventFilter(&Filter); }
     void Send(QObject* receiver, QEvent::Type type, int key, bool autoRepeat = false) {
@@ -301,3 +308,92 @@ TEST_F(KeyStateFilterTest, LosingTheApplicationFocusReleasesEveryKey) {
 }
 
 } // namespace
+
+// ---- Framing, wheel and pan
+
+namespace {
+
+// Where a point of the selection lands in normalised device coordinates for the camera, and its
+// depth in front of the eye.
+struct TNdc {
+    double X, Y, Depth;
+};
+TNdc Project(const TCamera& camera, const std::array<double, 3>& p, double aspect) {
+    const std::array<double, 3> turned = camera.Turned(p);
+    const double x = turned[0] - camera.CamX, y = turned[1] - camera.CamY,
+                 z = turned[2] - camera.CamZ;
+    const double f = 1 / std::tan(TCamera::FieldOfView / 2 * M_PI / 180);
+    return {f / aspect * x / -z, f * y / -z, -z};
+}
+
+TBounds Box(std::array<double, 3> min, std::array<double, 3> max) {
+    TBounds bounds;
+    bounds.Add(min);
+    bounds.Add(max);
+    return bounds;
+}
+
+} // namespace
+
+TEST(CameraFrame, BoundsFillTheViewWithinTheDepthRange) {
+    struct Case {
+        const char* Name;
+        TBounds Bounds;
+        float RotX, RotZ;
+        double Aspect;
+    };
+    const Case cases[] = {
+        {"FarFromTheOrigin", Box({50000, 50000, 0}, {50400, 50300, 200}), 0, 0, 4.0 / 3},
+        {"Tiny", Box({-0.01, -0.02, 0}, {0.01, 0.02, 0.005}), 0, 0, 4.0 / 3},
+        {"Huge", Box({-1e6, -5e5, -1e5}, {1e6, 5e5, 1e5}), 0, 0, 4.0 / 3},
+        {"TurnedCamera", Box({-300, 0, 0}, {300, 800, 50}), -60, 30, 4.0 / 3},
+        {"TallView", Box({-1000, -100, 0}, {1000, 100, 10}), 0, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        TCamera camera;
+        camera.Home();
+        camera.CamRotX = c.RotX;
+        camera.CamRotZ = c.RotZ;
+        camera.Frame(c.Bounds, c.Aspect);
+        EXPECT_EQ(camera.CamRotX, c.RotX) << c.Name << ": the turn stays";
+        double widest = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const std::array<double, 3> p = {corner & 1 ? c.Bounds.Max[0] : c.Bounds.Min[0],
+                                             corner & 2 ? c.Bounds.Max[1] : c.Bounds.Min[1],
+                                             corner & 4 ? c.Bounds.Max[2] : c.Bounds.Min[2]};
+            const TNdc ndc = Project(camera, p, c.Aspect);
+            EXPECT_LE(std::abs(ndc.X), 1.0) << c.Name << " corner " << corner;
+            EXPECT_LE(std::abs(ndc.Y), 1.0) << c.Name << " corner " << corner;
+            EXPECT_GT(ndc.Depth, camera.Near) << c.Name << " corner " << corner;
+            EXPECT_LT(ndc.Depth, camera.Far) << c.Name << " corner " << corner;
+            widest = std::max({widest, std::abs(ndc.X), std::abs(ndc.Y)});
+        }
+        EXPECT_GT(widest, 0.45) << c.Name << ": the bounds fill most of the view";
+        EXPECT_LT(camera.Far / camera.Near, 1e4) << c.Name << ": depth precision";
+    }
+}
+
+TEST(CameraFrame, EmptyBoundsLeaveTheCameraAsItWas) {
+    TCamera camera;
+    camera.Home();
+    camera.Frame(TBounds{}, 1.0);
+    EXPECT_EQ(camera.Label(), "0.00,2000.00");
+    EXPECT_EQ(camera.Near, TCamera::DefaultNear);
+}
+
+TEST(CameraWheelAndPan, StepsAlongTheViewAndAcrossIt) {
+    TCamera camera;
+    camera.Home();
+    camera.Wheel(1);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000 - TCamera::KeyStep) << "one notch forwards, one key step";
+    camera.Wheel(-3);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000 + 2 * TCamera::KeyStep);
+    // At the focus depth a view 480 pixels high spans 2 * 2000 * tan 30 units: dragging by a
+    // quarter of it moves the camera a quarter of that, against the drag.
+    camera.Home();
+    const double span = 2 * 2000 * std::tan(M_PI / 6);
+    camera.Pan(120, -120, 480);
+    EXPECT_NEAR(camera.CamX, -span / 4, 1e-3);
+    EXPECT_NEAR(camera.CamY, 1000 - span / 4, 1e-3);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000);
+}
