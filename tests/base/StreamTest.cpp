@@ -1,5 +1,6 @@
 #include "Stream.h"
 #include "Exceptions.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 TEST(MemoryStream, WriteReadSeekAndSize) {
     TMemoryStream stream;
@@ -103,21 +101,6 @@ std::string PatternBytes(int64_t size) {
     return bytes;
 }
 
-class TTempFile {
-  public:
-    explicit TTempFile(const std::string& bytes) {
-        char pattern[] = "/tmp/nifview-stream-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            throw std::runtime_error("mkstemp failed");
-        close(fd);
-        Path = pattern;
-        std::ofstream(Path, std::ios::binary) << bytes;
-    }
-    ~TTempFile() { std::remove(Path.c_str()); }
-    std::string Path;
-};
-
 struct TStreamOp {
     enum { Read, Seek } Kind;
     int64_t Value; // the count of a read, the offset of a seek
@@ -171,8 +154,8 @@ class FileStreamBuffer : public testing::TestWithParam<TFileStreamCase> {};
 
 TEST_P(FileStreamBuffer, BehavesLikeTheBytesItReads) {
     const std::string bytes = PatternBytes(N);
-    TTempFile file(bytes);
-    TFileStream stream(file.Path);
+    const TTempFolder folder("stream");
+    TFileStream stream(folder.Write("pattern", bytes));
     TReferenceStream reference{bytes};
     int step = 0;
     for (const TStreamOp& op : GetParam().Ops) {
@@ -218,9 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileStream, ReadsALargeFileInAnyStepsAndLoadsOfSmallOnes) {
     const std::string bytes = PatternBytes(N);
-    TTempFile file(bytes);
+    const TTempFolder folder("stream");
+    const std::string path = folder.Write("pattern", bytes);
     for (int64_t step : {int64_t{1}, int64_t{7}, int64_t{4096}, B - 1, B, B + 1}) {
-        TFileStream stream(file.Path);
+        TFileStream stream(path);
         std::string read;
         std::string chunk(static_cast<size_t>(step), '\0');
         while (true) {
@@ -237,12 +221,13 @@ TEST(FileStream, ReadsALargeFileInAnyStepsAndLoadsOfSmallOnes) {
 }
 
 TEST(FileStream, SeesAFileThatGrewMeanwhile) {
-    TTempFile file(PatternBytes(B + 10));
-    TFileStream stream(file.Path);
+    const TTempFolder folder("stream");
+    const std::string path = folder.Write("growing", PatternBytes(B + 10));
+    TFileStream stream(path);
     char out[32];
     stream.SetPosition(B);
     ASSERT_EQ(stream.Read(out, sizeof out), 10);
-    std::ofstream(file.Path, std::ios::binary | std::ios::app) << "more bytes";
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more bytes";
     EXPECT_EQ(stream.Size(), B + 20);
     ASSERT_EQ(stream.Read(out, sizeof out), 10);
     EXPECT_EQ(std::string(out, 10), "more bytes");

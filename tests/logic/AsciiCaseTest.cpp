@@ -8,14 +8,12 @@
 #include "TextureLookup.h"
 
 #include "DdsWriter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,21 +30,6 @@ class TurkishLocale : public testing::Test {
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-struct TTempFolder {
-    TTempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "asciicase-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string Path;
-};
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -60,8 +43,8 @@ std::string LengthPrefixed(const std::string& text) {
 } // namespace
 
 TEST_F(TurkishLocale, ModelIsReadAsUnderAnyOtherLocale) {
-    const TTempFolder temp;
-    const std::string folder = temp.Path + "/";
+    const TTempFolder temp("asciicase");
+    const std::string folder = temp.Folder();
     TDdsDescription dds;
     dds.Width = dds.Height = 4;
     WriteBytesToFile(folder + "wind.dds", BuildSolidDds(dds, {1, 2, 3, 255}));

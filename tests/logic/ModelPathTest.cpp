@@ -4,6 +4,7 @@
 #include "MpkWriter.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,6 @@
 #include <vector>
 
 namespace {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "modelpath-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string File(const std::string& name) const { return Path + "/" + name; }
-    std::string Path;
-};
 
 void WriteText(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -154,7 +138,7 @@ TEST(ModelPath, SpinValueOfText) {
 }
 
 TEST(ModelPath, OpenArchiveTakesEntryZero) {
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     TMpkWriter writer;
     writer.Prologue("test archive");
     writer.AddEntry("town01.nif", std::string(3000, 'A') + "first entry");
@@ -169,7 +153,7 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
 }
 
 TEST(ModelPath, OpenPlainFile) {
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     // Extensions other than the archive ones open as files, even when the bytes are an archive.
     TMpkWriter writer;
     writer.AddEntry("a.nif", "inside");
@@ -185,7 +169,7 @@ TEST(ModelPath, OpenPlainFile) {
 }
 
 TEST(ModelPath, OpenFailures) {
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     WriteText(folder.File("fake.npk"), "not an archive at all");
     TMpkWriter empty;
     empty.SaveToFile(folder.File("empty.npk"));
@@ -242,7 +226,7 @@ TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
             w.Unknown("NiCamera", std::string(static_cast<size_t>(2000 + 97 * i), '\x40'));
     }
     ASSERT_GT(w.Size(), static_cast<size_t>(4 * TFileStream::BufferSize));
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     WriteText(folder.File("model.nif"), w.Bytes());
 
     const std::unique_ptr<TStream> file = OpenModelStream(folder.File("model.nif"));
