@@ -95,12 +95,36 @@ double Now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs the command with its output sent to /dev/null; returns the wall time in seconds, or a
-// negative value when it could not start or did not exit with 0.
+// Where the commands' error output goes: shown only when a command fails, so that a viewer's
+// chatter does not bury the figures.
+int ErrorLog() {
+    static const int fd = [] {
+        FILE* file = std::tmpfile();
+        return file ? fileno(file) : STDERR_FILENO;
+    }();
+    return fd;
+}
+
+void ShowErrorLog() {
+    if (ErrorLog() == STDERR_FILENO)
+        return;
+    char chunk[4096];
+    ssize_t n = 0;
+    for (off_t at = 0; (n = pread(ErrorLog(), chunk, sizeof chunk, at)) > 0; at += n)
+        std::fwrite(chunk, 1, static_cast<size_t>(n), stderr);
+}
+
+// Runs the command with its output thrown away; returns the wall time in seconds, or a negative
+// value when it could not start or did not exit with 0.
 double TimeCommand(const std::vector<char*>& command) {
+    if (ErrorLog() != STDERR_FILENO &&
+        (ftruncate(ErrorLog(), 0) != 0 || lseek(ErrorLog(), 0, SEEK_SET) != 0))
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (ErrorLog() != STDERR_FILENO)
+        posix_spawn_file_actions_adddup2(&actions, ErrorLog(), STDERR_FILENO);
     const double start = Now();
     pid_t child = 0;
     const int spawned =
@@ -115,7 +139,11 @@ double TimeCommand(const std::vector<char*>& command) {
     }
     const double elapsed = Now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed (status %d)\n", command[0], status);
+        ShowErrorLog();
+        if (WIFEXITED(status))
+            std::fprintf(stderr, "%s failed (exit code %d)\n", command[0], WEXITSTATUS(status));
+        else
+            std::fprintf(stderr, "%s failed (signal %d)\n", command[0], WTERMSIG(status));
         return -1;
     }
     return elapsed;
