@@ -28,9 +28,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
+
+Qt::KeyboardModifiers WithoutKeypad(Qt::KeyboardModifiers modifiers) {
+    return modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
 
 const char* const OpenDialogTitle = "Browse for NIF/NPK...";
 const QStringList OpenDialogFilters = {
@@ -68,6 +79,7 @@ void TForm1::CreateControls() {
     setFont(font);
     move(222, 107);
     resize(DesignWidth, DesignHeight);
+    setAcceptDrops(true);
 
     CreateButtons();
     CreateCheckBoxes();
@@ -119,7 +131,8 @@ void TForm1::CreateCheckBoxes() {
     };
     for (const TCheckBoxMake& make : boxes) {
         QCheckBox* box = new QCheckBox(make.Caption, this);
-        box->setGeometry(make.Left, make.Top, 97, 17);
+        // The whole caption shows: the window has room to its right edge.
+        box->setGeometry(make.Left, make.Top, std::max(97, box->sizeHint().width()), 17);
         box->setChecked(make.Checked);
         box->setToolTip(make.ToolTip);
         *make.Box = box;
@@ -132,6 +145,11 @@ void TForm1::CreatePanes() {
     tvwNIF->setHeaderHidden(true);
     tvwNIF->setIndentation(19);
     tvwNIF->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Deep labels scroll sideways instead of ending in an ellipsis.
+    tvwNIF->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvwNIF->header()->setStretchLastSection(false);
+    tvwNIF->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tvwNIF->setTextElideMode(Qt::ElideNone);
     // The selection stays shown, in the same colours, while the tree does not have the focus.
     QPalette palette = tvwNIF->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -169,7 +187,9 @@ void TForm1::CreateNonVisual() {
     OpenDialog->setDefaultSuffix("nif");
 
     atnHomeCamera = new QAction("atnHomeCamera", this);
-    atnHomeCamera->setShortcut(QKeySequence(Qt::Key_Home));
+    // Home on the keypad is the same key.
+    atnHomeCamera->setShortcuts(
+        {QKeySequence(Qt::Key_Home), QKeySequence(Qt::KeypadModifier | Qt::Key_Home)});
     atnHomeCamera->setShortcutContext(Qt::WindowShortcut);
     addAction(atnHomeCamera);
 }
@@ -259,13 +279,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (textBox && event->type() == QEvent::ShortcutOverride) {
         // A text box would keep Home for its cursor; the camera's shortcut works window-wide.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+        if (key->key() == Qt::Key_Home && WithoutKeypad(key->modifiers()) == Qt::NoModifier) {
             event->ignore();
             return true;
         }
     }
-    if (watched == edtFile && event->type() == QEvent::KeyPress)
-        return edtFileKeyPress(static_cast<QKeyEvent*>(event)->key());
+    if (watched == edtFile && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return edtFileKeyPress(key->key(), key->modifiers());
+    }
+    if (watched == tvwNIF->viewport() &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        tvwNIF->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr) {
+        // A tree keeps its selection when the click finds no item; the release still repaints.
+        return true;
+    }
     if (watched == tvwNIF && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Asterisk) {
         // The view lays out open items recursively, one call per level: opening a chain of
@@ -444,17 +473,56 @@ void TForm1::edtNumChange() {
     Button1->click();
 }
 
-bool TForm1::edtFileKeyPress(int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+bool TForm1::edtFileKeyPress(int key, Qt::KeyboardModifiers modifiers) {
+    // Enter alone loads (the keypad's too); with Ctrl or another modifier it is another key.
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) ||
+        WithoutKeypad(modifiers) != Qt::NoModifier)
         return false;
     RunCommand([this] { LoadModel(edtFile->text().toStdString()); });
     return true;
 }
 
 void TForm1::Button2Click() {
+    OpenDialog->setDirectory(QString::fromStdString(BrowseFolder()));
     if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
     const QString fileName = OpenDialog->selectedFiles().constFirst();
+    edtFile->setText(fileName);
+    RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+}
+
+std::string TForm1::BrowseFolder() const {
+    if (!FModelPath.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(FModelPath).parent_path();
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::is_directory(folder, error))
+            return folder.string();
+    }
+    return std::filesystem::path(Template).parent_path().string();
+}
+
+void TForm1::ShowFileInCaption(const std::string& path) {
+    FModelPath = path;
+    const std::string name = std::filesystem::path(path).filename().string();
+    setWindowTitle(DisplayText(name) + " - Form1");
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && !event->mimeData()->urls().isEmpty() &&
+        event->mimeData()->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    LoadDroppedFile(urls.constFirst().toLocalFile());
+}
+
+void TForm1::LoadDroppedFile(const QString& fileName) {
+    // As if chosen with Browse.
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
 }
@@ -469,7 +537,8 @@ void TForm1::LoadModel(const std::string& text) {
     TLogBatch batch(*this);
     TLoadHooks hooks;
     hooks.Log = [this](const std::string& line) { AddLogLine(line); };
-    hooks.Opened = [this] {
+    hooks.Opened = [this](const std::string& path) {
+        ShowFileInCaption(path);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
         ClearTree();

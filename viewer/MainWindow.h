@@ -106,9 +106,13 @@ class TForm1 : public QWidget {
     void Button1Click();
     void edtNumChange();
     // Returns whether the key was consumed (Enter runs the load and goes no further).
-    bool edtFileKeyPress(int key);
+    bool edtFileKeyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void Button2Click();
     void tvwNIFClick();
+    // A file dropped on the window loads as if chosen with Browse.
+    void LoadDroppedFile(const QString& fileName);
+    // Where Browse opens: the current model's folder, else the samples folder.
+    std::string BrowseFolder() const;
 
     // Runs a command and reports any error it ends with; returns whether it ran to its end.
     bool RunCommand(const std::function<void()>& command);
@@ -117,6 +121,8 @@ class TForm1 : public QWidget {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     struct TAnchoredControl {
@@ -137,6 +143,7 @@ class TForm1 : public QWidget {
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
+    void ShowFileInCaption(const std::string& path);
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 
@@ -161,6 +168,7 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
+    std::string FModelPath; // the file of the model loaded last
     QString FPendingLog;
     int FPendingLogLines = 0;
     int FLogBatches = 0;
