@@ -15,7 +15,7 @@ volatile uint64_t Sink = 0;
 // The renderer's DrawShapeData without GL: the attribute accessors in the order a paint calls
 // them. The first accessor error ends the mesh, as it ends the paint.
 void DrawShapeData(const TNIFNode* data) {
-    const auto* mesh = dynamic_cast<const TNiTriShapeData*>(data);
+    const auto* mesh = NifCast<TNiTriShapeData>(data);
     if (mesh == nullptr)
         return;
     try {
@@ -42,20 +42,20 @@ class TPaintVisitor : public TSceneVisitor {
     TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override {
         Consume(static_cast<uint64_t>(depth) * 2 + onPath);
         const bool first = Visited.insert(&object).second;
-        if (const auto* transformable = dynamic_cast<const TTransformableObject*>(&object)) {
+        if (const auto* transformable = NifCast<TTransformableObject>(&object)) {
             Consume(&transformable->Translation, sizeof(TVector3));
             Consume(&transformable->Scale, sizeof(float));
             for (int32_t i = 0; first && i < transformable->PropertyCount(); ++i)
                 BindTexture(transformable->Properties(i));
         }
-        if (const auto* shape = dynamic_cast<const TNiTriShape*>(&object); shape && first)
+        if (const auto* shape = NifCast<TNiTriShape>(&object); shape && first)
             DrawShapeData(shape->Data);
         return TWalkStep::Descend;
     }
 
   private:
     static void BindTexture(const TNIFNode* property) {
-        const auto* texturing = dynamic_cast<const TNiTexturingProperty*>(property);
+        const auto* texturing = NifCast<TNiTexturingProperty>(property);
         if (texturing != nullptr && texturing->TextureCount > 0)
             Consume(static_cast<uint32_t>(texturing->GetTexture(0)->ImageID));
     }

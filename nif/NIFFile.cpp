@@ -52,7 +52,7 @@ TNIFNode* TNIFFile::Items(int32_t i) const {
 TNiNode* TNIFFile::Root() const {
     if (Objects.empty() || Objects.front()->ID != 0)
         return nullptr;
-    auto* root = dynamic_cast<TNiNode*>(Objects.front().get());
+    auto* root = NifCast<TNiNode>(Objects.front().get());
     if (root == nullptr)
         throw EInvalidCast();
     return root;
@@ -129,9 +129,9 @@ void TNIFFile::ReadBlocks(TBinaryReader& reader) {
             object->ID = static_cast<int32_t>(blockNumber);
             Objects.push_back(std::move(created)); // owned before its body is read
             object->Load(reader, Version);
-            if (auto* named = dynamic_cast<TNiAVObject*>(object); named && !named->Name.empty())
+            if (auto* named = NifCast<TNiAVObject>(object); named && !named->Name.empty())
                 Log("  \"" + named->Name + "\"");
-            if (auto* image = dynamic_cast<TNiImage*>(object); image && !image->FileName.empty())
+            if (auto* image = NifCast<TNiImage>(object); image && !image->FileName.empty())
                 Log("  ->" + image->FileName);
         }
         ++blockNumber;
@@ -194,7 +194,7 @@ class TLinkResolver {
 void TNIFFile::ResolveChildren() {
     TLinkResolver resolver(Objects);
     for (const auto& object : Objects) {
-        auto* node = dynamic_cast<TNiNode*>(object.get());
+        auto* node = NifCast<TNiNode>(object.get());
         if (node == nullptr)
             continue;
         node->ChildList.clear();
@@ -207,14 +207,14 @@ void TNIFFile::ResolveChildren() {
 void TNIFFile::ResolveShapeData() {
     TLinkResolver resolver(Objects);
     for (const auto& object : Objects)
-        if (auto* shape = dynamic_cast<TNiTriShape*>(object.get()))
+        if (auto* shape = NifCast<TNiTriShape>(object.get()))
             shape->Data = resolver.Find(shape->DataID);
 }
 
 void TNIFFile::ResolveProperties() {
     TLinkResolver resolver(Objects);
     for (const auto& object : Objects) {
-        auto* transformable = dynamic_cast<TTransformableObject*>(object.get());
+        auto* transformable = NifCast<TTransformableObject>(object.get());
         if (transformable == nullptr)
             continue;
         transformable->PropertyList.clear();

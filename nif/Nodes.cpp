@@ -118,7 +118,7 @@ TNIFNode* TNiNode::Children(int32_t i) const {
 
 TNIFNode* TNiNode::FindChild(const std::string& name) const {
     for (TNIFNode* child : ChildList) {
-        auto* object = dynamic_cast<TNiAVObject*>(child);
+        auto* object = NifCast<TNiAVObject>(child);
         if (object != nullptr && AsciiSameText(object->Name, name))
             return object;
     }

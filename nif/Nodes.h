@@ -32,6 +32,19 @@ class TNIFNode {
     // The name of the object's class, leading T included ("TNiLODNode"); the scene tree shows it.
     virtual const char* ClassName() const { return "TNIFNode"; }
 
+    // One bit per class that the loops over every object ask about (NifCast): a virtual call is
+    // far cheaper than a dynamic_cast for each of tens of thousands of objects.
+    enum TKind : uint32_t {
+        KindAVObject = 1u << 0,
+        KindTransformable = 1u << 1,
+        KindNode = 1u << 2,
+        KindShape = 1u << 3,
+        KindShapeData = 1u << 4,
+        KindTexturing = 1u << 5,
+        KindImage = 1u << 6,
+    };
+    virtual uint32_t Kinds() const { return 0; }
+
     int32_t ID = 0;      // block number, or in version 1 the value stored at the body's start
     uint8_t Version = 0; // the code Load was called with
 
@@ -43,9 +56,21 @@ class TNIFNode {
     virtual void ReadVersion2(TBinaryReader& reader);
 };
 
+// The object as T when it is one (T being a class with a Kind), else nullptr.
+template <class T> const T* NifCast(const TNIFNode* object) {
+    return object != nullptr && (object->Kinds() & T::Kind) != 0 ? static_cast<const T*>(object)
+                                                                 : nullptr;
+}
+template <class T> T* NifCast(TNIFNode* object) {
+    return object != nullptr && (object->Kinds() & T::Kind) != 0 ? static_cast<T*>(object)
+                                                                 : nullptr;
+}
+
 class TNiAVObject : public TNIFNode {
   public:
     const char* ClassName() const override { return "TNiAVObject"; }
+    static constexpr uint32_t Kind = KindAVObject;
+    uint32_t Kinds() const override { return TNIFNode::Kinds() | Kind; }
 
     std::string Name; // may hold any byte, a zero byte included
 
@@ -57,6 +82,8 @@ class TNiAVObject : public TNIFNode {
 class TTransformableObject : public TNiAVObject {
   public:
     const char* ClassName() const override { return "TTransformableObject"; }
+    static constexpr uint32_t Kind = KindTransformable;
+    uint32_t Kinds() const override { return TNiAVObject::Kinds() | Kind; }
 
     float TranslationX() const { return Translation[0]; }
     float TranslationY() const { return Translation[1]; }
@@ -87,6 +114,8 @@ class TTransformableObject : public TNiAVObject {
 class TNiNode : public TTransformableObject {
   public:
     const char* ClassName() const override { return "TNiNode"; }
+    static constexpr uint32_t Kind = KindNode;
+    uint32_t Kinds() const override { return TTransformableObject::Kinds() | Kind; }
 
     int32_t ChildCount() const { return static_cast<int32_t>(ChildIDs.size()); }
     // Entry i of ChildList, possibly empty (nullptr).
@@ -133,6 +162,8 @@ class TNiLODNode : public TNiSwitchNode {
 class TNiTriShape : public TTransformableObject {
   public:
     const char* ClassName() const override { return "TNiTriShape"; }
+    static constexpr uint32_t Kind = KindShape;
+    uint32_t Kinds() const override { return TTransformableObject::Kinds() | Kind; }
 
     int32_t DataID = 0;
     // The block DataID names, of any class (nullptr when none); set by TNIFFile after loading,

@@ -6,6 +6,8 @@
 class TNiTriShapeData : public TNIFNode {
   public:
     const char* ClassName() const override { return "TNiTriShapeData"; }
+    static constexpr uint32_t Kind = KindShapeData;
+    uint32_t Kinds() const override { return TNIFNode::Kinds() | Kind; }
 
     // Bounds-checked accessors; out of range they raise Exception with the message shown.
     const TVector3* GetVertex(int32_t i) const;     // "Vertex %d out of bounds"

@@ -37,6 +37,8 @@ class TNiTexturingProperty : public TNiProperty {
     static constexpr int SlotCount = 7;
 
     const char* ClassName() const override { return "TNiTexturingProperty"; }
+    static constexpr uint32_t Kind = KindTexturing;
+    uint32_t Kinds() const override { return TNiProperty::Kinds() | Kind; }
 
     // The address of Textures[i]. Outside 0..Textures.size()-1 (always so after a version-1
     // read) it raises Exception "Texture slot %d out of range".
@@ -54,6 +56,8 @@ class TNiTexturingProperty : public TNiProperty {
 class TNiImage : public TNIFNode {
   public:
     const char* ClassName() const override { return "TNiImage"; }
+    static constexpr uint32_t Kind = KindImage;
+    uint32_t Kinds() const override { return TNIFNode::Kinds() | Kind; }
 
     std::string FileName; // as stored, possibly empty
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -122,8 +123,8 @@ void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
                      FormatName(dds.InternalFormat), static_cast<long long>(dds.PixelSize())));
 }
 
-// The load command's steps; an error at a step ends the output there.
-void Dump(const TOptions& options) {
+// The load command's steps; an error at a step ends the output there. Returns the model read.
+std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
     TLoadHooks hooks;
     hooks.Log = WriteLine;
@@ -136,6 +137,7 @@ void Dump(const TOptions& options) {
     };
     hooks.Upload = WriteTextureLine;
     LoadModelFile({options.Path, options.Number, TreeIndentBytes}, model, hooks);
+    return model;
 }
 
 // Control bytes would break the line structure of the output, so they are shown as \xNN.
@@ -195,11 +197,12 @@ int main(int argc, char** argv) {
     case TParse::Run:
         break;
     }
+    std::unique_ptr<TNIFFile> model;
     try {
         if (options.List)
             List(options);
         else
-            Dump(options);
+            model = Dump(options);
     } catch (const std::bad_alloc&) {
         return Fail(EOutOfMemory().Message);
     } catch (const std::exception& error) {
@@ -208,5 +211,7 @@ int main(int argc, char** argv) {
     // Output that could not be written (a full disk, a closed pipe) is a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return Fail(std::string("cannot write the output: ") + std::strerror(errno));
-    return 0;
+    // Taking a model of tens of thousands of objects apart one by one costs a tenth of the run;
+    // the process ends here, and its memory goes with it.
+    std::_Exit(0);
 }

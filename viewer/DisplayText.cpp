@@ -2,7 +2,12 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 QString DisplayText(const std::string& bytes) {
+    // Most lines are plain ASCII, which needs no decoder; a load logs tens of thousands.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!utf8.hasError())

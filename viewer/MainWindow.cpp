@@ -679,8 +679,12 @@ void TForm1::LoadModel(const std::string& text) {
 }
 
 void TForm1::AddLogLine(const std::string& text) {
+    // The pane's document makes one block per paragraph, and inserting a block costs far more
+    // than the line: runs of lines share a block, broken by line separators, which the pane
+    // shows and copies as line breaks.
     if (!FPendingLog.isEmpty())
-        FPendingLog += '\n';
+        FPendingLog +=
+            FPendingLogLines % LinesPerLogBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
     FPendingLog += DisplayText(text);
     ++FPendingLogLines;
     // One widget call per line would dominate the load of a model with many blocks.

@@ -182,6 +182,7 @@ class TForm1 : public QWidget {
         TForm1& Form;
     };
     static constexpr int LogBatchLines = 20000;
+    static constexpr int LinesPerLogBlock = 64;
     static constexpr int MaxExpandDepth = 1000; // levels "*" opens in the tree at once
 
     std::unique_ptr<TSceneRenderer> FRenderer;

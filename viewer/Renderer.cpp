@@ -193,13 +193,13 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
         return TWalkStep::Stop;
     }
     // Placed first, so that Leave always has a placement to take back.
-    const auto* transformable = dynamic_cast<const TTransformableObject*>(&object);
+    const auto* transformable = NifCast<TTransformableObject>(&object);
     FPlacements.push_back(transformable != nullptr
                               ? FPlacements.back().Then(*transformable, FApplyRotations)
                               : FPlacements.back());
     if (transformable != nullptr)
         BindTextures(*transformable);
-    if (auto* shape = dynamic_cast<const TNiTriShape*>(&object))
+    if (auto* shape = NifCast<TNiTriShape>(&object))
         DrawPlaced(shape->Data);
     return TWalkStep::Descend;
 }
@@ -211,7 +211,7 @@ void TSceneRenderer::Leave(const TNIFNode&, int) {
 void TSceneRenderer::BindTextures(const TTransformableObject& object) {
     for (int32_t i = 0; i < object.PropertyCount(); ++i) {
         // Every qualifying property binds; the last one's binding stays.
-        auto* property = dynamic_cast<const TNiTexturingProperty*>(object.Properties(i));
+        auto* property = NifCast<TNiTexturingProperty>(object.Properties(i));
         if (property != nullptr && property->TextureCount > 0)
             FTextures.BindTexture(property->GetTexture(0)->ImageID);
     }
@@ -278,7 +278,7 @@ void TSceneRenderer::SetClientArray(unsigned array, bool on) {
 }
 
 void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
-    auto* shape = dynamic_cast<const TNiTriShapeData*>(data);
+    auto* shape = NifCast<TNiTriShapeData>(data);
     if (shape == nullptr)
         return;
     if (shape->IndexCount > FVerticesLeft) {

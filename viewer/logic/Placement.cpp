@@ -58,11 +58,11 @@ class TBoundsWalk : public TSceneVisitor {
         if (--ObjectsLeft < 0)
             return TWalkStep::Stop;
         TPlacement placement = Placements.back();
-        if (const auto* transformable = dynamic_cast<const TTransformableObject*>(&object))
+        if (const auto* transformable = NifCast<TTransformableObject>(&object))
             placement = placement.Then(*transformable, ApplyRotation);
         Placements.push_back(placement);
-        if (const auto* shape = dynamic_cast<const TNiTriShape*>(&object))
-            AddMesh(dynamic_cast<const TNiTriShapeData*>(shape->Data), placement);
+        if (const auto* shape = NifCast<TNiTriShape>(&object))
+            AddMesh(NifCast<TNiTriShapeData>(shape->Data), placement);
         return TWalkStep::Descend;
     }
     void Leave(const TNIFNode&, int) override { Placements.pop_back(); }

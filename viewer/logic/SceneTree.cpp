@@ -6,11 +6,11 @@
 
 std::string TreeLabel(const TNIFNode& object) {
     std::string label = object.ClassName();
-    if (const auto* transformable = dynamic_cast<const TTransformableObject*>(&object)) {
+    if (const auto* transformable = NifCast<TTransformableObject>(&object)) {
         label += '"';
         label += transformable->Name;
         label += "\" (" + std::to_string(transformable->PropertyCount()) + " props)";
-    } else if (const auto* named = dynamic_cast<const TNiAVObject*>(&object)) {
+    } else if (const auto* named = NifCast<TNiAVObject>(&object)) {
         label += '"';
         label += named->Name;
         label += '"';
@@ -23,7 +23,7 @@ TNIFNode* ChoosePreselection(const TNIFFile& model) {
     if (root == nullptr)
         return nullptr;
     if (TNIFNode* collision = root->FindChild("collisionswitch")) {
-        auto* node = dynamic_cast<TNiNode*>(collision);
+        auto* node = NifCast<TNiNode>(collision);
         if (node == nullptr)
             return nullptr;
         if (TNIFNode* visible = node->FindChild("visible"))
@@ -31,7 +31,7 @@ TNIFNode* ChoosePreselection(const TNIFFile& model) {
         return node->FindChild("exterior");
     }
     if (TNIFNode* dungeon = root->FindChild("dungeonswitch")) {
-        auto* node = dynamic_cast<TNiNode*>(dungeon);
+        auto* node = NifCast<TNiNode>(dungeon);
         return node != nullptr ? node->FindChild("visible") : nullptr;
     }
     return nullptr;

@@ -115,7 +115,7 @@ class TWalk {
         if (step == TWalkStep::Stop)
             return false;
         if (step == TWalkStep::Descend && !cyclic)
-            Stack.back().Node = dynamic_cast<const TNiNode*>(&object);
+            Stack.back().Node = NifCast<TNiNode>(&object);
         return true;
     }
 

@@ -171,7 +171,7 @@ void LoadTextureImages(const TNIFFile& model, const std::string& folder,
                        const std::function<void(const TNiImage&, const TDDSImage&)>& upload) {
     TFolderCache cache;
     for (int32_t i = 0; i < model.Count(); ++i) {
-        const auto* image = dynamic_cast<const TNiImage*>(model.Items(i));
+        const auto* image = NifCast<TNiImage>(model.Items(i));
         if (!image)
             continue;
         const std::optional<std::string> path = FindTextureFile(cache, folder, image->FileName);
