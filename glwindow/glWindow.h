@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QWidget>
 
@@ -191,6 +192,8 @@ class TglWindow : public QWidget {
     virtual bool SetPixelFormat(const QSurfaceFormat& format);
     virtual bool CreateRenderingContext(const QSurfaceFormat& format);
 
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -202,8 +205,13 @@ class TglWindow : public QWidget {
     void FailContext(const std::string& message);
     bool CanPaint() const;
     void Draw();
+    void Present();
     void FinishSingleBuffered();
+    bool FlushFrame();
+    void BindDrawable();
     void SurfaceMouseEvent(QMouseEvent* event);
+    void WatchTopLevel();
+    void ExposeWithTopLevel();
 
     static void DefaultInit(TglWindow* sender);
     static void DefaultResize(TglWindow* sender);
@@ -221,5 +229,6 @@ class TglWindow : public QWidget {
 
     TglSurface* FSurface = nullptr; // owned by FContainer once that exists
     QWidget* FContainer = nullptr;  // child widget
+    QPointer<QWindow> FTopLevel;    // the native window of this control's top-level widget
     std::unique_ptr<QOpenGLContext> FContext;
 };

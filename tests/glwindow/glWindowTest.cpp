@@ -157,7 +157,8 @@ class TglWindowDescriptor : public testing::TestWithParam<TDescriptorCase> {};
 
 TEST_P(TglWindowDescriptor, BuiltFromThePropertiesByCreateContext) {
     const TDescriptorCase& row = GetParam();
-    TglWindow view;
+    TGLTestHost host;
+    TglWindow& view = *host.View;
     TCalls calls;
     calls.Hook(view);
     view.SetWindowFlags(row.Flags);
@@ -182,13 +183,18 @@ TEST_P(TglWindowDescriptor, BuiltFromThePropertiesByCreateContext) {
         << int(view.PixelFormatDescriptor().cColorBits) << " "
         << int(view.PixelFormatDescriptor().cDepthBits);
 
-    // The surface got the buffering the flags ask for.
+    // The surface got the buffering the flags ask for. The drawable is asked once the window
+    // is shown: under Wayland a window has none before.
     const bool doubleBuffered = (row.ExpectedFlags & PFD_DOUBLEBUFFER) != 0;
-    EXPECT_EQ(view.Surface()->format().swapBehavior() == QSurfaceFormat::DoubleBuffer,
+    EXPECT_EQ(view.Surface()->requestedFormat().swapBehavior() == QSurfaceFormat::DoubleBuffer,
               doubleBuffered);
+    ASSERT_TRUE(host.ShowAndWait());
     gl::GLboolean glDouble = 2;
     gl::GetBooleanv(gl::GL_DOUBLEBUFFER, &glDouble);
-    EXPECT_EQ(glDouble, doubleBuffered ? gl::GL_TRUE : gl::GL_FALSE);
+    if (WindowsAlwaysDoubleBuffered())
+        EXPECT_EQ(glDouble, gl::GL_TRUE);
+    else
+        EXPECT_EQ(glDouble, doubleBuffered ? gl::GL_TRUE : gl::GL_FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,10 +269,12 @@ TEST(TglWindow, SurfaceFormatAsksForADepthBufferWhenNoCountIsGiven) {
 }
 
 TEST(TglWindow, DepthBufferPresentWithTheViewersZeroDepthRequest) {
-    TglWindow view;
+    TGLTestHost host;
+    TglWindow& view = *host.View;
     ConfigureLikeViewer(view);
     view.InitGL();
     ASSERT_NE(view.Context(), nullptr);
+    ASSERT_TRUE(host.ShowAndWait()); // the drawable's buffers, which exist once it is shown
     gl::GLint depth = 0, red = 0, green = 0, blue = 0;
     gl::GetIntegerv(gl::GL_DEPTH_BITS, &depth);
     gl::GetIntegerv(gl::GL_RED_BITS, &red);
@@ -328,8 +336,8 @@ void PrintTo(const TPaintCase& row, std::ostream* out) {
 }
 
 // Both paint suites run once single- and once double-buffered.
-const auto BufferCases = testing::Values(TPaintCase{"SingleBuffered", false, 0},
-                                         TPaintCase{"DoubleBuffered", true, 1});
+const auto BufferCases =
+    testing::Values(TPaintCase{"SingleBuffered", false, 0}, TPaintCase{"DoubleBuffered", true, 1});
 std::string PaintCaseName(const testing::TestParamInfo<TPaintCase>& info) {
     return info.param.Name;
 }
@@ -352,8 +360,7 @@ TEST_P(TglWindowPaint, RunsOnDrawAndSwapsOnlyWhenDoubleBuffered) {
     EXPECT_EQ(host.View->Swaps - swaps, GetParam().ExpectedSwaps);
 }
 
-INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPaint,
-                         BufferCases, PaintCaseName);
+INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPaint, BufferCases, PaintCaseName);
 
 TEST(TglWindow, PaintIsSkippedWhileTheWindowIsNotShown) {
     TCountingView view;
@@ -505,8 +512,7 @@ TEST_P(TglWindowPresents, PaintPutsTheFrameOnScreen) {
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPresents,
-                         BufferCases, PaintCaseName);
+INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPresents, BufferCases, PaintCaseName);
 
 TEST(TglWindow, DepthTestRemovesHiddenSurfaces) {
     TGLTestHost host(QSize(100, 100));
@@ -637,6 +643,9 @@ TEST(TglWindow, ClickLeavesFocusToTheOwnerAndKeysReachTheApplication) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->Surface()));
     form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form) && IsWayland())
+        GTEST_SKIP() << "the compositor gives no window the keyboard focus (a headless one has "
+                        "no keyboard), and a Wayland client cannot take it";
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
 
