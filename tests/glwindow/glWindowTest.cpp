@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <optional>
@@ -490,26 +494,62 @@ TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
     EXPECT_TRUE(IsColor(frame.pixel(w * 95 / 100, h * 10 / 100), 0, 0, 0));
 }
 
+// What the screen shows of the window: under X11 the window's own pixels. Under Wayland no
+// client can read the screen; weston lends its screenshooter to clients when started with
+// --debug, and then the compositor's whole output is taken. Null when the screen cannot be read.
+QImage ScreenShowing(QWindow* window) {
+    if (!IsWayland())
+        return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+    const QString shooter = QStandardPaths::findExecutable("weston-screenshooter");
+    QTemporaryDir folder;
+    if (shooter.isEmpty() || !folder.isValid())
+        return QImage();
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(shooter, QStringList());
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QImage();
+    const QStringList shots = QDir(folder.path()).entryList({"*.png"}, QDir::Files);
+    return shots.isEmpty() ? QImage() : QImage(folder.filePath(shots.first()));
+}
+
+int CountOfColor(const QImage& image, int red, int green, int blue) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += IsColor(image.pixel(x, y), red, green, blue);
+    return count;
+}
+
 class TglWindowPresents : public testing::TestWithParam<TPaintCase> {};
 
 TEST_P(TglWindowPresents, PaintPutsTheFrameOnScreen) {
-    TGLTestHost host(QSize(120, 100));
+    const QSize size(120, 100);
+    TGLTestHost host(size);
     TWindowOptions flags{wfDrawToWindow, wfSupportOpenGL};
     if (GetParam().DoubleBuffer)
         flags.Include(wfDoubleBuffer);
     host.View->SetWindowFlags(flags);
-    host.View->OnDraw = [](TglWindow*) {
-        gl::ClearColor(1, 1, 0, 1);
+    // A colour of its own per case: under Wayland both may be on the one screen at once.
+    const int blue = GetParam().DoubleBuffer ? 255 : 0;
+    host.View->OnDraw = [blue](TglWindow*) {
+        gl::ClearColor(1, 1, blue / 255.0f, 1);
         gl::Clear(gl::GL_COLOR_BUFFER_BIT);
     };
     host.View->InitGL();
     ASSERT_TRUE(host.ShowAndWait());
+    if (ScreenShowing(host.View->Surface()).isNull())
+        GTEST_SKIP() << "the screen cannot be read here (under Wayland: a compositor without "
+                        "a screenshooter for clients)";
     host.View->Paint(); // nothing else may push the frame out
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QImage screen =
-            QGuiApplication::primaryScreen()->grabWindow(host.View->Surface()->winId()).toImage();
-        return !screen.isNull() && IsColor(screen.pixel(60, 50), 255, 255, 0);
-    }));
+    // Every pixel of the view is on screen.
+    int shown = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown = CountOfColor(ScreenShowing(host.View->Surface()), 255, 255, blue);
+        return shown >= size.width() * size.height();
+    })) << shown
+        << " pixels of the frame on screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPresents, BufferCases, PaintCaseName);
@@ -643,9 +683,10 @@ TEST(TglWindow, ClickLeavesFocusToTheOwnerAndKeysReachTheApplication) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->Surface()));
     form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form) && IsWayland())
-        GTEST_SKIP() << "the compositor gives no window the keyboard focus (a headless one has "
-                        "no keyboard), and a Wayland client cannot take it";
+    // Under Wayland the compositor alone hands out the keyboard focus, and a headless one has no
+    // keyboard to hand out.
+    if (IsWayland() && !QTest::qWaitFor([&] { return form.isActiveWindow(); }, 2000))
+        GTEST_SKIP() << "the compositor does not make the window active";
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
 
