@@ -51,6 +51,7 @@ class TglSurface : public QWindow {
 
     void exposeEvent(QExposeEvent*) override {
         if (isExposed()) {
+            FOwner->FExposureAsked = false;
             FOwner->BindDrawable();
             FOwner->Paint();
         }
@@ -361,25 +362,39 @@ bool TglWindow::eventFilter(QObject* watched, QEvent* event) {
         // After the top-level window has taken the exposure in.
         QMetaObject::invokeMethod(
             this, [this] { ExposeWithTopLevel(); }, Qt::QueuedConnection);
+    } else if (watched == FTopLevel && event->type() == QEvent::Hide) {
+        FTopLevelWasHidden = true;
+        FExposureAsked = false;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-// Under Wayland the GL window is a subsurface of the top-level window: it is on screen exactly
-// when the top-level is. Qt's Wayland plugin (6.4, Debian 12's) tells a subsurface so only when
-// it is shown, moved or resized while the top-level is already exposed, not when the top-level
-// becomes exposed later, as it does on the first configure of every window: the GL window would
-// then never be exposed and never painted. Moving it by a pixel and back while the top-level
-// is exposed makes the plugin send the exposure (and no resize). Later Qt versions pass the
-// top-level's exposure on to subsurfaces themselves, and then the GL window is exposed already.
+// Under Wayland the GL window is a subsurface of the top-level window, on screen exactly when
+// the top-level is. Qt's Wayland plugin (6.4, as in Debian 12) tells a subsurface so only when
+// it is shown, moved or resized while the top-level is exposed already, not when the top-level
+// becomes exposed later, as it does after its first configure: the GL window would never be
+// exposed and never painted. Moving it by a pixel and back makes the plugin send the exposure,
+// without a resize. A hidden top-level gives up its surface, and the container shows the GL
+// window again before the top-level, when there is nothing to attach it to: it gets no
+// subsurface at all until it is shown anew. Asked once until the GL window is exposed, so that
+// one the compositor keeps hidden (Qt counts a window hidden while the compositor confirms none
+// of its frames) is not moved at every repaint of the top-level, which each move causes. Qt
+// versions that pass the top-level's exposure on to subsurfaces leave nothing to do here.
 void TglWindow::ExposeWithTopLevel() {
-    if (!FSurface || !FSurface->handle() || !FSurface->isVisible() || FSurface->isExposed())
+    if (FExposureAsked || !FSurface || !FSurface->handle() || !FSurface->isVisible() ||
+        FSurface->isExposed() || !FTopLevel || !FTopLevel->isExposed() ||
+        !ChildWindowsAreSubsurfaces())
         return;
-    if (!FTopLevel || !FTopLevel->isExposed() || !ChildWindowsAreSubsurfaces())
-        return;
-    const QPoint position = FSurface->position();
-    FSurface->setPosition(position + QPoint(1, 0));
-    FSurface->setPosition(position);
+    FExposureAsked = true;
+    if (FTopLevelWasHidden) {
+        FTopLevelWasHidden = false;
+        FSurface->hide();
+        FSurface->show();
+    } else {
+        const QPoint position = FSurface->position();
+        FSurface->setPosition(position + QPoint(1, 0));
+        FSurface->setPosition(position);
+    }
 }
 
 void TglWindow::resizeEvent(QResizeEvent* event) {

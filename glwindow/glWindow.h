@@ -230,5 +230,7 @@ class TglWindow : public QWidget {
     TglSurface* FSurface = nullptr; // owned by FContainer once that exists
     QWidget* FContainer = nullptr;  // child widget
     QPointer<QWindow> FTopLevel;    // the native window of this control's top-level widget
+    bool FTopLevelWasHidden = false;
+    bool FExposureAsked = false;
     std::unique_ptr<QOpenGLContext> FContext;
 };

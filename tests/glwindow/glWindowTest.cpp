@@ -471,15 +471,11 @@ TEST(TglWindow, DefaultErrorReportIsAnOwnerlessErrorBoxWithOneOkButton) {
     EXPECT_EQ(seen.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
-TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
-    TGLTestHost host(QSize(200, 160));
-    ConfigureLikeViewer(*host.View);
-    host.View->InitGL(); // before showing, as the viewer does; showing resizes
-    ASSERT_TRUE(host.ShowAndWait());
-    const QImage frame = host.View->GrabFrame();
-    ASSERT_EQ(frame.size(), QSize(host.View->ClientWidth(), host.View->ClientHeight()));
+// The default drawing: the triangle spans the whole view, red bottom left, green bottom right,
+// blue top middle, on black.
+void ExpectDefaultTriangle(const QImage& frame, QSize clientSize) {
+    ASSERT_EQ(frame.size(), clientSize);
     const int w = frame.width(), h = frame.height();
-    // The triangle spans the whole view: red bottom left, green bottom right, blue top middle.
     const QRgb bottomLeft = frame.pixel(w * 5 / 100, h * 97 / 100);
     const QRgb bottomRight = frame.pixel(w * 95 / 100, h * 97 / 100);
     const QRgb top = frame.pixel(w / 2, h * 6 / 100);
@@ -492,6 +488,24 @@ TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
     EXPECT_LT(qRed(top), 60);
     EXPECT_TRUE(IsColor(frame.pixel(w * 5 / 100, h * 10 / 100), 0, 0, 0));
     EXPECT_TRUE(IsColor(frame.pixel(w * 95 / 100, h * 10 / 100), 0, 0, 0));
+}
+
+TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
+    TGLTestHost host(QSize(200, 160));
+    ConfigureLikeViewer(*host.View);
+    host.View->InitGL(); // before showing, as the viewer does; showing resizes
+    // Shown a second time after being hidden, the window draws again: under Wayland on a new
+    // drawable, which the context must take up although it never stopped being current.
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        if (showing == 2) {
+            host.Form->hide();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(host.ShowAndWait());
+        ExpectDefaultTriangle(host.View->GrabFrame(),
+                              QSize(host.View->ClientWidth(), host.View->ClientHeight()));
+    }
 }
 
 // What the screen shows of the window: under X11 the window's own pixels. Under Wayland no
