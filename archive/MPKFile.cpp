@@ -1,7 +1,7 @@
 #include "MPKFile.h"
 
-#include "Format.h"
 #include "FineStepMemoryStream.h"
+#include "Format.h"
 #include "InflateStream.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 // The general error class: carries a formatted message.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
     std::string Message;
@@ -15,41 +15,41 @@ public:
 
 // An index outside a list: "List index out of bounds (%d)".
 class EListError : public Exception {
-public:
+  public:
     explicit EListError(int64_t index);
 };
 
 // A checked downcast that found another class: "Invalid class typecast".
 class EInvalidCast : public Exception {
-public:
+  public:
     EInvalidCast() : Exception("Invalid class typecast") {}
 };
 
 // An allocation that cannot be made, or a count a damaged file cannot back: "Out of memory".
 class EOutOfMemory : public Exception {
-public:
+  public:
     EOutOfMemory() : Exception("Out of memory") {}
 };
 
 class EStreamError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A read that had to deliver all its bytes and did not: "Stream read error".
 class EReadError : public EStreamError {
-public:
+  public:
     EReadError() : EStreamError("Stream read error") {}
 };
 
 // A write that could not store all its bytes: "Stream write error".
 class EWriteError : public EStreamError {
-public:
+  public:
     EWriteError() : EStreamError("Stream write error") {}
 };
 
 // A file that cannot be opened: "Cannot open file %s".
 class EFOpenError : public EStreamError {
-public:
+  public:
     explicit EFOpenError(const std::string& path);
 };

@@ -3,17 +3,17 @@
 // llvmpipe under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24" ./DrawBenchmark).
 #include "Camera.h"
 #include "GLEntryPoints.h"
+#include "glWindow.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
 #include "Renderer.h"
 #include "Stream.h"
 #include "TextureManager.h"
-#include "glWindow.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QWindow>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
@@ -44,10 +44,9 @@ TNifTriShapeData GridMesh(int mesh) {
         for (int column = 0; column < Cells; ++column) {
             const auto corner = static_cast<uint16_t>(row * (Cells + 1) + column);
             const auto above = static_cast<uint16_t>(corner + Cells + 1);
-            data.Indices.insert(data.Indices.end(),
-                                {corner, static_cast<uint16_t>(corner + 1),
-                                 static_cast<uint16_t>(above + 1), corner,
-                                 static_cast<uint16_t>(above + 1), above});
+            data.Indices.insert(data.Indices.end(), {corner, static_cast<uint16_t>(corner + 1),
+                                                     static_cast<uint16_t>(above + 1), corner,
+                                                     static_cast<uint16_t>(above + 1), above});
         }
     return data;
 }
@@ -109,8 +108,8 @@ void BM_DrawFrame(benchmark::State& state) {
         gl::Finish();
     }
     state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["triangles_per_s"] =
-        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles_per_s"] = benchmark::Counter(
+        static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(gl::GetString(gl::GL_RENDERER));
 }
 

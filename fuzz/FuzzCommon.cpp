@@ -1,10 +1,7 @@
 #include "FuzzCommon.h"
 
 #include "Exceptions.h"
-
-#if NIFVIEW_FUZZ_SCENE_TREE
-#include "SceneTree.h"
-#endif
+#include "SceneWalk.h"
 
 #include <cstring>
 #include <string>
@@ -37,71 +34,55 @@ void DrawShapeData(const TNIFNode* data) {
     }
 }
 
-// The renderer's DrawObject without GL, as a loop over an explicit stack (an archive entry can
-// hold chains of nodes deeper than a call stack takes). An object already on the current path is
-// not descended into again, so cyclic child links end. The properties and the mesh of an object
-// are visited on its first visit only: a paint repeats them for every path that reaches the
-// object, which costs time but reads nothing new.
-class TDrawWalk {
+// The renderer's visit of an object without GL. Properties and meshes are read on an object's
+// first visit only: a paint repeats them for every path that reaches the object, which costs
+// time but reads nothing new.
+class TPaintVisitor : public TSceneVisitor {
   public:
-    void Draw(const TNIFNode* object) {
-        Enter(object);
-        while (!Stack.empty()) {
-            TFrame& frame = Stack.back();
-            if (frame.NextChild >= frame.Node->ChildCount()) {
-                OnPath.erase(frame.Node);
-                Stack.pop_back();
-                continue;
-            }
-            const TNIFNode* child = frame.Node->Children(frame.NextChild++);
-            if (OnPath.count(child) == 0)
-                Enter(child); // may grow the stack: frame is not used afterwards
-        }
-    }
-
-  private:
-    struct TFrame {
-        const TNiNode* Node;
-        int32_t NextChild;
-    };
-
-    void Enter(const TNIFNode* object) {
-        if (object == nullptr)
-            return;
-        const bool first = Visited.insert(object).second;
-        if (const auto* transformable = dynamic_cast<const TTransformableObject*>(object)) {
+    TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override {
+        Consume(static_cast<uint64_t>(depth) * 2 + onPath);
+        const bool first = Visited.insert(&object).second;
+        if (const auto* transformable = dynamic_cast<const TTransformableObject*>(&object)) {
             Consume(&transformable->Translation, sizeof(TVector3));
             Consume(&transformable->Scale, sizeof(float));
             for (int32_t i = 0; first && i < transformable->PropertyCount(); ++i)
                 BindTexture(transformable->Properties(i));
         }
-        if (const auto* shape = dynamic_cast<const TNiTriShape*>(object)) {
-            if (first)
-                DrawShapeData(shape->Data);
-        } else if (const auto* node = dynamic_cast<const TNiNode*>(object)) {
-            OnPath.insert(node);
-            Stack.push_back({node, 0});
-        }
+        if (const auto* shape = dynamic_cast<const TNiTriShape*>(&object); shape && first)
+            DrawShapeData(shape->Data);
+        return TWalkStep::Descend;
     }
 
+  private:
     static void BindTexture(const TNIFNode* property) {
         const auto* texturing = dynamic_cast<const TNiTexturingProperty*>(property);
         if (texturing != nullptr && texturing->TextureCount > 0)
             Consume(static_cast<uint32_t>(texturing->GetTexture(0)->ImageID));
     }
 
-    std::vector<TFrame> Stack;
-    std::unordered_set<const TNIFNode*> OnPath;
     std::unordered_set<const TNIFNode*> Visited;
 };
 
 // A paint of the subtree of one object; the errors a paint can meet end it.
-void Paint(const TNIFNode* object) {
+void Paint(const TNIFNode* object, std::span<const TNIFNode* const> ancestors = {}) {
     try {
-        TDrawWalk().Draw(object);
+        TPaintVisitor visitor;
+        WalkScene(object, visitor, ancestors);
     } catch (const Exception& error) {
         Consume(error.Message.size());
     }
+}
+
+// The objects above the selected item, as the window hands them to the renderer.
+std::vector<const TNIFNode*> SelectedAncestors(const std::vector<TTreeItem>& items) {
+    std::vector<const TNIFNode*> path;
+    for (const TTreeItem& item : items) {
+        path.resize(static_cast<size_t>(item.Depth));
+        if (item.Selected)
+            return path;
+        path.push_back(item.Object);
+    }
+    return {};
 }
 
 } // namespace
@@ -123,10 +104,17 @@ std::unique_ptr<TMemoryStream> InputStream(const uint8_t* data, size_t size) {
     return stream;
 }
 
-bool LoadModel(TNIFFile& model, TStream& stream) {
-    LogHandler = [](const std::string& line) { Consume(line.size()); };
+bool LoadModel(const std::string& text, std::unique_ptr<TNIFFile>& model, TLoadResult& result,
+               const TLoadHooks::TOpen& open) {
+    TLoadHooks hooks;
+    hooks.Log = [](const std::string& line) { Consume(line.size()); };
+    hooks.Upload = [](const TNiImage& image, const TDDSImage& texture) {
+        Consume(static_cast<uint32_t>(image.ID));
+        Consume(texture.Pixels(), 1);
+    };
+    hooks.Open = open;
     try {
-        model.LoadFromStream(stream);
+        result = LoadModelFile({text, 1, 0}, model, hooks);
         return true;
     } catch (const Exception& error) {
         Consume(error.Message.size());
@@ -139,7 +127,7 @@ void DrawAllShapeData(const TNIFFile& model) {
         DrawShapeData(model.Items(i));
 }
 
-void WalkModel(const TNIFFile& model) {
+void WalkModel(const TNIFFile& model, const TLoadResult& result) {
     const TNiNode* root = nullptr;
     try {
         root = model.Root();
@@ -147,25 +135,11 @@ void WalkModel(const TNIFFile& model) {
         Consume(error.Message.size());
         return; // the invalid-cast Root ends the load command: no tree, nothing to draw
     }
-    const TNIFNode* preselected = nullptr;
-#if NIFVIEW_FUZZ_SCENE_TREE
-    // A failed load leaves the child lists unresolved, and the tree fill then meets the lists'
-    // index error: an expected error, which ends the fill as it would end the load command.
-    try {
-        preselected = ChoosePreselection(model);
-        for (const TTreeItem& item : BuildTreeItems(model, preselected)) {
-            Consume(item.Label.size());
-            Consume(static_cast<uint64_t>(item.Depth) + item.Selected);
-        }
-    } catch (const Exception& error) {
-        Consume(error.Message.size());
-        return; // no items, so nothing can be selected and drawn
-    }
-#endif
     if (root != nullptr) {
         for (const char* name : {"collisionswitch", "visible", "exterior", "dungeonswitch"})
             Consume(root->FindChild(name) != nullptr);
     }
     Paint(root);
-    Paint(preselected);
+    const std::vector<const TNIFNode*> ancestors = SelectedAncestors(result.Items);
+    Paint(result.Preselected, ancestors);
 }

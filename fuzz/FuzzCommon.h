@@ -1,7 +1,8 @@
-// What the fuzz targets share: the input as a stream, and the walks a viewer makes over a model
-// after loading it (tree fill, switch rule, every accessor a paint calls).
+// What the fuzz targets share: the input as a stream, the load command as the programs run it,
+// and the paint's walk over the model without GL.
 #pragma once
 
+#include "LoadPipeline.h"
 #include "NIFFile.h"
 #include "Stream.h"
 
@@ -12,15 +13,16 @@
 // The bytes as a memory stream positioned at 0, like an extracted archive entry.
 std::unique_ptr<TMemoryStream> InputStream(const uint8_t* data, size_t size);
 
-// Loads the stream into model with the log sink set; false when the load raised one of the
-// readers' own exceptions (any other exception is a finding and escapes).
-bool LoadModel(TNIFFile& model, TStream& stream);
+// The load command of the viewer and nifdump on text, with open in place of the file system's
+// open when given; false when it ended with one of the readers' own exceptions (any other
+// exception is a finding and escapes). model holds what was read either way.
+bool LoadModel(const std::string& text, std::unique_ptr<TNIFFile>& model, TLoadResult& result,
+               const TLoadHooks::TOpen& open);
 
-// Everything a viewer does with a model once it is read: Root, the switch rule, the tree items,
-// FindChild, and the draw walk from the root and from the pre-selection, with every accessor a
-// paint calls. Expected exceptions (the accessors' messages, the invalid-cast Root) end the step
-// that raised them, as they end a paint; nothing else is caught.
-void WalkModel(const TNIFFile& model);
+// What a viewer does with a model once the load is over: Root, the switch names, and a paint of
+// the root and of the pre-selected item (with its tree ancestors), through the renderer's walk
+// with every accessor a paint calls. Expected exceptions end the paint that raised them.
+void WalkModel(const TNIFFile& model, const TLoadResult& result);
 
 // Every TNiTriShapeData of the model drawn as a paint draws it.
 void DrawAllShapeData(const TNIFFile& model);

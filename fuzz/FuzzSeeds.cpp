@@ -25,15 +25,14 @@ struct TSeed {
 // level-of-detail child, a mesh with every attribute, images, an unknown block, and the marker.
 std::string FullScene(int layout, const char* switchName, bool cycle) {
     TNifWriter w(layout);
-    const int32_t root = 0, zbuffer = 3, vertexColor = 4, textureMode = 5, material = 6,
-                  multi = 7, texture = 8, texturing = 9, image = 10, source = 11, shape = 12,
-                  data = 13, camera = 14;
+    const int32_t root = 0, zbuffer = 3, vertexColor = 4, textureMode = 5, material = 6, multi = 7,
+                  texture = 8, texturing = 9, image = 10, source = 11, shape = 12, data = 13,
+                  camera = 14;
     const int32_t sw = 1, visible = 2;
     w.Node({.Name = "Scene",
             .Translation = {1, 2, 3},
             .Scale = 2,
-            .Properties = {zbuffer, vertexColor, textureMode, material, multi, texture,
-                           texturing},
+            .Properties = {zbuffer, vertexColor, textureMode, material, multi, texture, texturing},
             .Children = {sw, 99}});
     w.Node({.Name = switchName, .Flags = 0xF0, .Children = {visible}});
     TNifObject lod{.Name = "visible", .Children = {shape}};
@@ -147,13 +146,13 @@ std::vector<TSeed> Textures() {
         TDdsFormat Format;
         uint32_t Width, Height, MipMaps;
     } cases[] = {
-        {"dxt1-4x4", TDdsFormat::DXT1, 4, 4, 0},  {"dxt1-6x4", TDdsFormat::DXT1, 6, 4, 0},
-        {"dxt3-16x16-mips", TDdsFormat::DXT3, 16, 16, 5},
-        {"dxt5-2x2", TDdsFormat::DXT5, 2, 2, 0}, {"dxt5-8x4", TDdsFormat::DXT5, 8, 4, 0},
+        {"dxt1-4x4", TDdsFormat::DXT1, 4, 4, 0},          {"dxt1-6x4", TDdsFormat::DXT1, 6, 4, 0},
+        {"dxt3-16x16-mips", TDdsFormat::DXT3, 16, 16, 5}, {"dxt5-2x2", TDdsFormat::DXT5, 2, 2, 0},
+        {"dxt5-8x4", TDdsFormat::DXT5, 8, 4, 0},
     };
     for (const auto& c : cases) {
-        TDdsDescription d{.Format = c.Format, .Width = c.Width, .Height = c.Height,
-                          .MipMapCount = c.MipMaps};
+        TDdsDescription d{
+            .Format = c.Format, .Width = c.Width, .Height = c.Height, .MipMapCount = c.MipMaps};
         const std::vector<uint8_t> bytes = BuildSolidDds(d, TDdsColor{200, 100, 50, 255});
         seeds.push_back({c.Name, std::string(bytes.begin(), bytes.end())});
     }

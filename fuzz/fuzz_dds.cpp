@@ -1,7 +1,7 @@
 // A DDS texture from memory, loaded twice into the same image (a reload replaces the pixels).
-#include "FuzzCommon.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
+#include "FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDDSImage image;

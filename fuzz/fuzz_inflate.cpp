@@ -24,8 +24,7 @@ int64_t ReadToEnd(TDecompressionStream& inflater, std::vector<uint8_t>& buffer, 
     return total;
 }
 
-template <typename F>
-void Expect(F step) {
+template <typename F> void Expect(F step) {
     try {
         step();
     } catch (const Exception& error) {

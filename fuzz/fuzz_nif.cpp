@@ -1,13 +1,19 @@
-// A NIF stream as the viewer reads it from memory: the load, then the tree fill, the switch rule
-// and every accessor a paint calls.
+// A NIF stream as the viewer reads it from an archive's entry: the load command (read, switch
+// rule, tree items, texture lookup in a folder that does not exist), then a paint of the root and
+// of the pre-selection with every accessor a paint calls.
 #include "FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto stream = InputStream(data, size);
-    TNIFFile model;
-    LoadModel(model, *stream);
+    std::unique_ptr<TNIFFile> model;
+    TLoadResult result;
+    LoadModel("/nonexistent-nifview-fuzz/model.nif", model, result,
+              [data, size](const std::string&) -> std::unique_ptr<TStream> {
+                  return InputStream(data, size);
+              });
+    if (model == nullptr)
+        return 0;
     // After a failed load the links stay unresolved; walking such a model must still be safe.
-    WalkModel(model);
-    DrawAllShapeData(model);
+    WalkModel(*model, result);
+    DrawAllShapeData(*model);
     return 0;
 }

@@ -1,10 +1,8 @@
 // The whole path of the load command and of nifdump on an archive: the input is written as an
-// .npk file, its directory read, entry 0 extracted and loaded, the tree filled, the model walked
-// as a paint walks it, and the textures it names looked up next to the archive.
+// .npk file, its directory read, entry 0 extracted and loaded, the tree items made, the textures
+// it names looked up next to the archive, and the model walked as a paint walks it.
 #include "FuzzCommon.h"
 #include "MPKFile.h"
-#include "ModelPath.h"
-#include "TextureLookup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,31 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TWorkFolder& work = Work();
     WriteFile(work.Archive, data, size);
 
-    std::unique_ptr<TMemoryStream> entry;
-    try {
-        TMPKFile archive(work.Archive, FuzzLimits);
+    std::unique_ptr<TNIFFile> model;
+    TLoadResult result;
+    const bool loaded = LoadModel(work.Archive, model, result, [](const std::string& path) {
+        TMPKFile archive(path, FuzzLimits);
         archive.ReadDirectory();
         for (int32_t i = 0; i < archive.Entries.Count(); ++i)
             Consume(archive.Entries.Items(i).EntryName.size());
-        entry = archive.Extract(0);
-    } catch (const Exception& error) {
-        Consume(error.Message.size());
-        return 0;
-    }
-
-    TNIFFile model;
-    if (!LoadModel(model, *entry))
-        return 0; // the load command ends with the error: no tree, no textures
-    WalkModel(model);
-    try {
-        LoadTextureImages(
-            model, TextureFolder(work.Archive), [](const std::string& line) { Consume(line.size()); },
-            [](const TNiImage& image, const TDDSImage& texture) {
-                Consume(static_cast<uint32_t>(image.ID));
-                Consume(texture.Pixels(), 1);
-            });
-    } catch (const Exception& error) {
-        Consume(error.Message.size());
-    }
+        return archive.Extract(0);
+    });
+    if (loaded)
+        WalkModel(*model, result);
     return 0;
 }

@@ -6,17 +6,13 @@
 #include "DDSImage.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "LoadPipeline.h"
 #include "MPKFile.h"
-#include "ModelPath.h"
-#include "NIFFile.h"
-#include "SceneTree.h"
-#include "Stream.h"
-#include "TextureLookup.h"
 
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <optional>
@@ -39,6 +35,9 @@ const char* const Usage =
     "  --number N  the model number, from 1 to 31 (default 1)\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --help      show this help and exit\n";
+
+// Each tree line is indented by two blanks per level.
+constexpr int TreeIndentBytes = 2;
 
 struct TOptions {
     int Number = 1;
@@ -107,10 +106,14 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
 
 const char* FormatName(uint32_t internalFormat) {
     switch (internalFormat) {
-    case TDDSImage::FormatDXT1: return "DXT1";
-    case TDDSImage::FormatDXT3: return "DXT3";
-    case TDDSImage::FormatDXT5: return "DXT5";
-    default: return "?";
+    case TDDSImage::FormatDXT1:
+        return "DXT1";
+    case TDDSImage::FormatDXT3:
+        return "DXT3";
+    case TDDSImage::FormatDXT5:
+        return "DXT5";
+    default:
+        return "?";
     }
 }
 
@@ -121,20 +124,18 @@ void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
 
 // The load command's steps; an error at a step ends the output there.
 void Dump(const TOptions& options) {
-    std::unique_ptr<TStream> stream =
-        OpenModelStream(ResolveModelPath(options.Path, options.Number));
-    LogHandler = WriteLine;
-    TNIFFile model;
-    model.LoadFromStream(*stream);
-    stream.reset();
-    TNIFNode* preselected = ChoosePreselection(model);
-    const std::vector<TTreeItem> items = BuildTreeItems(model, preselected);
-    WriteLine("--- tree");
-    for (const TTreeItem& item : items)
-        WriteLine(std::string(2 * static_cast<size_t>(item.Depth), ' ') +
-                  (item.Selected ? "* " : "") + item.Label);
-    WriteLine("--- textures");
-    LoadTextureImages(model, TextureFolder(options.Path), WriteLine, WriteTextureLine);
+    std::unique_ptr<TNIFFile> model;
+    TLoadHooks hooks;
+    hooks.Log = WriteLine;
+    hooks.TreeReady = [](const TNIFFile&, const std::vector<TTreeItem>& items) {
+        WriteLine("--- tree");
+        for (const TTreeItem& item : items)
+            WriteLine(std::string(2 * static_cast<size_t>(item.Depth), ' ') +
+                      (item.Selected ? "* " : "") + item.Label);
+        WriteLine("--- textures");
+    };
+    hooks.Upload = WriteTextureLine;
+    LoadModelFile({options.Path, options.Number, TreeIndentBytes}, model, hooks);
 }
 
 // Control bytes would break the line structure of the output, so they are shown as \xNN.
@@ -164,10 +165,10 @@ void List(const TOptions& options) {
     WriteLine("prologue: " + EscapeControlBytes(archive.PrologueText));
     for (int32_t i = 0; i < archive.Entries.Count(); ++i) {
         const TMPKDirectoryEntry& entry = archive.Entries.Items(i);
-        WriteLine(Format("%d ", i) + entry.EntryName +
-                  Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize,
-                         entry.Ratio) +
-                  FormatTimeStamp(entry.TimeStampSeconds));
+        WriteLine(
+            Format("%d ", i) + entry.EntryName +
+            Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize, entry.Ratio) +
+            FormatTimeStamp(entry.TimeStampSeconds));
     }
 }
 

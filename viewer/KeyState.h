@@ -9,7 +9,7 @@
 // since the previous query of that key, so a tap between two paints still moves the camera.
 // Plain C++: the tests drive it without a window.
 class TKeyState {
-public:
+  public:
     void KeyDown(int qtKey);
     void KeyUp(int qtKey);
     // Down now, or pressed since the previous query of this key; clears the "pressed since".
@@ -18,7 +18,7 @@ public:
     // A press not yet queried still counts once.
     void ReleaseAll();
 
-private:
+  private:
     struct TKey {
         bool Down = false;
         bool PressedSinceQuery = false;
@@ -31,12 +31,12 @@ private:
 // the tree's selection).
 class TKeyStateFilter : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TKeyStateFilter(TKeyState& keys);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     TKeyState& FKeys;
 };

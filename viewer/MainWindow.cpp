@@ -4,7 +4,7 @@
 #include "DataFolder.h"
 #include "DisplayText.h"
 #include "glWindow.h"
-#include "ModelPath.h"
+#include "LoadPipeline.h"
 #include "NIFFile.h"
 #include "Renderer.h"
 #include "SceneTree.h"
@@ -51,6 +51,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     RunCommand([this] { FormCreate(); });
     // After the view has joined the panel, which appends it to the focus chain.
     SetTabOrder();
+    NameControls();
 }
 
 TForm1::~TForm1() {
@@ -173,6 +174,32 @@ void TForm1::CreateNonVisual() {
     addAction(atnHomeCamera);
 }
 
+void TForm1::NameControls() {
+    // Qt's tools, style sheets and the tests find the controls by these names.
+    setObjectName("Form1");
+    const std::pair<QObject*, const char*> names[] = {
+        {Button1, "Button1"},
+        {edtNum, "edtNum"},
+        {edtFile, "edtFile"},
+        {lblCam, "lblCam"},
+        {Button2, "Button2"},
+        {chkCullFace, "chkCullFace"},
+        {chkTexture, "chkTexture"},
+        {chkSmoothShade, "chkSmoothShade"},
+        {chkWireframe, "chkWireframe"},
+        {tvwNIF, "tvwNIF"},
+        {pnlRender, "pnlRender"},
+        {Memo1, "Memo1"},
+        {Timer1, "Timer1"},
+        {OpenDialog, "OpenDialog"},
+        {atnHomeCamera, "atnHomeCamera"},
+        {glwView, "glwView"},
+    };
+    for (const auto& [control, name] : names)
+        if (control != nullptr)
+            control->setObjectName(name);
+}
+
 void TForm1::SetTabOrder() {
     QWidget* const order[] = {Button1,        Memo1,        tvwNIF,    pnlRender,
                               edtNum,         edtFile,      Button2,   chkCullFace,
@@ -222,6 +249,7 @@ void TForm1::ConnectHandlers() {
     edtFile->installEventFilter(this);
     edtNum->installEventFilter(this);
     edtNum->Edit()->installEventFilter(this);
+    tvwNIF->installEventFilter(this);
     tvwNIF->viewport()->installEventFilter(this);
 }
 
@@ -238,6 +266,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == edtFile && event->type() == QEvent::KeyPress)
         return edtFileKeyPress(static_cast<QKeyEvent*>(event)->key());
+    if (watched == tvwNIF && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Asterisk) {
+        // The view lays out open items recursively, one call per level: opening a chain of
+        // tens of thousands of nodes at once would exhaust the call stack.
+        tvwNIF->expandRecursively(tvwNIF->currentIndex(), MaxExpandDepth);
+        return true;
+    }
     if (watched == tvwNIF->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         tvwNIFClick();
@@ -295,7 +330,7 @@ void TForm1::FormDestroy() {
     FDestroyed = true;
     Timer1->stop();
     // The tree's items and the renderer refer to the model's objects.
-    tvwNIF->clear();
+    ClearTree();
     Model.reset();
     // The textures go while the view's context still exists.
     if (glwView && Textures) {
@@ -331,7 +366,8 @@ void TForm1::glwViewDraw(TglWindow*) {
         lblCam->setText(QString::fromStdString(Camera.Label()));
         lblCam->adjustSize();
         try {
-            FRenderer->DrawSelection(SelectedObject(), Camera, chkTexture->isChecked());
+            FRenderer->DrawSelection(SelectedObject(), Camera, chkTexture->isChecked(),
+                                     SelectedAncestors());
         } catch (...) {
             // The renderer left GL balanced; later paints draw what they can.
             ReportPaintError(ErrorText(std::current_exception()));
@@ -429,65 +465,117 @@ void TForm1::tvwNIFClick() {
 }
 
 void TForm1::LoadModel(const std::string& text) {
-    // 1-2: a path that cannot be opened leaves everything as it was.
-    const std::string path = ResolveModelPath(text, edtNum->Value());
-    std::unique_ptr<TStream> stream = OpenModelStream(path);
-    // 3
-    LogHandler = [this](const std::string& line) { AddLogLine(line); };
-    // 4: the tree's items refer to the objects about to be destroyed, and stay empty should the
-    // read below fail.
-    tvwNIF->clear();
-    Model.reset();
-    FPaintErrorShown = false;
-    // 5-6
-    Model = std::make_unique<TNIFFile>();
-    Model->LoadFromStream(*stream);
-    stream.reset();
-    // 7-8
-    const TNIFNode* preselected = ChoosePreselection(*Model);
-    FillTree(*Model, preselected);
-    // 9-10: textures are looked up next to the text as typed, not the resolved path.
-    const std::string folder = TextureFolder(text);
-    glwView->MakeCurrent();
-    Textures->LoadTextures(*Model, folder);
+    // Lines written before an error must still reach the pane: the batch ends on every way out.
+    TLogBatch batch(*this);
+    TLoadHooks hooks;
+    hooks.Log = [this](const std::string& line) { AddLogLine(line); };
+    hooks.Opened = [this] {
+        // The tree's items refer to the objects about to be destroyed, and stay empty should
+        // the read fail.
+        ClearTree();
+        FPaintErrorShown = false;
+    };
+    hooks.TreeReady = [this](const TNIFFile&, const std::vector<TTreeItem>& items) {
+        FillTree(items);
+        glwView->MakeCurrent();
+        Textures->FreeTextures();
+    };
+    hooks.Upload = [this](const TNiImage& image, const TDDSImage& texture) {
+        Textures->Upload(image, texture);
+    };
+    LoadModelFile({text, edtNum->Value()}, Model, hooks);
 }
 
 void TForm1::AddLogLine(const std::string& text) {
-    Memo1->appendPlainText(DisplayText(text));
+    if (!FPendingLog.isEmpty())
+        FPendingLog += '\n';
+    FPendingLog += DisplayText(text);
+    ++FPendingLogLines;
+    // One widget call per line would dominate the load of a model with many blocks.
+    if (FLogBatches == 0 || FPendingLogLines >= LogBatchLines)
+        FlushLog();
+}
+
+void TForm1::FlushLog() {
+    if (FPendingLogLines == 0)
+        return;
+    Memo1->appendPlainText(FPendingLog);
+    FPendingLog.clear();
+    FPendingLogLines = 0;
+}
+
+TForm1::TLogBatch::TLogBatch(TForm1& form) : Form(form) {
+    ++Form.FLogBatches;
+}
+
+TForm1::TLogBatch::~TLogBatch() {
+    if (--Form.FLogBatches == 0)
+        Form.FlushLog();
 }
 
 // ---- The scene tree ----------------------------------------------------------------------
 
-void TForm1::FillTree(const TNIFFile& model, const TNIFNode* preselected) {
-    const std::vector<TTreeItem> items = BuildTreeItems(model, preselected);
-    tvwNIF->setUpdatesEnabled(false);
-    // Selecting an item would scroll to it, and a tree view scrolls by expanding the item's
-    // parents; the pre-selected item stays where it is, under collapsed parents.
-    const bool autoScroll = tvwNIF->hasAutoScroll();
-    tvwNIF->setAutoScroll(false);
-    tvwNIF->clear();
+void TForm1::FillTree(const std::vector<TTreeItem>& items) {
+    ClearTree();
+    // Items are built detached and inserted at once: a tree attached to its view pays for
+    // every insertion.
     std::vector<QTreeWidgetItem*> path; // the item last added at each depth
+    QTreeWidgetItem* selected = nullptr;
+    QList<QTreeWidgetItem*> topLevel;
     for (const TTreeItem& item : items) {
         path.resize(
             std::clamp<size_t>(static_cast<size_t>(std::max(item.Depth, 0)), 0, path.size()));
-        path.push_back(AddTreeNode(path.empty() ? nullptr : path.back(), item));
+        QTreeWidgetItem* node = NewTreeNode(item);
+        if (path.empty())
+            topLevel.append(node);
+        else
+            path.back()->addChild(node);
+        if (item.Selected)
+            selected = node;
+        path.push_back(node);
     }
+    tvwNIF->setUpdatesEnabled(false);
+    tvwNIF->addTopLevelItems(topLevel);
     if (QTreeWidgetItem* first = tvwNIF->topLevelItem(0))
         first->setExpanded(true);
-    tvwNIF->setAutoScroll(autoScroll);
+    if (selected) {
+        // Selecting an item would scroll to it, and a tree view scrolls by expanding the item's
+        // parents; the pre-selected item stays where it is, under collapsed parents.
+        const bool autoScroll = tvwNIF->hasAutoScroll();
+        tvwNIF->setAutoScroll(false);
+        tvwNIF->setCurrentItem(selected);
+        tvwNIF->setAutoScroll(autoScroll);
+    }
     tvwNIF->setUpdatesEnabled(true);
 }
 
-QTreeWidgetItem* TForm1::AddTreeNode(QTreeWidgetItem* parent, const TTreeItem& item) {
+QTreeWidgetItem* TForm1::NewTreeNode(const TTreeItem& item) {
     auto* node = new QTreeWidgetItem(QStringList{DisplayText(item.Label)});
     node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(item.Object)));
-    if (parent)
-        parent->addChild(node);
-    else
-        tvwNIF->addTopLevelItem(node);
-    if (item.Selected)
-        tvwNIF->setCurrentItem(node);
     return node;
+}
+
+void TForm1::ClearTree() {
+    // QTreeWidgetItem's destructor deletes its children recursively, and taking an item's
+    // children walks their whole subtrees: on a chain of nodes tens of thousands deep the one
+    // exhausts the call stack and the other takes quadratic time. So the items are taken apart
+    // from the bottom, each parent once its children are leaves.
+    const QList<QTreeWidgetItem*> roots = tvwNIF->invisibleRootItem()->takeChildren();
+    for (QTreeWidgetItem* root : roots) {
+        std::vector<std::pair<QTreeWidgetItem*, int>> stack{{root, 0}};
+        while (!stack.empty()) {
+            auto& [item, next] = stack.back();
+            if (next < item->childCount()) {
+                QTreeWidgetItem* child = item->child(next++);
+                stack.emplace_back(child, 0);
+                continue;
+            }
+            for (QTreeWidgetItem* leaf : item->takeChildren())
+                delete leaf;
+            stack.pop_back();
+        }
+        delete root;
+    }
 }
 
 TNIFNode* TForm1::ItemObject(const QTreeWidgetItem* item) {
@@ -499,4 +587,15 @@ TNIFNode* TForm1::ItemObject(const QTreeWidgetItem* item) {
 TNIFNode* TForm1::SelectedObject() const {
     const QList<QTreeWidgetItem*> selected = tvwNIF->selectedItems();
     return selected.isEmpty() ? nullptr : ItemObject(selected.constFirst());
+}
+
+std::vector<const TNIFNode*> TForm1::SelectedAncestors() const {
+    std::vector<const TNIFNode*> ancestors;
+    const QList<QTreeWidgetItem*> selected = tvwNIF->selectedItems();
+    if (selected.isEmpty())
+        return ancestors;
+    for (const QTreeWidgetItem* item = selected.constFirst()->parent(); item; item = item->parent())
+        ancestors.push_back(ItemObject(item));
+    std::reverse(ancestors.begin(), ancestors.end());
+    return ancestors;
 }

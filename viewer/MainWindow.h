@@ -7,6 +7,7 @@
 #include "KeyState.h"
 
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -78,11 +79,14 @@ class TForm1 : public QWidget {
     // The load command (the steps are in the definition). Errors propagate to the caller; the
     // handlers report them.
     void LoadModel(const std::string& text);
+    // Lines reach the log pane at once, or at the end of the load that wrote them.
     void AddLogLine(const std::string& text);
-    void FillTree(const TNIFFile& model, const TNIFNode* preselected);
-    QTreeWidgetItem* AddTreeNode(QTreeWidgetItem* parent, const TTreeItem& item);
+    void FillTree(const std::vector<TTreeItem>& items);
+    void ClearTree();
     // The object behind the tree's selected item, or nullptr when nothing is selected.
     TNIFNode* SelectedObject() const;
+    // The objects of the selected item's parents, the top-level item's first.
+    std::vector<const TNIFNode*> SelectedAncestors() const;
     static TNIFNode* ItemObject(const QTreeWidgetItem* item);
 
     // Handlers. Each catches at its edge and reports through ShowError.
@@ -129,9 +133,26 @@ class TForm1 : public QWidget {
     void CreatePanes();
     void CreateNonVisual();
     void SetTabOrder();
+    void NameControls();
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
+    static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
+    void FlushLog();
+
+    // Holds the log's lines back until the outermost batch ends.
+    class TLogBatch {
+      public:
+        explicit TLogBatch(TForm1& form);
+        ~TLogBatch();
+        TLogBatch(const TLogBatch&) = delete;
+        TLogBatch& operator=(const TLogBatch&) = delete;
+
+      private:
+        TForm1& Form;
+    };
+    static constexpr int LogBatchLines = 20000;
+    static constexpr int MaxExpandDepth = 1000; // levels "*" opens in the tree at once
 
     std::unique_ptr<TSceneRenderer> FRenderer;
     std::unique_ptr<TKeyStateFilter> FKeyFilter;
@@ -140,4 +161,7 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
+    QString FPendingLog;
+    int FPendingLogLines = 0;
+    int FLogBatches = 0;
 };

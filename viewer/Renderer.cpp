@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "GLEntryPoints.h"
 #include "NIFFile.h"
+#include "SceneWalk.h"
 #include "TextureManager.h"
 
 #include <algorithm>
@@ -21,24 +22,11 @@ const GLfloat MaterialColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // Pops on every way out, so an accessor error in a mesh leaves the matrix stack as it was.
 class TMatrixScope {
-public:
+  public:
     TMatrixScope() { PushMatrix(); }
     ~TMatrixScope() { PopMatrix(); }
     TMatrixScope(const TMatrixScope&) = delete;
     TMatrixScope& operator=(const TMatrixScope&) = delete;
-};
-
-class TPathScope {
-public:
-    TPathScope(std::vector<const TNIFNode*>& path, const TNIFNode* object) : FPath(path) {
-        FPath.push_back(object);
-    }
-    ~TPathScope() { FPath.pop_back(); }
-    TPathScope(const TPathScope&) = delete;
-    TPathScope& operator=(const TPathScope&) = delete;
-
-private:
-    std::vector<const TNIFNode*>& FPath;
 };
 
 } // namespace
@@ -90,8 +78,8 @@ void TSceneRenderer::BeginFrame() {
     Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera,
-                                   bool texturing) {
+void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
+                                   std::span<const TNIFNode* const> ancestors) {
     if (selected == nullptr) {
         DrawPlaceholder();
         return;
@@ -107,11 +95,17 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     Lightfv(GL_LIGHT0, GL_POSITION, LightPosition);
     Disable(GL_TEXTURE_2D);
     FVerticesLeft = FVertexBudget;
+    FObjectsLeft = FObjectBudget;
     FFrameCut = false;
-    DrawObject(selected, texturing);
+    FTexturing = texturing;
+    FPlacements.assign(1, TPlacement{});
+    WalkScene(selected, *this, ancestors);
     if (FFrameCut && !FLastFrameCut)
-        FLog(Format("Frame cut short: the selection repeats more than %lld vertices",
-                    static_cast<long long>(FVertexBudget)));
+        FLog(FObjectsLeft < 0
+                 ? Format("Frame cut short: the selection holds more than %lld objects",
+                          static_cast<long long>(FObjectBudget))
+                 : Format("Frame cut short: the selection repeats more than %lld vertices",
+                          static_cast<long long>(FVertexBudget)));
     FLastFrameCut = FFrameCut;
     LogGLError(FLog);
 }
@@ -153,35 +147,51 @@ void TSceneRenderer::DrawAxes(const TCamera& camera) {
     End();
 }
 
-void TSceneRenderer::DrawObject(const TNIFNode* object, bool texturing) {
-    if (object == nullptr)
-        return;
-    // A child link back to an object being drawn would recurse without end.
-    const bool onPath = std::find(FPath.begin(), FPath.end(), object) != FPath.end();
-    TPathScope path(FPath, object);
+TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
+    if (--FObjectsLeft < 0) {
+        FFrameCut = true;
+        return TWalkStep::Stop;
+    }
+    // Placed first, so that Leave always has a placement to take back.
+    TPlacement placement = FPlacements.back();
+    const auto* transformable = dynamic_cast<const TTransformableObject*>(&object);
+    if (transformable != nullptr) {
+        for (int axis = 0; axis < 3; ++axis)
+            placement.Offset[axis] += placement.Scale * transformable->Translation[axis];
+        placement.Scale *= transformable->Scale;
+    }
+    FPlacements.push_back(placement);
+    if (transformable != nullptr)
+        BindTextures(*transformable);
+    if (auto* shape = dynamic_cast<const TNiTriShape*>(&object))
+        DrawPlaced(shape->Data);
+    return TWalkStep::Descend;
+}
+
+void TSceneRenderer::Leave(const TNIFNode&, int) {
+    FPlacements.pop_back();
+}
+
+void TSceneRenderer::BindTextures(const TTransformableObject& object) {
+    for (int32_t i = 0; i < object.PropertyCount(); ++i) {
+        // Every qualifying property binds; the last one's binding stays.
+        auto* property = dynamic_cast<const TNiTexturingProperty*>(object.Properties(i));
+        if (property != nullptr && property->TextureCount > 0)
+            FTextures.BindTexture(property->GetTexture(0)->ImageID);
+    }
+}
+
+// Nodes are placed on the CPU and only a mesh's placement reaches GL's matrix stack, which holds
+// just 32 matrices: a model nests its nodes as deep as it likes.
+void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
+    const TPlacement& placement = FPlacements.back();
     TMatrixScope matrix;
-    if (auto* transformable = dynamic_cast<const TTransformableObject*>(object)) {
-        Translatef(transformable->TranslationX(), transformable->TranslationY(),
-                   transformable->TranslationZ());
-        if (transformable->Scale != 1.0f)
-            Scalef(transformable->Scale, transformable->Scale, transformable->Scale);
-        for (int32_t i = 0; i < transformable->PropertyCount(); ++i) {
-            // Every qualifying property binds; the last one's binding stays.
-            auto* property =
-                dynamic_cast<const TNiTexturingProperty*>(transformable->Properties(i));
-            if (property != nullptr && property->TextureCount > 0)
-                FTextures.BindTexture(property->GetTexture(0)->ImageID);
-        }
-    }
-    if (auto* shape = dynamic_cast<const TNiTriShape*>(object)) {
-        DrawShapeData(shape->Data, texturing);
-        return;
-    }
-    auto* node = dynamic_cast<const TNiNode*>(object);
-    if (node == nullptr || onPath)
-        return;
-    for (int32_t i = 0; i < node->ChildCount(); ++i)
-        DrawObject(node->Children(i), texturing);
+    Translatef(static_cast<GLfloat>(placement.Offset[0]), static_cast<GLfloat>(placement.Offset[1]),
+               static_cast<GLfloat>(placement.Offset[2]));
+    if (placement.Scale != 1.0)
+        Scalef(static_cast<GLfloat>(placement.Scale), static_cast<GLfloat>(placement.Scale),
+               static_cast<GLfloat>(placement.Scale));
+    DrawShapeData(data, FTexturing);
 }
 
 void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {

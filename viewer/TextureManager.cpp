@@ -15,37 +15,40 @@ TTextureManager::TTextureManager(std::function<void(const std::string&)> log)
 
 void TTextureManager::LoadTextures(const TNIFFile& model, const std::string& folder) {
     FreeTextures();
-    bool toldMissing = false;
     const auto log = [this](const std::string& line) {
         if (FLog)
             FLog(line);
     };
-    LoadTextureImages(model, folder, log, [&](const TNiImage& image, const TDDSImage& dds) {
-        // Without the OpenGL 1.3 entry point the compressed pixels cannot reach GL; an entry
-        // without a texture would bind nothing either, so none is made.
-        if (!HasCompressedTexImage2D()) {
-            if (!toldMissing)
-                log("  glCompressedTexImage2D not available: textures not uploaded");
-            toldMissing = true;
-            return;
-        }
-        FTextureList.push_back(TTextureEntry{image.ID, 0});
-        TTextureEntry& entry = FTextureList.back();
-        GenTextures(1, &entry.TextureName);
-        gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
-        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        CompressedTexImage2D(GL_TEXTURE_2D, 0, dds.InternalFormat,
-                             static_cast<GLsizei>(dds.Width), static_cast<GLsizei>(dds.Height), 0,
-                             // The loader refuses levels past the 32-bit signed count GL takes.
-                             static_cast<GLsizei>(dds.PixelSize()), dds.Pixels());
-        LogGLError(FLog);
-    });
+    LoadTextureImages(model, folder, log,
+                      [this](const TNiImage& image, const TDDSImage& dds) { Upload(image, dds); });
+}
+
+void TTextureManager::Upload(const TNiImage& image, const TDDSImage& dds) {
+    // Without the OpenGL 1.3 entry point the compressed pixels cannot reach GL; an entry without
+    // a texture would bind nothing either, so none is made.
+    if (!HasCompressedTexImage2D()) {
+        if (!FToldMissing && FLog)
+            FLog("  glCompressedTexImage2D not available: textures not uploaded");
+        FToldMissing = true;
+        return;
+    }
+    FTextureList.push_back(TTextureEntry{image.ID, 0});
+    TTextureEntry& entry = FTextureList.back();
+    GenTextures(1, &entry.TextureName);
+    gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    CompressedTexImage2D(GL_TEXTURE_2D, 0, dds.InternalFormat, static_cast<GLsizei>(dds.Width),
+                         static_cast<GLsizei>(dds.Height), 0,
+                         // The loader refuses levels past the 32-bit signed count GL takes.
+                         static_cast<GLsizei>(dds.PixelSize()), dds.Pixels());
+    LogGLError(FLog);
 }
 
 void TTextureManager::FreeTextures() {
+    FToldMissing = false;
     for (const TTextureEntry& entry : FTextureList)
         if (entry.TextureName != 0)
             DeleteTextures(1, &entry.TextureName);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+class TDDSImage;
 class TNIFFile;
+class TNiImage;
 
 struct TTextureEntry {
     int32_t ImageID;      // ID of the image block the texture came from
@@ -15,20 +17,23 @@ struct TTextureEntry {
 
 // Every GL call is made with the view's context current on the calling thread.
 class TTextureManager {
-public:
+  public:
     explicit TTextureManager(std::function<void(const std::string&)> log);
 
     // Deletes the current textures, then uploads one per image block of the model whose
     // texture file is found in the folder (a prefix ending in a separator, or empty).
     // A DDS error ends the load; entries made before it stay.
     void LoadTextures(const TNIFFile& model, const std::string& folder);
+    // Makes the texture of one loaded image (a compressed upload) and adds its entry.
+    void Upload(const TNiImage& image, const TDDSImage& dds);
     // Deletes every GL texture of the list and empties it. Idempotent.
     void FreeTextures();
     // Binds the texture of the first entry for the ID; with no entry the binding is kept.
     void BindTexture(int32_t imageID);
     const std::vector<TTextureEntry>& TextureList() const { return FTextureList; }
 
-private:
+  private:
     std::function<void(const std::string&)> FLog;
     std::vector<TTextureEntry> FTextureList;
+    bool FToldMissing = false; // the missing entry point is logged once per load
 };

@@ -3,8 +3,8 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "GLEntryPoints.h"
-#include "Screenshot.h"
 #include "MainWindow.h"
+#include "Screenshot.h"
 
 #include <cstdio>
 #include <string>

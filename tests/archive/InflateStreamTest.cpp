@@ -1,6 +1,6 @@
+#include "InflateStream.h"
 #include "ArchiveTestUtil.h"
 #include "MpkWriter.h"
-#include "InflateStream.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,9 @@
 #include "MPKFile.h"
 #include "ArchiveTestUtil.h"
-#include "MpkWriter.h"
 #include "FineStepMemoryStream.h"
 #include "InflateStream.h"
+#include "MpkWriter.h"
+#include "TempFolder.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -17,18 +18,6 @@ namespace {
 // Each test writes its archives into a folder of its own.
 class ArchiveFolder : public testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        Folder = fs::temp_directory_path() /
-                 ("nifview_archive_" + std::to_string(::getpid()) + "_" + name);
-        fs::create_directories(Folder);
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     std::string Save(const TMpkWriter& writer, const std::string& name = "test.npk") {
         const std::string path = (Folder / name).string();
         writer.SaveToFile(path);
@@ -40,7 +29,8 @@ class ArchiveFolder : public testing::Test {
         return path;
     }
 
-    fs::path Folder;
+    TTempFolder Temp{"nifview-archive"};
+    fs::path Folder = Temp.Path;
 };
 
 std::string Contents(TMemoryStream& stream) {

@@ -1,6 +1,7 @@
 #include "DDSImage.h"
 #include "DdsWriter.h"
 #include "Exceptions.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,22 +50,6 @@ std::string MessageOf(TDDSImage& image, const Bytes& bytes) {
     }
     return "";
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ddstest-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string File(const std::string& name) const { return (Path / name).string(); }
-    std::filesystem::path Path;
-};
 
 } // namespace
 
@@ -308,7 +293,7 @@ TEST(DDSImage, ReadsFromTheStreamPosition) {
 }
 
 TEST(DDSImage, SecondLoadReplacesPixelsAndSize) {
-    TempFolder folder;
+    TTempFolder folder;
     const TDdsDescription big = Description(TDdsFormat::DXT5, 16, 16);
     const TDdsDescription small = Description(TDdsFormat::DXT1, 4, 8);
     const Bytes first = BuildSolidDds(big, {200, 100, 50, 255});
@@ -337,7 +322,7 @@ TEST(DDSImage, SecondLoadReplacesPixelsAndSize) {
 }
 
 TEST(DDSImage, LoadFromFileFailures) {
-    TempFolder folder;
+    TTempFolder folder;
     TDDSImage image;
     const std::string missing = folder.File("missing.dds");
     try {
@@ -346,7 +331,7 @@ TEST(DDSImage, LoadFromFileFailures) {
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message, "Cannot open file " + missing);
     }
-    EXPECT_THROW(image.LoadFromFile(folder.Path.string()), EFOpenError);
+    EXPECT_THROW(image.LoadFromFile(folder.Path), EFOpenError);
 
     // A bad header raises through LoadFromFile as well, and the file is closed afterwards: the
     // descriptor count does not grow over many failing loads.

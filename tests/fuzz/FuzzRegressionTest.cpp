@@ -132,15 +132,13 @@ TEST(FuzzRegression, ModelsEndInAnErrorOrAPartialModel) {
         {"shared subtrees past the tree limit", Concat(V2Header, SharedSubtreeNodes),
          "tree: Scene graph too large: more than 50000 tree items"},
         {"shared subtrees below the tree limit", SharedSubtrees(14, 4),
-         "tree: " + std::to_string(1 + 14 + 14 * 14 + 14 * 14 * 14 + 14 * 14 * 14 * 14) +
-             " items"},
+         "tree: " + std::to_string(1 + 14 + 14 * 14 + 14 * 14 * 14 + 14 * 14 * 14 * 14) + " items"},
         // A 600 KB name under 49000 links to it once asked for 29 GB of labels; 14^4 copies of
         // a 450-byte name are past the label limit too, while staying below the item limit.
         {"long name shared past the label limit", SharedSubtrees(14, 4, std::string(450, 'A')),
          "tree: Scene graph too large: more than 16777216 bytes of tree labels"},
         {"long name shared below the label limit", SharedSubtrees(14, 4, std::string(300, 'A')),
-         "tree: " + std::to_string(1 + 14 + 14 * 14 + 14 * 14 * 14 + 14 * 14 * 14 * 14) +
-             " items"},
+         "tree: " + std::to_string(1 + 14 + 14 * 14 + 14 * 14 * 14 + 14 * 14 * 14 * 14) + " items"},
         {"dangling links over many blocks", DanglingLinks(400000, 100000), "tree: 1 items"},
     };
     for (const auto& c : cases)

@@ -302,6 +302,18 @@ TEST(BuildTreeItems, DeepChainDoesNotExhaustTheStack) {
     EXPECT_EQ(items.back().Depth, MaxTreeItems - 1);
 }
 
+TEST(BuildTreeItems, PrintedIndentationCountsIntoTheLabelBudget) {
+    // Printed two blanks a level, a chain just under the item limit is 2.5 GB of indentation.
+    auto model = Chain(MaxTreeItems - 10);
+    EXPECT_EQ(BuildTreeItems(*model, nullptr, 0).size(), static_cast<size_t>(MaxTreeItems - 10));
+    EXPECT_EQ(MessageOf([&] { BuildTreeItems(*model, nullptr, 2); }),
+              "Scene graph too large: more than " + std::to_string(MaxTreeLabelBytes) +
+                  " bytes of tree labels");
+    // A shallow tree prints in full.
+    auto shallow = Chain(100);
+    EXPECT_EQ(BuildTreeItems(*shallow, nullptr, 2).size(), 100u);
+}
+
 TEST(BuildTreeItems, FillStopsPastTheItemLimit) {
     auto chain = Chain(MaxTreeItems + 1);
     EXPECT_EQ(MessageOf([&] { BuildTreeItems(*chain, nullptr); }),

@@ -3,6 +3,7 @@
 #include "DdsWriter.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,6 @@ std::string ReadAll(const std::string& path) {
     text << file.rdbuf();
     return text.str();
 }
-
-// A file in a fresh temporary folder, removed with the object.
-class TTempFolder {
-  public:
-    TTempFolder() {
-        char pattern[] = "/tmp/nifdumptestXXXXXX";
-        Path = mkdtemp(pattern);
-    }
-    ~TTempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::string path = Path + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::string Path;
-};
 
 // Runs nifdump with the arguments; standard output and error go to files of the folder.
 TRun RunNifDump(const TTempFolder& folder, const std::vector<std::string>& args) {
@@ -357,8 +342,8 @@ TEST(NifDumpArchive, TemplateOpensTheNumberedArchivesFirstEntry) {
     folder.Write("town07.npk", archive.Bytes());
     const TRun run = RunNifDump(folder, {"--number", "7", folder.Path + "/town%d.nif"});
     // The text after "%d" is dropped and ".npk" takes its place.
-    EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "--- tree", "TNiNode\"Scene\" (0 props)",
-                               "--- textures"}));
+    EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "--- tree",
+                               "TNiNode\"Scene\" (0 props)", "--- textures"}));
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -373,11 +358,9 @@ TEST(NifDumpArchive, MissingArchiveFailsWithTheOpenError) {
 
 TEST(NifDumpTextures, LookupRulesAndTextureLines) {
     TTempFolder folder;
-    WriteBytesToFile(folder.Path + "/wood.dds",
-                     BuildSolidDds(Dds(TDdsFormat::DXT1, 8, 8), {}));
-    WriteBytesToFile(folder.Path + "/roof.dds",
-                     BuildSolidDds(Dds(TDdsFormat::DXT3, 4, 8), {}));
-    std::system(("mkdir -p '" + folder.Path + "/sub'").c_str());
+    WriteBytesToFile(folder.Path + "/wood.dds", BuildSolidDds(Dds(TDdsFormat::DXT1, 8, 8), {}));
+    WriteBytesToFile(folder.Path + "/roof.dds", BuildSolidDds(Dds(TDdsFormat::DXT3, 4, 8), {}));
+    folder.Write("sub/");
     WriteBytesToFile(folder.Path + "/sub/grass.dds",
                      BuildSolidDds(Dds(TDdsFormat::DXT5, 16, 4), {}));
     folder.Write("short.dds", std::string(100, 'x'));
@@ -391,11 +374,11 @@ TEST(NifDumpTextures, LookupRulesAndTextureLines) {
     const TRun run = RunNifDump(folder, {folder.Path + "/model%d.npk"});
     const std::string textures = run.Out.substr(run.Out.find("--- textures\n"));
     const std::string& f = folder.Path;
-    EXPECT_EQ(textures, Joined({"--- textures", "Loading texture " + f + "/wood.dds",
-                                "texture 1 8x8 DXT1 32", "Loading texture " + f + "/sub/grass.dds",
-                                "texture 3 16x4 DXT5 64", "Loading texture " + f + "/short.dds",
-                                "  No pixels loaded!  Bad format?",
-                                "Loading texture " + f + "/roof.dds", "texture 6 4x8 DXT3 32"}));
+    EXPECT_EQ(textures,
+              Joined({"--- textures", "Loading texture " + f + "/wood.dds", "texture 1 8x8 DXT1 32",
+                      "Loading texture " + f + "/sub/grass.dds", "texture 3 16x4 DXT5 64",
+                      "Loading texture " + f + "/short.dds", "  No pixels loaded!  Bad format?",
+                      "Loading texture " + f + "/roof.dds", "texture 6 4x8 DXT3 32"}));
     EXPECT_EQ(run.Status, 0);
 }
 
@@ -406,11 +389,13 @@ TEST(NifDumpTextures, BadTextureEndsTheOutputWithItsError) {
     WriteBytesToFile(folder.Path + "/a.dds", BuildSolidDds({}, {}));
     WriteBytesToFile(folder.Path + "/b.dds", BuildSolidDds(bad, {}));
     WriteBytesToFile(folder.Path + "/c.dds", BuildSolidDds({}, {}));
-    const std::string path = folder.Write("model.nif", ModelWithImages({"a.dds", "b.dds", "c.dds"}));
+    const std::string path =
+        folder.Write("model.nif", ModelWithImages({"a.dds", "b.dds", "c.dds"}));
     const TRun run = RunNifDump(folder, {path});
     const std::string textures = run.Out.substr(run.Out.find("--- textures\n"));
-    EXPECT_EQ(textures, Joined({"--- textures", "Loading texture " + folder.Path + "/a.dds",
-                                "texture 1 4x4 DXT1 8", "Loading texture " + folder.Path + "/b.dds"}));
+    EXPECT_EQ(textures,
+              Joined({"--- textures", "Loading texture " + folder.Path + "/a.dds",
+                      "texture 1 4x4 DXT1 8", "Loading texture " + folder.Path + "/b.dds"}));
     EXPECT_EQ(run.Err, "nifdump: DDS header magic not found\n");
     EXPECT_EQ(run.Status, 1);
 }
@@ -426,7 +411,8 @@ TEST(NifDumpList, PrologueAndDirectory) {
     const TRun run = RunNifDump(folder, {"--list", path});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::string compressed = std::to_string(ZlibCompress(std::string(1000, 'a')).size());
-    const int ratio = static_cast<int>(std::nearbyint((1000.0 - std::stoi(compressed)) * 100 / 1000));
+    const int ratio =
+        static_cast<int>(std::nearbyint((1000.0 - std::stoi(compressed)) * 100 / 1000));
     const std::string one = std::to_string(ZlibCompress("x").size());
     EXPECT_EQ(run.Out,
               Joined({std::string("prologue: Town\\x0D\\x0A\\x01\\x7F\xe9"),
@@ -445,4 +431,19 @@ TEST(NifDumpList, NotAnArchive) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "nifdump: Not an MPAK file\n");
     EXPECT_EQ(run.Status, 1);
+}
+
+TEST(NifDump, DeepChainPrintsABoundedTree) {
+    // Just under the tree's item limit; printed in full, its indentation alone is 2.5 GB.
+    constexpr uint32_t Length = 49990;
+    TNifWriter w(2);
+    for (uint32_t i = 0; i < Length; ++i)
+        w.Node({.Name = "nn", .Children = {i + 1}});
+    w.EndOfFile();
+    const TRun run = DumpBytes(w.Bytes());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "nifdump: Scene graph too large: more than 16777216 bytes of tree labels\n");
+    EXPECT_LT(run.Out.size(), 256u << 20);
+    // Every block was still read and logged.
+    EXPECT_NE(run.Out.find("NiNode (49989)\n"), std::string::npos);
 }

@@ -2,11 +2,12 @@
 // the label, the mouse drag and Home; and the application-wide key filter on real key events.
 #include "Camera.h"
 #include "KeyState.h"
+#include "TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
@@ -47,21 +48,23 @@ TEST_P(CameraKeys, OnePollMovesEachPairAtMostOneStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, CameraKeys,
-    testing::Values(TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
-                    TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
-                    TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
-                    TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
-                    TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
-                    TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
-                    TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0},
-                    TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
-                    TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
-                    TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
-                    TKeyCase{"AllSix",
-                             {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
-                              Qt::Key_Left, Qt::Key_Right},
-                             100, 100, -100},
-                    TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
+    testing::Values(
+        TKeyCase{"None", {}, 0, 0, 0}, TKeyCase{"Up", {Qt::Key_Up}, 0, 0, -100},
+        TKeyCase{"Down", {Qt::Key_Down}, 0, 0, 100},
+        TKeyCase{"UpWinsOverDown", {Qt::Key_Down, Qt::Key_Up}, 0, 0, -100},
+        TKeyCase{"PageUp", {Qt::Key_PageUp}, 0, 100, 0},
+        TKeyCase{"PageDown", {Qt::Key_PageDown}, 0, -100, 0},
+        TKeyCase{"PageUpWins", {Qt::Key_PageDown, Qt::Key_PageUp}, 0, 100, 0},
+        TKeyCase{"Right", {Qt::Key_Right}, 100, 0, 0}, TKeyCase{"Left", {Qt::Key_Left}, -100, 0, 0},
+        TKeyCase{"RightWins", {Qt::Key_Left, Qt::Key_Right}, 100, 0, 0},
+        TKeyCase{"PageUpAndRightTogether", {Qt::Key_PageUp, Qt::Key_Right}, 100, 100, 0},
+        TKeyCase{"AllSix",
+                 {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Left,
+                  Qt::Key_Right},
+                 100,
+                 100,
+                 -100},
+        TKeyCase{"OtherKeysIgnored", {Qt::Key_Home, Qt::Key_A}, 0, 0, 0}),
     [](const testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
 
 TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
@@ -153,8 +156,8 @@ TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
 // missing.
 bool UseCommaLocale(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
         return false;
     setenv("LOCPATH", folder.c_str(), 1);
@@ -162,7 +165,8 @@ bool UseCommaLocale(const std::filesystem::path& folder) {
 }
 
 TEST(CameraLabel, UsesPointWhateverTheLocale) {
-    const auto folder = std::filesystem::temp_directory_path() / "nifview_camera_locale";
+    const TTempFolder locales("nifview-camera-locale");
+    const std::filesystem::path folder = locales.Path;
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!UseCommaLocale(folder))
         GTEST_SKIP() << "no locale with a decimal comma can be built here";
@@ -174,7 +178,6 @@ TEST(CameraLabel, UsesPointWhateverTheLocale) {
     EXPECT_EQ(camera.Label(), "12.50,2000.00");
     std::setlocale(LC_NUMERIC, previous.c_str());
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(CameraMouse, DragOfTenRightAndFiveDownTurnsByTwoAndOneDegrees) {
@@ -236,15 +239,15 @@ TEST(CameraHome, ResetsPositionAndAnglesButNotTheMouse) {
 
 // A window that records the key events that reach it.
 class TKeyWindow : public QWindow {
-public:
+  public:
     std::vector<int> Pressed;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override { Pressed.push_back(event->key()); }
 };
 
 class KeyStateFilterTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { qApp->installEventFilter(&Filter); }
     void TearDown() override { qApp->removeEventFilter(&Filter); }
     void Send(QObject* receiver, QEvent::Type type, int key, bool autoRepeat = false) {

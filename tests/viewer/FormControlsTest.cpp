@@ -74,6 +74,30 @@ TEST_F(TFormTest, ControlsSitAtTheirPlaces) {
     EXPECT_GE(Form->lblCam->width(), Form->lblCam->fontMetrics().horizontalAdvance("lblCam"));
 }
 
+TEST_F(TFormTest, ControlsCarryTheirNamesAsObjectNames) {
+    EXPECT_EQ(Form->objectName(), "Form1");
+    const std::pair<QObject*, const char*> controls[] = {
+        {Form->Button1, "Button1"},
+        {Form->edtNum, "edtNum"},
+        {Form->edtFile, "edtFile"},
+        {Form->lblCam, "lblCam"},
+        {Form->Button2, "Button2"},
+        {Form->chkCullFace, "chkCullFace"},
+        {Form->chkTexture, "chkTexture"},
+        {Form->chkSmoothShade, "chkSmoothShade"},
+        {Form->chkWireframe, "chkWireframe"},
+        {Form->tvwNIF, "tvwNIF"},
+        {Form->pnlRender, "pnlRender"},
+        {Form->Memo1, "Memo1"},
+        {Form->Timer1, "Timer1"},
+        {Form->OpenDialog, "OpenDialog"},
+        {Form->atnHomeCamera, "atnHomeCamera"},
+        {Form->glwView, "glwView"},
+    };
+    for (const auto& [control, name] : controls)
+        EXPECT_EQ(Form->findChild<QObject*>(name), control) << name;
+}
+
 TEST_F(TFormTest, ControlsHaveTheirCaptionsAndInitialValues) {
     EXPECT_EQ(Form->windowTitle(), "Form1");
     EXPECT_EQ(Form->pos(), QPoint(222, 107));

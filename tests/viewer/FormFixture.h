@@ -2,8 +2,8 @@
 // showing a message box, and model files written into a temporary folder.
 #pragma once
 
-#include "NifWriter.h"
 #include "MainWindow.h"
+#include "NifWriter.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>

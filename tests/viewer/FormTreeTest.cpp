@@ -2,8 +2,12 @@
 // pre-selection by the switch rule, and the object behind each item.
 #include "FormFixture.h"
 
+#include "glWindow.h"
 #include "NIFFile.h"
+#include "SceneTree.h"
 
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -161,4 +165,63 @@ TEST_F(TFormTest, SelectionIsWhatTheViewDraws) {
     EXPECT_EQ(Form->SelectedObject(), Form->Model->Items(1));
     Form->tvwNIF->clearSelection();
     EXPECT_EQ(Form->SelectedObject(), nullptr);
+}
+
+TEST_F(TFormTest, DeepChainLoadsFillsPaintsAndGoesAgain) {
+    // Just under the item limit, and far deeper than a call stack takes one frame per level.
+    constexpr uint32_t Length = MaxTreeItems - 10;
+    TNifWriter writer(2);
+    for (uint32_t i = 0; i < Length; ++i)
+        writer.Node({.Name = "nn", .Children = {i + 1}});
+    writer.EndOfFile();
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("chain.nif", writer.Bytes()));
+    ASSERT_EQ(Errors, std::vector<std::string>{});
+    int depth = 0;
+    QTreeWidgetItem* deepest = Form->tvwNIF->topLevelItem(0);
+    ASSERT_NE(deepest, nullptr);
+    while (deepest->childCount() > 0) {
+        deepest = deepest->child(0);
+        ++depth;
+    }
+    EXPECT_EQ(depth, static_cast<int>(Length) - 1);
+    Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0));
+    Form->glwView->Paint();
+    // Selected without opening its parents: its tree ancestors are the whole chain.
+    Form->tvwNIF->setAutoScroll(false);
+    Form->tvwNIF->setCurrentItem(deepest);
+    Form->glwView->Paint();
+    // "*" opens everything below the current item; the view lays out open levels recursively.
+    Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0));
+    QTest::keyClick(Form->tvwNIF, Qt::Key_Asterisk);
+    EXPECT_TRUE(Form->tvwNIF->topLevelItem(0)->child(0)->child(0)->isExpanded());
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+    // The next load takes the deep tree apart.
+    EnterPath(WriteFile("single.nif", SingleNodeModel("single")));
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{"TNiNode\"single\" (0 props)"});
+}
+
+TEST_F(TFormTest, PreselectionLinkingBackToTheRootPaintsWhatTheTreeShows) {
+    // The pre-selected node links back to the root many times, and the root also holds a chain
+    // whose nodes each link twice to the next. The tree shows the back links as leaves; a paint
+    // that opened the root again at each of them would walk 10,000 times 2^14 objects.
+    TNifWriter writer(2);
+    std::vector<uint32_t> backLinks(10000, 0);
+    writer.Node({.Name = "Scene", .Children = {1, 3}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.Node({.Name = "visible", .Children = backLinks});
+    constexpr uint32_t Doublings = 14;
+    for (uint32_t i = 0; i < Doublings; ++i)
+        writer.Node({.Name = "twice", .Children = {4 + i, 4 + i}});
+    writer.Node({.Name = "end"});
+    writer.EndOfFile();
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("backlinks.nif", writer.Bytes()));
+    ASSERT_EQ(Errors, std::vector<std::string>{});
+    ASSERT_NE(Form->SelectedObject(), nullptr);
+    Form->glwView->Paint();
+    EXPECT_EQ(MemoText().find("Frame cut short"), std::string::npos);
+    EXPECT_EQ(Errors, std::vector<std::string>{});
 }

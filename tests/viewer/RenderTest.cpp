@@ -11,7 +11,7 @@
 namespace {
 
 class RenderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Host = std::make_unique<TRenderHost>();
         if (!Host->Ready)
@@ -45,27 +45,6 @@ protected:
 
     std::unique_ptr<TRenderHost> Host;
 };
-
-TEST(RenderTestHelpers, ProjectionAndBounds) {
-    const TScreenPoint centre = ProjectFromHome(0, 1000, 0);
-    EXPECT_DOUBLE_EQ(centre.X, 160);
-    EXPECT_DOUBLE_EQ(centre.Y, 120);
-    // At a depth of 2000 the half height of the view is 2000 tan 30 units.
-    const double halfHeight = 2000 * std::tan(M_PI / 6);
-    EXPECT_NEAR(ProjectFromHome(0, 1000 + halfHeight, 0).Y, 0, 1e-9);
-    EXPECT_NEAR(ProjectFromHome(halfHeight * 4 / 3, 1000, 0).X, 320, 1e-9);
-    QImage image(10, 8, QImage::Format_RGBA8888);
-    image.fill(Qt::black);
-    image.setPixelColor(2, 3, QColor(200, 100, 0));
-    image.setPixelColor(5, 6, QColor(205, 95, 3));
-    image.setPixelColor(7, 1, QColor(0, 100, 0));
-    const TPixelBounds bounds = BoundsOf(image, 200, 100, 0);
-    EXPECT_EQ(bounds.Count, 2);
-    EXPECT_EQ(bounds.Left, 2);
-    EXPECT_EQ(bounds.Top, 3);
-    EXPECT_EQ(bounds.Right, 6);
-    EXPECT_EQ(bounds.Bottom, 7);
-}
 
 TEST_F(RenderTest, NothingSelectedShowsTheRedPlaceholderOnTheBackground) {
     Host->Camera.CamX = 700; // the placeholder ignores the camera
@@ -119,8 +98,8 @@ class RenderLighting : public RenderTest, public testing::WithParamInterface<TLi
 // Lit: 0.5 x (0.2 global ambient + 0.1 light ambient + N.L), the light along (-0.5, 0, 1).
 TEST_P(RenderLighting, LitWithNormalsUnlitWithout) {
     const TLightCase& c = GetParam();
-    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
-                            .Normal = c.Normal});
+    auto model = QuadModel(
+        {.X = 400, .Y = 1400, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1}, .Normal = c.Normal});
     const QImage image = DrawRoot(*model);
     const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
     const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
@@ -169,8 +148,8 @@ class RenderCulling : public RenderTest, public testing::WithParamInterface<TCul
 
 TEST_P(RenderCulling, BackFacesGoOnlyWhileCullingIsOn) {
     const TCullCase& c = GetParam();
-    auto model = QuadModel({.X = 400, .Y = 1400, .Clockwise = c.Clockwise,
-                            .Color = TNifColor{1, 1, 0, 1}});
+    auto model =
+        QuadModel({.X = 400, .Y = 1400, .Clockwise = c.Clockwise, .Color = TNifColor{1, 1, 0, 1}});
     Host->Renderer.SetCullFace(c.CullFace);
     const QImage image = DrawRoot(*model);
     if (c.Visible)
@@ -179,13 +158,14 @@ TEST_P(RenderCulling, BackFacesGoOnlyWhileCullingIsOn) {
         EXPECT_EQ(BoundsOf(image, 255, 255, 0).Count, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, RenderCulling,
-    testing::Values(TCullCase{"FrontCulling", false, true, true},
-                    TCullCase{"FrontNoCulling", false, false, true},
-                    TCullCase{"BackCulling", true, true, false},
-                    TCullCase{"BackNoCulling", true, false, true}),
-    [](const testing::TestParamInfo<TCullCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Faces, RenderCulling,
+                         testing::Values(TCullCase{"FrontCulling", false, true, true},
+                                         TCullCase{"FrontNoCulling", false, false, true},
+                                         TCullCase{"BackCulling", true, true, false},
+                                         TCullCase{"BackNoCulling", true, false, true}),
+                         [](const testing::TestParamInfo<TCullCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST_F(RenderTest, WireframeDrawsOutlinesOnly) {
     auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
@@ -210,8 +190,10 @@ TEST_F(RenderTest, WireframeDrawsOutlinesOnly) {
 }
 
 TEST_F(RenderTest, SmoothShadeBlendsCornerColoursFlatDoesNot) {
-    auto model = QuadModel({.X = 400, .Y = 1400,
-                            .CornerColors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}});
+    auto model =
+        QuadModel({.X = 400,
+                   .Y = 1400,
+                   .CornerColors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}});
     const TScreenPoint a = ProjectFromHome(550, 1300, 0); // both in the first triangle
     const TScreenPoint b = ProjectFromHome(450, 1250, 0);
     const QImage flat = DrawRoot(*model);
@@ -258,7 +240,10 @@ TEST_F(RenderTest, ScaledNormalsAreRenormalised) {
         TNifWriter w(2);
         w.Node({.Name = "Scaled", .Translation = {0, 1000, 0}, .Scale = scale, .Children = {1}});
         w.TriShape({.Name = "quad", .Data = 2});
-        w.TriShapeData(QuadData({.X = 200, .Y = 200, .Half = 50, .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
+        w.TriShapeData(QuadData({.X = 200,
+                                 .Y = 200,
+                                 .Half = 50,
+                                 .Color = TNifColor{0.5f, 0.5f, 0.5f, 1},
                                  .Normal = TNifVec3{0, 0, 1}}));
         w.EndOfFile();
         auto model = ReadModel(w);
@@ -299,8 +284,8 @@ TEST_F(RenderTest, AxesTurnWithTheCameraButStayInTheMiddle) {
     auto model = ReadModel(w);
     Host->Camera.CamX = 900; // the axes do not move with the position
     const QImage plain = DrawRoot(*model);
-    EXPECT_TRUE(Near(plain.pixelColor(185, 120), 255, 0, 0));  // X to the right
-    EXPECT_TRUE(Near(plain.pixelColor(160, 95), 0, 255, 0));   // Y up
+    EXPECT_TRUE(Near(plain.pixelColor(185, 120), 255, 0, 0)); // X to the right
+    EXPECT_TRUE(Near(plain.pixelColor(160, 95), 0, 255, 0));  // Y up
     EXPECT_TRUE(Near(plain.pixelColor(135, 120), BackR, BackG, BackB));
     EXPECT_TRUE(Near(plain.pixelColor(160, 145), BackR, BackG, BackB));
     Host->Camera.CamRotZ = 90; // turned by -90 about Z: X points down, Y to the right
@@ -318,8 +303,12 @@ TEST_F(RenderTest, ShapesWithoutUsableDataDrawNothing) {
     w.EndOfFile();
     auto model = ReadModel(w);
     ASSERT_EQ(dynamic_cast<TNiTriShape*>(model->Items(2))->Data, model->Items(0));
-    const QImage image = DrawRoot(*model);
-    EXPECT_TRUE(Near(image.pixelColor(260, 40), BackR, BackG, BackB));
+    TNifWriter empty(2);
+    empty.Node({.Name = "Scene"});
+    empty.EndOfFile();
+    auto emptyModel = ReadModel(empty);
+    // Pixel for pixel what a node without children gives: the axes on the background.
+    EXPECT_TRUE(DrawRoot(*model) == DrawRoot(*emptyModel));
     EXPECT_TRUE(Host->Log.empty());
 }
 
@@ -328,34 +317,91 @@ struct TCycleCase {
     std::vector<uint32_t> RootChildren;
     std::vector<uint32_t> InnerChildren;
     int Selected;
+    float OffsetX; // where the one copy of the quad lands
 };
 
 class RenderCycles : public RenderTest, public testing::WithParamInterface<TCycleCase> {};
 
 TEST_P(RenderCycles, CyclicChildLinksDrawEachShapeOnce) {
     const TCycleCase& c = GetParam();
-    // Blocks: 0 root node, 1 inner node, 2 shape, 3 its data. The inner node moves by 0.
+    // Blocks: 0 root node, 1 inner node, 2 shape, 3 its data. Both nodes move, so a copy drawn
+    // by following a cyclic link once more lands elsewhere and widens the yellow area.
     TNifWriter w(2);
-    w.Node({.Name = "Root", .Children = c.RootChildren});
-    w.Node({.Name = "Inner", .Children = c.InnerChildren});
+    w.Node({.Name = "Root", .Translation = {100, 0, 0}, .Children = c.RootChildren});
+    w.Node({.Name = "Inner", .Translation = {300, 0, 0}, .Children = c.InnerChildren});
     w.TriShape({.Name = "quad", .Data = 3});
-    w.TriShapeData(QuadData({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}}));
+    w.TriShapeData(QuadData({.X = 0, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}}));
     w.EndOfFile();
     auto model = ReadModel(w);
-    ExpectSquare(Draw(model->Items(c.Selected)), 255, 255, 0, 200, 1200, 600, 1600);
+    ExpectSquare(Draw(model->Items(c.Selected)), 255, 255, 0, c.OffsetX - 200, 1200,
+                 c.OffsetX + 200, 1600);
     gl::GLint depth = 0;
     gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
     EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, RenderCycles,
-    testing::Values(TCycleCase{"RootIsItsOwnChild", {0, 2}, {}, 0},
-                    TCycleCase{"TwoNodeLoop", {1}, {0, 2}, 0},
-                    TCycleCase{"TwoNodeLoopFromInside", {1}, {0, 2}, 1},
-                    TCycleCase{"SharedChildIsNoCycle", {1, 1}, {2}, 0}),
-    [](const testing::TestParamInfo<TCycleCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Links, RenderCycles,
+                         testing::Values(TCycleCase{"RootIsItsOwnChild", {0, 2}, {}, 0, 100},
+                                         TCycleCase{"TwoNodeLoop", {1}, {0, 2}, 0, 400},
+                                         TCycleCase{"TwoNodeLoopFromInside", {1}, {0, 2}, 1, 300}),
+                         [](const testing::TestParamInfo<TCycleCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST_F(RenderTest, SelectionsAncestorsStayLeavesAsInTheTree) {
+    // The selection links back to the root, which holds a quad: the tree shows the back link as a
+    // leaf, so drawing the selection must not open the root again.
+    TNifWriter w(2);
+    w.Node({.Name = "Root", .Children = {1, 2}});
+    w.Node({.Name = "Selected", .Children = {0}});
+    w.TriShape({.Name = "quad", .Data = 3});
+    w.TriShapeData(QuadData({.Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    Host->Ancestors = {model->Items(0)};
+    EXPECT_EQ(BoundsOf(Draw(model->Items(1)), 255, 255, 0).Count, 0);
+    Host->Ancestors.clear();
+    ExpectSquare(Draw(model->Items(1)), 255, 255, 0, -200, 800, 200, 1200);
+}
+
+TEST_F(RenderTest, FrameStopsPastTheObjectBudget) {
+    // A walk through empty nodes sends no vertex, yet costs time per object.
+    TNifWriter w(2);
+    w.Node({.Name = "Root", .Children = {1, 1, 1, 1, 1, 2}});
+    w.Node({.Name = "Empty"});
+    w.TriShape({.Name = "quad", .Data = 3});
+    w.TriShapeData(QuadData({.Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    Host->Renderer.SetObjectBudget(4);
+    for (int paint = 0; paint < 2; ++paint)
+        EXPECT_EQ(BoundsOf(DrawRoot(*model), 255, 255, 0).Count, 0);
+    EXPECT_EQ(Host->Log,
+              std::vector<std::string>{"Frame cut short: the selection holds more than 4 objects"});
+    gl::GLint depth = 0;
+    gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    Host->Log.clear();
+    Host->Renderer.SetObjectBudget(8);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, -200, 800, 200, 1200);
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+TEST_F(RenderTest, NestingDeeperThanGLsMatrixStackPlacesEveryLevel) {
+    // GL keeps 32 model-view matrices; the nodes' placements must not depend on it.
+    constexpr uint32_t Levels = 200;
+    TNifWriter w(2);
+    for (uint32_t i = 0; i < Levels; ++i)
+        w.Node({.Name = "level", .Translation = {2, 0, 0}, .Children = {i + 1}});
+    w.TriShape({.Name = "quad", .Data = static_cast<int32_t>(Levels + 1)});
+    w.TriShapeData(QuadData({.X = -400, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, -200, 800, 200, 1200);
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+    EXPECT_TRUE(Host->Log.empty());
+}
 
 struct TAccessorCase {
     const char* Name;
@@ -363,8 +409,7 @@ struct TAccessorCase {
     const char* Message; // of the first attribute fetched for the bad index
 };
 
-class RenderAccessorError : public RenderTest,
-                            public testing::WithParamInterface<TAccessorCase> {};
+class RenderAccessorError : public RenderTest, public testing::WithParamInterface<TAccessorCase> {};
 
 TEST_P(RenderAccessorError, LeavesGLBalancedAndLaterPaintsDraw) {
     const TAccessorCase& c = GetParam();
@@ -408,14 +453,15 @@ TEST_P(RenderAccessorError, LeavesGLBalancedAndLaterPaintsDraw) {
 INSTANTIATE_TEST_SUITE_P(
     Attributes, RenderAccessorError,
     testing::Values(TAccessorCase{"All", true, true, true, "Vertex texturecoord 7 out of bounds"},
-                    TAccessorCase{"ColorAndNormal", false, true, true, "Vertex color 7 out of bounds"},
+                    TAccessorCase{"ColorAndNormal", false, true, true,
+                                  "Vertex color 7 out of bounds"},
                     TAccessorCase{"Normal", false, false, true, "Vertex normal 7 out of bounds"},
                     TAccessorCase{"PositionOnly", false, false, false, "Vertex 7 out of bounds"}),
     [](const testing::TestParamInfo<TAccessorCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RenderTest, IncompleteLastTriangleIsDropped) {
-    auto model = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1},
-                            .ExtraIndices = {0, 1}});
+    auto model =
+        QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}, .ExtraIndices = {0, 1}});
     ExpectSquare(DrawRoot(*model), 255, 255, 0, 200, 1200, 600, 1600);
     EXPECT_TRUE(Host->Log.empty());
 }

@@ -4,12 +4,12 @@
 
 #include "Camera.h"
 #include "GLEntryPoints.h"
+#include "glWindow.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
 #include "Renderer.h"
 #include "Stream.h"
 #include "TextureManager.h"
-#include "glWindow.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,6 +32,7 @@ struct TRenderHost {
     TSceneRenderer Renderer{Textures, [this](const std::string& line) { Log.push_back(line); }};
     TCamera Camera;
     const TNIFNode* Selected = nullptr;
+    std::vector<const TNIFNode*> Ancestors; // of Selected, as the tree holds it
     bool Texturing = true;
     std::unique_ptr<QWidget> Form = std::make_unique<QWidget>();
     TglWindow* View = new TglWindow(Form.get());
@@ -42,14 +43,15 @@ struct TRenderHost {
         Form->resize(Width, Height);
         View->setGeometry(0, 0, Width, Height);
         View->SetColorDepth(c16bits);
-        View->SetWindowFlags({wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
+        View->SetWindowFlags(
+            {wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
         View->OnInit = [this](TglWindow*) { Renderer.Init(); };
         View->OnResize = [this](TglWindow* view) {
             Renderer.Resize(view->ClientWidth(), view->ClientHeight());
         };
         View->OnDraw = [this](TglWindow*) {
             Renderer.BeginFrame();
-            Renderer.DrawSelection(Selected, Camera, Texturing);
+            Renderer.DrawSelection(Selected, Camera, Texturing, Ancestors);
         };
         View->InitGL();
         Form->show();

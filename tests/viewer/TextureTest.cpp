@@ -4,6 +4,7 @@
 
 #include "DdsWriter.h"
 #include "Exceptions.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,13 +24,8 @@ gl::GLuint BoundTexture() {
 }
 
 class TextureTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        static int run = 0;
-        Dir = std::filesystem::temp_directory_path() /
-              ("nifview_texture_test_" + std::to_string(getpid()) + "_" + std::to_string(++run));
-        std::filesystem::create_directories(Dir);
-        Folder = Dir.string() + "/";
         Host = std::make_unique<TRenderHost>();
         if (!Host->Ready)
             GTEST_SKIP() << "no exposed GL view on this display";
@@ -37,10 +33,7 @@ protected:
         WriteDds("orange.dds", Orange);
         WriteDds("sky.dds", Sky);
     }
-    void TearDown() override {
-        Host.reset();
-        std::filesystem::remove_all(Dir);
-    }
+    void TearDown() override { Host.reset(); }
 
     void WriteDds(const std::string& name, TDdsColor color, uint32_t width = 8,
                   uint32_t height = 8) {
@@ -52,8 +45,8 @@ protected:
     void Load(const TNIFFile& model) { Host->Textures.LoadTextures(model, Folder); }
     const std::vector<TTextureEntry>& List() const { return Host->Textures.TextureList(); }
 
-    std::filesystem::path Dir;
-    std::string Folder;
+    TTempFolder Dir{"nifview-texture"};
+    std::string Folder = Dir.Folder();
     std::unique_ptr<TRenderHost> Host;
 };
 
@@ -69,7 +62,7 @@ std::unique_ptr<TNIFFile> ImagesModel(const std::vector<std::string>& files) {
 
 TEST_F(TextureTest, OneCompressedTexturePerImageWhoseFileLoads) {
     WriteDds("short.dds", Orange);
-    std::filesystem::resize_file(Dir / "short.dds", 100);
+    std::filesystem::resize_file(Dir.File("short.dds"), 100);
     auto model = ImagesModel({"orange.dds", "missing.dds", "short.dds", "sky"});
     Load(*model);
     ASSERT_EQ(List().size(), 2u);
@@ -78,9 +71,9 @@ TEST_F(TextureTest, OneCompressedTexturePerImageWhoseFileLoads) {
     EXPECT_NE(List()[0].TextureName, 0u);
     EXPECT_NE(List()[1].TextureName, List()[0].TextureName);
     EXPECT_EQ(Host->Log, (std::vector<std::string>{"Loading texture " + Folder + "orange.dds",
-                                                  "Loading texture " + Folder + "short.dds",
-                                                  "  No pixels loaded!  Bad format?",
-                                                  "Loading texture " + Folder + "sky.dds"}));
+                                                   "Loading texture " + Folder + "short.dds",
+                                                   "  No pixels loaded!  Bad format?",
+                                                   "Loading texture " + Folder + "sky.dds"}));
     // The texture created last stays bound; its one level holds the DXT1 blocks as they are.
     EXPECT_EQ(BoundTexture(), List()[1].TextureName);
     gl::GLint format = 0, width = 0, height = 0, compressed = 0, size = 0;
@@ -173,10 +166,10 @@ TEST_F(TextureTest, WithoutCompressedUploadsNothingIsUploadedAndTheLogSaysSoOnce
     ASSERT_TRUE(gl::HasCompressedTexImage2D());
     EXPECT_TRUE(List().empty());
     EXPECT_FALSE(gl::IsTexture(previous));
-    EXPECT_EQ(Host->Log,
-              (std::vector<std::string>{"Loading texture " + Folder + "orange.dds",
-                                        "  glCompressedTexImage2D not available: textures not uploaded",
-                                        "Loading texture " + Folder + "sky.dds"}));
+    EXPECT_EQ(Host->Log, (std::vector<std::string>{
+                             "Loading texture " + Folder + "orange.dds",
+                             "  glCompressedTexImage2D not available: textures not uploaded",
+                             "Loading texture " + Folder + "sky.dds"}));
     // The next load, with the entry point back, says nothing of it.
     Host->Log.clear();
     Load(*model);
@@ -199,8 +192,8 @@ TEST_F(TextureTest, GLErrorOfAnUploadIsLogged) {
     auto model = ImagesModel({"odd.dds", "orange.dds"});
     Load(*model);
     EXPECT_EQ(Host->Log, (std::vector<std::string>{"Loading texture " + Folder + "odd.dds",
-                                                  gl::ErrorString(gl::GL_INVALID_VALUE),
-                                                  "Loading texture " + Folder + "orange.dds"}));
+                                                   gl::ErrorString(gl::GL_INVALID_VALUE),
+                                                   "Loading texture " + Folder + "orange.dds"}));
     EXPECT_EQ(List().size(), 2u);
 }
 
@@ -236,13 +229,13 @@ std::unique_ptr<TNIFFile> TexturedModel(const TTexturedScene& scene) {
     empty.Slots[1] = TNifTextureSlot{.SlotByte = 2};
     TNifTexturingProperty slotOneOnly;
     slotOneOnly.Slots[1] = TNifTextureSlot{.ImageID = 8};
-    w.TexturingProperty(orange);      // 3
-    w.TexturingProperty(sky);         // 4
-    w.TexturingProperty(empty);       // 5
-    w.MaterialProperty({});           // 6
+    w.TexturingProperty(orange);         // 3
+    w.TexturingProperty(sky);            // 4
+    w.TexturingProperty(empty);          // 5
+    w.MaterialProperty({});              // 6
     w.Image({.FileName = "orange.dds"}); // 7
     w.Image({.FileName = "sky.dds"});    // 8
-    w.TexturingProperty(slotOneOnly); // 9: slot 0 absent, so it names image 0
+    w.TexturingProperty(slotOneOnly);    // 9: slot 0 absent, so it names image 0
     w.EndOfFile();
     return ReadModel(w);
 }
@@ -275,14 +268,14 @@ const TDdsColor White{255, 255, 255, 255};
 
 INSTANTIATE_TEST_SUITE_P(
     Properties, TexturedQuad,
-    testing::Values(
-        TTexturedCase{"ShapeProperty", {{}, {3}}, true, Orange},
-        TTexturedCase{"TexturingOff", {{}, {3}}, false, White},
-        TTexturedCase{"LastQualifyingWins", {{}, {3, 4}}, true, Sky},
-        TTexturedCase{"EmptyAndOtherPropertiesPassedOver", {{}, {3, 5, 6}}, true, Orange},
-        TTexturedCase{"NodePropertyServesItsShapes", {{3}, {}}, true, Orange},
-        TTexturedCase{"ShapeOverridesNode", {{4}, {3}}, true, Orange},
-        TTexturedCase{"UnknownImageKeepsTheBinding", {{}, {3, 9}}, true, Orange}),
+    testing::Values(TTexturedCase{"ShapeProperty", {{}, {3}}, true, Orange},
+                    TTexturedCase{"TexturingOff", {{}, {3}}, false, White},
+                    TTexturedCase{"LastQualifyingWins", {{}, {3, 4}}, true, Sky},
+                    TTexturedCase{
+                        "EmptyAndOtherPropertiesPassedOver", {{}, {3, 5, 6}}, true, Orange},
+                    TTexturedCase{"NodePropertyServesItsShapes", {{3}, {}}, true, Orange},
+                    TTexturedCase{"ShapeOverridesNode", {{4}, {3}}, true, Orange},
+                    TTexturedCase{"UnknownImageKeepsTheBinding", {{}, {3, 9}}, true, Orange}),
     [](const testing::TestParamInfo<TTexturedCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

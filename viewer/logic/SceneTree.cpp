@@ -2,8 +2,7 @@
 
 #include "Exceptions.h"
 #include "Format.h"
-
-#include <unordered_set>
+#include "SceneWalk.h"
 
 std::string TreeLabel(const TNIFNode& object) {
     std::string label = object.ClassName();
@@ -38,56 +37,43 @@ TNIFNode* ChoosePreselection(const TNIFFile& model) {
     return nullptr;
 }
 
-std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected) {
-    std::vector<TTreeItem> items;
-    TNiNode* root = model.Root();
-    if (root == nullptr)
-        return items;
+namespace {
 
-    // An explicit stack instead of recursion, so a deep chain of nodes cannot exhaust the call
-    // stack. Each frame is a node whose children are being added; path holds the nodes of the
-    // frames, i.e. the current path from the root.
-    struct TFrame {
-        const TNiNode* Node;
-        int32_t NextChild;
-    };
-    std::vector<TFrame> stack;
-    std::unordered_set<const TNIFNode*> path;
+class TTreeFill : public TSceneVisitor {
+  public:
+    explicit TTreeFill(int indentBytes) : IndentBytes(indentBytes) {}
 
-    size_t labelBytes = 0;
-    auto add = [&](TNIFNode* object, int depth) {
-        if (items.size() >= static_cast<size_t>(MaxTreeItems))
+    TWalkStep Enter(const TNIFNode& object, int depth, bool) override {
+        if (Items.size() >= static_cast<size_t>(MaxTreeItems))
             throw Exception(Format("Scene graph too large: more than %d tree items", MaxTreeItems));
-        std::string label = TreeLabel(*object);
-        labelBytes += label.size();
-        if (labelBytes > static_cast<size_t>(MaxTreeLabelBytes))
+        std::string label = TreeLabel(object);
+        LabelBytes += label.size() + static_cast<size_t>(IndentBytes) * static_cast<size_t>(depth);
+        if (LabelBytes > static_cast<size_t>(MaxTreeLabelBytes))
             throw Exception(Format("Scene graph too large: more than %d bytes of tree labels",
                                    MaxTreeLabelBytes));
-        items.push_back({object, depth, false, std::move(label)});
-        auto* node = dynamic_cast<const TNiNode*>(object);
-        if (node != nullptr && path.insert(node).second)
-            stack.push_back({node, 0});
-    };
-
-    add(root, 0);
-    while (!stack.empty()) {
-        TFrame& frame = stack.back();
-        if (frame.NextChild >= frame.Node->ChildCount()) {
-            path.erase(frame.Node);
-            stack.pop_back();
-            continue;
-        }
-        TNIFNode* child = frame.Node->Children(frame.NextChild++);
-        const int depth = static_cast<int>(stack.size());
-        if (child != nullptr)
-            add(child, depth); // may grow the stack: frame is not used afterwards
+        Items.push_back({const_cast<TNIFNode*>(&object), depth, false, std::move(label)});
+        return TWalkStep::Descend;
     }
 
+    std::vector<TTreeItem> Items;
+
+  private:
+    const int IndentBytes;
+    size_t LabelBytes = 0;
+};
+
+} // namespace
+
+std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected,
+                                      int indentBytes) {
+    TTreeFill fill(indentBytes);
+    WalkScene(model.Root(), fill);
+    std::vector<TTreeItem>& items = fill.Items;
     if (preselected != nullptr)
         for (auto item = items.rbegin(); item != items.rend(); ++item)
             if (item->Object == preselected) {
                 item->Selected = true;
                 break;
             }
-    return items;
+    return std::move(items);
 }

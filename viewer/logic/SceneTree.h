@@ -25,17 +25,17 @@ struct TTreeItem {
     std::string Label;
 };
 
-// The tree's items in fill order: depth-first from Root, one item per object reached through node
-// children, in child order; no item for a child link that found nothing. Only the item added last
-// for the pre-selected object is Selected. An object already on the current path (a cycle) gets
-// its item, but its children are not added again. Empty without a root; raises EInvalidCast when
-// Root does.
-// A subtree reached through several parents is repeated under each, so a small file whose nodes
-// each link twice to the next has 2^n items. Past MaxTreeItems the fill stops with Exception
-// "Scene graph too large: more than %d tree items"; the renderer, which draws only subtrees of
-// items, is bounded by the same count. A long name repeated that way is bounded too: past
-// MaxTreeLabelBytes of labels the fill stops with
-// "Scene graph too large: more than %d bytes of tree labels".
+// The tree's items in fill order: the scene walk from Root, one item per object it enters. Only the
+// item added last for the pre-selected object is Selected. An object already on the current path (a
+// cycle) gets its item, but its children are not added again. Empty without a root; raises
+// EInvalidCast when Root does. A subtree reached through several parents is repeated under each, so
+// a small file whose nodes each link twice to the next has 2^n items. Past MaxTreeItems the fill
+// stops with Exception "Scene graph too large: more than %d tree items"; the renderer, which draws
+// only subtrees of items, is bounded by the same count. A long name repeated that way is bounded
+// too: past MaxTreeLabelBytes of labels the fill stops with "Scene graph too large: more than %d
+// bytes of tree labels". A caller that prints each label behind indentBytes per depth level counts
+// that indentation into the same budget, so a deep chain cannot make it print gigabytes of blanks.
 constexpr int MaxTreeItems = 50000;
 constexpr int MaxTreeLabelBytes = 16 << 20;
-std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected);
+std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected,
+                                      int indentBytes = 0);

@@ -1,0 +1,50 @@
+#include "LoadPipeline.h"
+
+#include "ModelPath.h"
+#include "Stream.h"
+#include "TextureLookup.h"
+
+namespace {
+
+std::unique_ptr<TStream> Open(const TLoadHooks& hooks, const std::string& path) {
+    return hooks.Open ? hooks.Open(path) : OpenModelStream(path);
+}
+
+void ReadModel(TStream& stream, std::unique_ptr<TNIFFile>& model) {
+    model = std::make_unique<TNIFFile>();
+    model->LoadFromStream(stream);
+}
+
+} // namespace
+
+TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>& model,
+                          const TLoadHooks& hooks) {
+    TLoadResult result;
+    result.Path = ResolveModelPath(request.Text, request.Number);
+    // A path that cannot be opened leaves the caller's model and log sink as they were.
+    std::unique_ptr<TStream> stream = Open(hooks, result.Path);
+    LogHandler = hooks.Log;
+    if (hooks.Opened)
+        hooks.Opened();
+    model.reset();
+    ReadModel(*stream, model);
+    stream.reset();
+
+    result.Preselected = ChoosePreselection(*model);
+    result.Items = BuildTreeItems(*model, result.Preselected, request.TreeIndentBytes);
+    if (hooks.TreeReady)
+        hooks.TreeReady(*model, result.Items);
+
+    // Textures are looked up next to the text as typed, not the resolved path.
+    result.TextureFolder = TextureFolder(request.Text);
+    const auto log = [&hooks](const std::string& line) {
+        if (hooks.Log)
+            hooks.Log(line);
+    };
+    const auto upload = [&hooks](const TNiImage& image, const TDDSImage& texture) {
+        if (hooks.Upload)
+            hooks.Upload(image, texture);
+    };
+    LoadTextureImages(*model, result.TextureFolder, log, upload);
+    return result;
+}

@@ -1,0 +1,52 @@
+// The load command in one place: resolve the path text, open the model (plain file or an
+// archive's entry 0), read it, choose the pre-selection, make the tree's items and read the
+// texture files the image blocks name. The window, nifdump and the fuzz targets all load
+// through it; they differ only in what they do at each step's hook.
+#pragma once
+
+#include "DDSImage.h"
+#include "NIFFile.h"
+#include "SceneTree.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
+
+struct TLoadRequest {
+    std::string Text;        // as typed: a path, or a template holding "%d"
+    int Number = 1;          // fills the template
+    int TreeIndentBytes = 0; // see BuildTreeItems: a printed tree counts its indentation
+};
+
+// What each step hands to the caller. Hooks left empty are skipped.
+struct TLoadHooks {
+    // The reader's log sink for this load (LogHandler), and the texture lookup's lines.
+    std::function<void(const std::string& line)> Log;
+    // The stream is open, nothing is read yet: whatever still refers to the previous model must
+    // let go of it now, since the model is replaced next.
+    std::function<void()> Opened;
+    // The model is read and its items made, before any texture file is read.
+    std::function<void(const TNIFFile& model, const std::vector<TTreeItem>& items)> TreeReady;
+    // Each texture file that was read and holds pixels.
+    std::function<void(const TNiImage& image, const TDDSImage& texture)> Upload;
+    // Opens the resolved path; the default is OpenModelStream. The fuzz targets scale the
+    // archive limits down through it.
+    using TOpen = std::function<std::unique_ptr<TStream>(const std::string& path)>;
+    TOpen Open;
+};
+
+// The load command's results. A step's error ends the load and propagates; model then holds
+// whatever was read (an error while reading leaves the objects read so far, unresolved).
+struct TLoadResult {
+    std::string Path;          // the path after the template
+    std::string TextureFolder; // where the texture lookup looked: the typed text's folder
+    TNIFNode* Preselected = nullptr;
+    std::vector<TTreeItem> Items;
+};
+
+// model is replaced by the model read (after hooks.Opened); see TLoadHooks for the order.
+TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>& model,
+                          const TLoadHooks& hooks);

@@ -1,0 +1,35 @@
+// The one walk over a model's scene graph: depth-first over child links, in child order, with an
+// explicit stack so that no file can decide how deep the call stack grows. The tree, the
+// renderer and the tools are visitors of it.
+#pragma once
+
+#include "NIFFile.h"
+
+#include <span>
+
+enum class TWalkStep {
+    Descend,      // go on into the object's children (a node's only)
+    SkipChildren, // leave its children out, go on with its next sibling
+    Stop,         // end the walk; every entered object is still left
+};
+
+class TSceneVisitor {
+  public:
+    virtual ~TSceneVisitor() = default;
+    // depth counts from the start object (0). onPath: the object is already on the current path
+    // (a cyclic link); it is visited, but its children are never walked whatever the answer.
+    virtual TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) = 0;
+    // Called once for every entered object, innermost first, also when the walk stops or a
+    // visitor's error ends it.
+    virtual void Leave(const TNIFNode& object, int depth) {
+        (void)object;
+        (void)depth;
+    }
+};
+
+// Walks from start (nothing when nullptr). ancestors are the objects above start on the path by
+// which it was reached: they count as on the path, so a selection drawn on its own repeats just
+// what the tree shows under it. Child links that found nothing are passed over. An error raised
+// by a visitor or an accessor leaves every entered object, then propagates.
+void WalkScene(const TNIFNode* start, TSceneVisitor& visitor,
+               std::span<const TNIFNode* const> ancestors = {});
