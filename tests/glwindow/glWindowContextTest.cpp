@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <string>
 #include <vector>
@@ -17,7 +18,13 @@ TEST(TglWindowContext, StaysCurrentOnTheGUIThreadAfterCreation) {
     TGLTestHost host;
     ConfigureLikeViewer(*host.View);
     int draws = 0;
-    host.View->OnDraw = [&](TglWindow*) { ++draws; };
+    // Each frame clears, as every real draw does: Mesa's software rasterizer under Wayland
+    // overruns the window's buffer when it swaps a frame with nothing drawn after the window
+    // has shrunk, as it does here.
+    host.View->OnDraw = [&](TglWindow*) {
+        ++draws;
+        QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+    };
     host.View->InitGL();
     QOpenGLContext* context = host.View->Context();
     ASSERT_NE(context, nullptr);
