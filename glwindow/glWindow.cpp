@@ -212,7 +212,15 @@ TglWindow::ChoosePixelFormat(const TPixelFormatDescriptor& descriptor) {
     // Colour-index formats do not exist here.
     if (descriptor.iPixelType != PFD_TYPE_RGBA)
         return std::nullopt;
-    return SurfaceFormatFor(descriptor);
+    QSurfaceFormat format = SurfaceFormatFor(descriptor);
+    // A Wayland compositor shows whole frames only, so a swap need not wait for the display.
+    // Qt's Wayland plugin stands in for a waiting swap by waiting for the compositor's answer to
+    // the previous frame, 100 ms at most, and counts the window hidden when none came: on a
+    // busy machine the frames asked for in quick succession (a click in the tree and the
+    // timer) would then be skipped.
+    if (ChildWindowsAreSubsurfaces())
+        format.setSwapInterval(0);
+    return format;
 }
 
 bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {

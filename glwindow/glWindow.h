@@ -8,6 +8,10 @@
 // owner may issue GL calls outside the callbacks. Nothing else in the program makes another
 // context current (no QOpenGLWidget, and widget backing stores paint in software); should that
 // change, MakeCurrent is cheap when the context is already current and belongs before such calls.
+//
+// The same under X11 and Wayland. Under Wayland the native child window is a subsurface, which
+// the control itself gets exposed with the top-level window, and whose drawable exists only
+// while it is shown: the context, current all along, is bound to it again at every exposure.
 #pragma once
 
 #include <QImage>

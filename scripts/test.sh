@@ -14,8 +14,8 @@ cmake --build build -j"$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3
 # The tests that need a display once more under Wayland, on a headless weston of their own,
-# retried the same way.
-scripts/wayland-tests.sh build --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3
+# retried the same way. Each takes seconds, so one that hangs is stopped sooner.
+scripts/wayland-tests.sh build --output-on-failure -j"$jobs" --timeout 180 --repeat until-pass:3
 
 cmake --preset sanitize
 cmake --build build-sanitize -j"$jobs"
