@@ -1,9 +1,9 @@
 #include "NIFFile.h"
 
+#include "AsciiText.h"
 #include "Exceptions.h"
 #include "Stream.h"
 
-#include <strings.h>
 #include <unordered_map>
 
 TLogHandler LogHandler;
@@ -14,10 +14,6 @@ namespace {
 
 template <typename T> std::unique_ptr<TNIFNode> Make() {
     return std::make_unique<T>();
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 } // namespace
@@ -40,7 +36,7 @@ const std::vector<TBlockType> BlockTypes = {
 
 std::unique_ptr<TNIFNode> CreateBlock(std::string_view typeName) {
     for (const TBlockType& type : BlockTypes)
-        if (SameText(typeName, type.TypeName))
+        if (AsciiSameText(typeName, type.TypeName))
             return type.Create();
     return nullptr;
 }
@@ -121,7 +117,7 @@ void TNIFFile::ReadBlocks(TBinaryReader& reader) {
     uint32_t blockNumber = 0;
     while (!reader.AtEnd()) {
         const std::string type = reader.ReadString();
-        if (type.empty() || SameText(type, "End Of File"))
+        if (type.empty() || AsciiSameText(type, "End Of File"))
             continue; // a marker: not logged, not numbered
         std::unique_ptr<TNIFNode> created = CreateBlock(type);
         Log(type + " (" + std::to_string(blockNumber) + ")");

@@ -73,6 +73,8 @@ int TakeScreenshot(TForm1& form, const TCommandLine& commandLine) {
     form.show();
     WaitForExposedView(form);
     StartWith(form, commandLine);
+    if (commandLine.Frame && errors.empty())
+        form.RunCommand([&form] { form.FrameSelectionOrModel(); });
     QImage image;
     if (errors.empty()) {
         const QImage frame = GrabViewFrame(form);
