@@ -46,15 +46,17 @@ fi
 
 # No X display, so nothing can reach the X server by way of a fallback. A headless weston has
 # no seat: Qt's Wayland input method dereferences the missing keyboard when a text box loses the
-# focus, so none is loaded. And since no keyboard means no window ever becomes active, the one
-# test that needs an active window is left to the X11 run. Qt counts a window hidden when the
+# focus, so none is loaded. And since no keyboard means no window ever becomes active, the
+# tests that need an active window are left to the X11 run. Qt counts a window hidden when the
 # compositor has not answered its last frame within 100 ms, which a weston sharing a busy
 # machine with the tests may not: the tests that count paints would miss some, so it waits
 # longer here.
+needs_active_window='HomeShortcutWorksWhileATextBoxHasTheFocus|KeypadHomeResetsTheCameraFromATextBox'
+needs_active_window+='|FFramesTheSelectionWhileTheViewHasTheFocus'
 status=0
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
     QT_IM_MODULE=none QT_WAYLAND_FRAME_CALLBACK_TIMEOUT=2000 \
-    ctest --test-dir "$build" -L '^display$' -E '^TFormTest\.HomeShortcutWorksWhileATextBoxHasTheFocus$' \
+    ctest --test-dir "$build" -L '^display$' -E "^TFormTest\.($needs_active_window)\$" \
     "$@" || status=$?
 if ! kill -0 "$weston_pid" 2>/dev/null; then
     echo "weston ended during the tests:" >&2
