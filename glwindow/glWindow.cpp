@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -54,13 +55,26 @@ class TglSurface : public QWindow {
     }
 
     void exposeEvent(QExposeEvent*) override {
-        if (isExposed())
+        if (isExposed()) {
+            FOwner->FExposureAsked = false;
+            FOwner->BindDrawable();
             FOwner->Paint();
+        }
     }
 
   private:
     TglWindow* FOwner;
 };
+
+namespace {
+
+// Whether a native child window is a Wayland subsurface, which the compositor shows with its
+// parent and which has no exposure of its own.
+bool ChildWindowsAreSubsurfaces() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 TglWindow::TglWindow(QWidget* parent) : QWidget(parent) {
     // Only GL ever draws here: no background fill under or between frames.
@@ -203,7 +217,15 @@ TglWindow::ChoosePixelFormat(const TPixelFormatDescriptor& descriptor) {
     // Colour-index formats do not exist here.
     if (descriptor.iPixelType != PFD_TYPE_RGBA)
         return std::nullopt;
-    return SurfaceFormatFor(descriptor);
+    QSurfaceFormat format = SurfaceFormatFor(descriptor);
+    // A Wayland compositor shows whole frames only, so a swap need not wait for the display.
+    // Qt's Wayland plugin stands in for a waiting swap by waiting for the compositor's answer to
+    // the previous frame, 100 ms at most, and counts the window hidden when none came: on a
+    // busy machine the frames asked for in quick succession (a click in the tree and the
+    // timer) would then be skipped.
+    if (ChildWindowsAreSubsurfaces())
+        format.setSwapInterval(0);
+    return format;
 }
 
 bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
@@ -225,6 +247,7 @@ bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
     FSurface->create();
     if (remake && wasVisible)
         FSurface->show();
+    WatchTopLevel();
     return FSurface->handle() != nullptr;
 }
 
@@ -243,6 +266,19 @@ bool TglWindow::MakeCurrent() {
     if (QOpenGLContext::currentContext() == FContext.get() && FContext->surface() == FSurface)
         return true;
     return FContext->makeCurrent(FSurface);
+}
+
+// Under Wayland the window's drawable exists only once the window has been shown with a size,
+// and it is made anew when the window is shown again after being hidden: a context made
+// current on the window before that (as InitGL does before the form is shown) is current
+// without a drawable, and Qt, which counts it current on the window already, would not bind it
+// again. So on every exposure a context that is current on this window is made current once
+// more; which context is current does not change. Elsewhere the drawable lives as long as the
+// window and this binds the same drawable again.
+void TglWindow::BindDrawable() {
+    if (FContext && FSurface && QOpenGLContext::currentContext() == FContext.get() &&
+        FContext->surface() == FSurface)
+        FContext->makeCurrent(FSurface);
 }
 
 void TglWindow::Swap() {
@@ -273,10 +309,23 @@ void TglWindow::Paint() {
     if (FAutoMakeCurrent)
         MakeCurrent();
     Draw();
+    Present();
+}
+
+void TglWindow::Present() {
     if (FWindowFlags.Contains(wfDoubleBuffer))
         Swap();
     else
         FinishSingleBuffered();
+}
+
+void TglWindow::FinishSingleBuffered() {
+    // A single-buffered window shows what was drawn once the commands are flushed. Where
+    // windows get a back buffer whatever was asked (EGL has no single-buffered window surfaces
+    // under Wayland), only a swap puts the frame on screen: that is the platform's flush
+    // there, not the control's Swap.
+    if (FlushFrame() && FContext && FSurface)
+        FContext->swapBuffers(FSurface);
 }
 
 void TglWindow::Draw() {
@@ -300,6 +349,65 @@ void TglWindow::Resize() {
         OnResize(this);
     else
         DefaultResize(this);
+}
+
+bool TglWindow::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    // The top-level window exists once this control is shown, and changes with the parent.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        WatchTopLevel();
+    return result;
+}
+
+void TglWindow::WatchTopLevel() {
+    QWindow* topLevel = window()->windowHandle();
+    if (topLevel == FTopLevel)
+        return;
+    if (FTopLevel)
+        FTopLevel->removeEventFilter(this);
+    FTopLevel = topLevel;
+    if (FTopLevel)
+        FTopLevel->installEventFilter(this);
+}
+
+bool TglWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FTopLevel && event->type() == QEvent::Expose) {
+        // After the top-level window has taken the exposure in.
+        QMetaObject::invokeMethod(
+            this, [this] { ExposeWithTopLevel(); }, Qt::QueuedConnection);
+    } else if (watched == FTopLevel && event->type() == QEvent::Hide) {
+        FTopLevelWasHidden = true;
+        FExposureAsked = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Under Wayland the GL window is a subsurface of the top-level window, on screen exactly when
+// the top-level is. Qt's Wayland plugin (6.4, as in Debian 12) tells a subsurface so only when
+// it is shown, moved or resized while the top-level is exposed already, not when the top-level
+// becomes exposed later, as it does after its first configure: the GL window would never be
+// exposed and never painted. Moving it by a pixel and back makes the plugin send the exposure,
+// without a resize. A hidden top-level gives up its surface, and the container shows the GL
+// window again before the top-level, when there is nothing to attach it to: it gets no
+// subsurface at all until it is shown anew. Asked once until the GL window is exposed, so that
+// one the compositor keeps hidden (Qt counts a window hidden while the compositor confirms none
+// of its frames) is not moved at every repaint of the top-level, which each move causes. Qt
+// versions that pass the top-level's exposure on to subsurfaces leave nothing to do here.
+void TglWindow::ExposeWithTopLevel() {
+    if (FExposureAsked || !FSurface || !FSurface->handle() || !FSurface->isVisible() ||
+        FSurface->isExposed() || !FTopLevel || !FTopLevel->isExposed() ||
+        !ChildWindowsAreSubsurfaces())
+        return;
+    FExposureAsked = true;
+    if (FTopLevelWasHidden) {
+        FTopLevelWasHidden = false;
+        FSurface->hide();
+        FSurface->show();
+    } else {
+        const QPoint position = FSurface->position();
+        FSurface->setPosition(position + QPoint(1, 0));
+        FSurface->setPosition(position);
+    }
 }
 
 void TglWindow::resizeEvent(QResizeEvent* event) {

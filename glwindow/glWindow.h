@@ -8,9 +8,14 @@
 // owner may issue GL calls outside the callbacks. Nothing else in the program makes another
 // context current (no QOpenGLWidget, and widget backing stores paint in software); should that
 // change, MakeCurrent is cheap when the context is already current and belongs before such calls.
+//
+// The same under X11 and Wayland. Under Wayland the native child window is a subsurface, which
+// the control itself gets exposed with the top-level window, and whose drawable exists only
+// while it is shown: the context, current all along, is bound to it again at every exposure.
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QWidget>
 
@@ -198,6 +203,8 @@ class TglWindow : public QWidget {
     virtual bool SetPixelFormat(const QSurfaceFormat& format);
     virtual bool CreateRenderingContext(const QSurfaceFormat& format);
 
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -209,9 +216,14 @@ class TglWindow : public QWidget {
     void FailContext(const std::string& message);
     bool CanPaint() const;
     void Draw();
+    void Present();
     void FinishSingleBuffered();
+    bool FlushFrame();
+    void BindDrawable();
     void SurfaceMouseEvent(QMouseEvent* event);
     void SurfaceWheelEvent(QWheelEvent* event);
+    void WatchTopLevel();
+    void ExposeWithTopLevel();
 
     static void DefaultInit(TglWindow* sender);
     static void DefaultResize(TglWindow* sender);
@@ -229,5 +241,8 @@ class TglWindow : public QWidget {
 
     TglSurface* FSurface = nullptr; // owned by FContainer once that exists
     QWidget* FContainer = nullptr;  // child widget
+    QPointer<QWindow> FTopLevel;    // the native window of this control's top-level widget
+    bool FTopLevelWasHidden = false;
+    bool FExposureAsked = false;
     std::unique_ptr<QOpenGLContext> FContext;
 };

@@ -30,9 +30,12 @@ void TglWindow::DefaultDraw(TglWindow*) {
     gl::End();
 }
 
-void TglWindow::FinishSingleBuffered() {
+bool TglWindow::FlushFrame() {
     // Without a swap nothing else pushes the commands out to the window.
     gl::Flush();
+    gl::GLboolean doubleBuffered = gl::GL_FALSE;
+    gl::GetBooleanv(gl::GL_DOUBLEBUFFER, &doubleBuffered);
+    return doubleBuffered == gl::GL_TRUE;
 }
 
 QImage TglWindow::GrabFrame() {
@@ -41,7 +44,9 @@ QImage TglWindow::GrabFrame() {
     MakeCurrent();
     Draw();
     // The frame is read from the buffer it was drawn into (the back buffer when
-    // double-buffered), before the swap makes that buffer's contents undefined.
+    // double-buffered), before the swap makes that buffer's contents undefined. Nothing but
+    // GL is read: under Wayland no client can read the screen, so this is how the frame is
+    // grabbed there too.
     gl::Finish();
     const int width = ClientWidth();
     const int height = ClientHeight();
@@ -51,8 +56,7 @@ QImage TglWindow::GrabFrame() {
     image.fill(Qt::black); // what stays when glReadPixels is absent
     gl::PixelStorei(gl::GL_PACK_ALIGNMENT, 4);
     gl::ReadPixels(0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, image.bits());
-    if (FWindowFlags.Contains(wfDoubleBuffer))
-        Swap();
+    Present();
     // GL rows run bottom-up.
     return image.mirrored(false, true);
 }

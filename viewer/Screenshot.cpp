@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -18,16 +20,37 @@
 
 namespace {
 
+// Runs the event loop for a moment, so that what the window system sends meanwhile arrives.
+void RunEventsFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Until the GL view can be drawn on, or a few seconds have passed.
 void WaitForExposedView(TForm1& form) {
     QDeadlineTimer deadline(5000);
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        RunEventsFor(20);
         const QWindow* surface = form.glwView ? form.glwView->Surface() : nullptr;
         if (surface && surface->isExposed() && form.windowHandle() &&
             form.windowHandle()->isExposed())
             return;
     } while (!deadline.hasExpired());
+}
+
+// The view's frame, once it can be drawn. Under Wayland the view counts as hidden for a moment
+// whenever the compositor has not confirmed its last frame in time, as a loaded machine's may
+// not while a large model loads; the grab waits for the view to be shown again, a few seconds
+// at most. Null when it never is.
+QImage GrabViewFrame(TForm1& form) {
+    QDeadlineTimer deadline(5000);
+    QImage frame = form.glwView->GrabFrame();
+    while (frame.isNull() && !deadline.hasExpired()) {
+        RunEventsFor(20);
+        frame = form.glwView->GrabFrame();
+    }
+    return frame;
 }
 
 } // namespace
@@ -54,7 +77,7 @@ int TakeScreenshot(TForm1& form, const TCommandLine& commandLine) {
         form.RunCommand([&form] { form.FrameSelectionOrModel(); });
     QImage image;
     if (errors.empty()) {
-        const QImage frame = form.glwView->GrabFrame();
+        const QImage frame = GrabViewFrame(form);
         QCoreApplication::processEvents(); // a paint error is reported after the paint
         image = form.grab().toImage();
         if (frame.isNull()) {

@@ -1,6 +1,7 @@
 // A top-level window holding one GL view that fills it, shown and exposed on the test display.
 #pragma once
 
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -8,6 +9,16 @@
 #include <memory>
 
 #include "glWindow.h"
+
+inline bool IsWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// EGL under Wayland has no single-buffered window surfaces: a window draws into a back buffer
+// whatever the format asked for.
+inline bool WindowsAlwaysDoubleBuffered() {
+    return IsWayland();
+}
 
 // The viewer's settings: 16 colour bits, depth never written, double-buffered window.
 inline void ConfigureLikeViewer(TglWindow& view) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <string>
 #include <vector>
@@ -17,13 +18,22 @@ TEST(TglWindowContext, StaysCurrentOnTheGUIThreadAfterCreation) {
     TGLTestHost host;
     ConfigureLikeViewer(*host.View);
     int draws = 0;
-    host.View->OnDraw = [&](TglWindow*) { ++draws; };
+    // Each frame clears, as every real draw does: Mesa's software rasterizer under Wayland
+    // overruns the window's buffer when it swaps a frame with nothing drawn after the window
+    // has shrunk, as it does here.
+    host.View->OnDraw = [&](TglWindow*) {
+        ++draws;
+        QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+    };
     host.View->InitGL();
     QOpenGLContext* context = host.View->Context();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(QOpenGLContext::currentContext(), context);
     EXPECT_EQ(context->surface(), host.View->Surface());
-    EXPECT_EQ(context->format().swapBehavior(), QSurfaceFormat::DoubleBuffer);
+    EXPECT_EQ(host.View->Surface()->requestedFormat().swapBehavior(), QSurfaceFormat::DoubleBuffer);
+    // EGL (under Wayland) leaves the context's swap behaviour at its default; its window
+    // surfaces are all double-buffered.
+    EXPECT_NE(context->format().swapBehavior(), QSurfaceFormat::SingleBuffer);
     EXPECT_GE(context->format().depthBufferSize(), 16);
 
     ASSERT_TRUE(host.ShowAndWait());

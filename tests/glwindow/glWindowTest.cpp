@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <optional>
@@ -157,7 +161,8 @@ class TglWindowDescriptor : public testing::TestWithParam<TDescriptorCase> {};
 
 TEST_P(TglWindowDescriptor, BuiltFromThePropertiesByCreateContext) {
     const TDescriptorCase& row = GetParam();
-    TglWindow view;
+    TGLTestHost host;
+    TglWindow& view = *host.View;
     TCalls calls;
     calls.Hook(view);
     view.SetWindowFlags(row.Flags);
@@ -182,13 +187,18 @@ TEST_P(TglWindowDescriptor, BuiltFromThePropertiesByCreateContext) {
         << int(view.PixelFormatDescriptor().cColorBits) << " "
         << int(view.PixelFormatDescriptor().cDepthBits);
 
-    // The surface got the buffering the flags ask for.
+    // The surface got the buffering the flags ask for. The drawable is asked once the window
+    // is shown: under Wayland a window has none before.
     const bool doubleBuffered = (row.ExpectedFlags & PFD_DOUBLEBUFFER) != 0;
-    EXPECT_EQ(view.Surface()->format().swapBehavior() == QSurfaceFormat::DoubleBuffer,
+    EXPECT_EQ(view.Surface()->requestedFormat().swapBehavior() == QSurfaceFormat::DoubleBuffer,
               doubleBuffered);
+    ASSERT_TRUE(host.ShowAndWait());
     gl::GLboolean glDouble = 2;
     gl::GetBooleanv(gl::GL_DOUBLEBUFFER, &glDouble);
-    EXPECT_EQ(glDouble, doubleBuffered ? gl::GL_TRUE : gl::GL_FALSE);
+    if (WindowsAlwaysDoubleBuffered())
+        EXPECT_EQ(glDouble, gl::GL_TRUE);
+    else
+        EXPECT_EQ(glDouble, doubleBuffered ? gl::GL_TRUE : gl::GL_FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,10 +273,12 @@ TEST(TglWindow, SurfaceFormatAsksForADepthBufferWhenNoCountIsGiven) {
 }
 
 TEST(TglWindow, DepthBufferPresentWithTheViewersZeroDepthRequest) {
-    TglWindow view;
+    TGLTestHost host;
+    TglWindow& view = *host.View;
     ConfigureLikeViewer(view);
     view.InitGL();
     ASSERT_NE(view.Context(), nullptr);
+    ASSERT_TRUE(host.ShowAndWait()); // the drawable's buffers, which exist once it is shown
     gl::GLint depth = 0, red = 0, green = 0, blue = 0;
     gl::GetIntegerv(gl::GL_DEPTH_BITS, &depth);
     gl::GetIntegerv(gl::GL_RED_BITS, &red);
@@ -328,8 +340,8 @@ void PrintTo(const TPaintCase& row, std::ostream* out) {
 }
 
 // Both paint suites run once single- and once double-buffered.
-const auto BufferCases = testing::Values(TPaintCase{"SingleBuffered", false, 0},
-                                         TPaintCase{"DoubleBuffered", true, 1});
+const auto BufferCases =
+    testing::Values(TPaintCase{"SingleBuffered", false, 0}, TPaintCase{"DoubleBuffered", true, 1});
 std::string PaintCaseName(const testing::TestParamInfo<TPaintCase>& info) {
     return info.param.Name;
 }
@@ -352,8 +364,7 @@ TEST_P(TglWindowPaint, RunsOnDrawAndSwapsOnlyWhenDoubleBuffered) {
     EXPECT_EQ(host.View->Swaps - swaps, GetParam().ExpectedSwaps);
 }
 
-INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPaint,
-                         BufferCases, PaintCaseName);
+INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPaint, BufferCases, PaintCaseName);
 
 TEST(TglWindow, PaintIsSkippedWhileTheWindowIsNotShown) {
     TCountingView view;
@@ -460,15 +471,11 @@ TEST(TglWindow, DefaultErrorReportIsAnOwnerlessErrorBoxWithOneOkButton) {
     EXPECT_EQ(seen.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
-TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
-    TGLTestHost host(QSize(200, 160));
-    ConfigureLikeViewer(*host.View);
-    host.View->InitGL(); // before showing, as the viewer does; showing resizes
-    ASSERT_TRUE(host.ShowAndWait());
-    const QImage frame = host.View->GrabFrame();
-    ASSERT_EQ(frame.size(), QSize(host.View->ClientWidth(), host.View->ClientHeight()));
+// The default drawing: the triangle spans the whole view, red bottom left, green bottom right,
+// blue top middle, on black.
+void ExpectDefaultTriangle(const QImage& frame, QSize clientSize) {
+    ASSERT_EQ(frame.size(), clientSize);
     const int w = frame.width(), h = frame.height();
-    // The triangle spans the whole view: red bottom left, green bottom right, blue top middle.
     const QRgb bottomLeft = frame.pixel(w * 5 / 100, h * 97 / 100);
     const QRgb bottomRight = frame.pixel(w * 95 / 100, h * 97 / 100);
     const QRgb top = frame.pixel(w / 2, h * 6 / 100);
@@ -483,30 +490,83 @@ TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
     EXPECT_TRUE(IsColor(frame.pixel(w * 95 / 100, h * 10 / 100), 0, 0, 0));
 }
 
+TEST(TglWindow, DefaultDrawShowsTheColouredTriangleOnBlack) {
+    TGLTestHost host(QSize(200, 160));
+    ConfigureLikeViewer(*host.View);
+    host.View->InitGL(); // before showing, as the viewer does; showing resizes
+    // Shown a second time after being hidden, the window draws again: under Wayland on a new
+    // drawable, which the context must take up although it never stopped being current.
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        if (showing == 2) {
+            host.Form->hide();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(host.ShowAndWait());
+        ExpectDefaultTriangle(host.View->GrabFrame(),
+                              QSize(host.View->ClientWidth(), host.View->ClientHeight()));
+    }
+}
+
+// What the screen shows of the window: under X11 the window's own pixels. Under Wayland no
+// client can read the screen; weston lends its screenshooter to clients when started with
+// --debug, and then the compositor's whole output is taken. Null when the screen cannot be read.
+QImage ScreenShowing(QWindow* window) {
+    if (!IsWayland())
+        return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+    const QString shooter = QStandardPaths::findExecutable("weston-screenshooter");
+    QTemporaryDir folder;
+    if (shooter.isEmpty() || !folder.isValid())
+        return QImage();
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(shooter, QStringList());
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QImage();
+    const QStringList shots = QDir(folder.path()).entryList({"*.png"}, QDir::Files);
+    return shots.isEmpty() ? QImage() : QImage(folder.filePath(shots.first()));
+}
+
+int CountOfColor(const QImage& image, int red, int green, int blue) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += IsColor(image.pixel(x, y), red, green, blue);
+    return count;
+}
+
 class TglWindowPresents : public testing::TestWithParam<TPaintCase> {};
 
 TEST_P(TglWindowPresents, PaintPutsTheFrameOnScreen) {
-    TGLTestHost host(QSize(120, 100));
+    const QSize size(120, 100);
+    TGLTestHost host(size);
     TWindowOptions flags{wfDrawToWindow, wfSupportOpenGL};
     if (GetParam().DoubleBuffer)
         flags.Include(wfDoubleBuffer);
     host.View->SetWindowFlags(flags);
-    host.View->OnDraw = [](TglWindow*) {
-        gl::ClearColor(1, 1, 0, 1);
+    // A colour of its own per case: under Wayland both may be on the one screen at once.
+    const int blue = GetParam().DoubleBuffer ? 255 : 0;
+    host.View->OnDraw = [blue](TglWindow*) {
+        gl::ClearColor(1, 1, blue / 255.0f, 1);
         gl::Clear(gl::GL_COLOR_BUFFER_BIT);
     };
     host.View->InitGL();
     ASSERT_TRUE(host.ShowAndWait());
+    if (ScreenShowing(host.View->Surface()).isNull())
+        GTEST_SKIP() << "the screen cannot be read here (under Wayland: a compositor without "
+                        "a screenshooter for clients)";
     host.View->Paint(); // nothing else may push the frame out
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QImage screen =
-            QGuiApplication::primaryScreen()->grabWindow(host.View->Surface()->winId()).toImage();
-        return !screen.isNull() && IsColor(screen.pixel(60, 50), 255, 255, 0);
-    }));
+    // Every pixel of the view is on screen.
+    int shown = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown = CountOfColor(ScreenShowing(host.View->Surface()), 255, 255, blue);
+        return shown >= size.width() * size.height();
+    })) << shown
+        << " pixels of the frame on screen";
 }
 
-INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPresents,
-                         BufferCases, PaintCaseName);
+INSTANTIATE_TEST_SUITE_P(TglWindow, TglWindowPresents, BufferCases, PaintCaseName);
 
 TEST(TglWindow, DepthTestRemovesHiddenSurfaces) {
     TGLTestHost host(QSize(100, 100));
@@ -637,6 +697,10 @@ TEST(TglWindow, ClickLeavesFocusToTheOwnerAndKeysReachTheApplication) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->Surface()));
     form.activateWindow();
+    // Under Wayland the compositor alone hands out the keyboard focus, and a headless one has no
+    // keyboard to hand out.
+    if (IsWayland() && !QTest::qWaitFor([&] { return form.isActiveWindow(); }, 2000))
+        GTEST_SKIP() << "the compositor does not make the window active";
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "GLEntryPoints.h"
+#include "GLTestHost.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -11,5 +15,13 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     gl::BindOpenGL();
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt's Wayland plugin (6.4) now and then deadlocks while it takes its connection down: its
+    // event thread waits for a read that never comes, and the application's destructor for that
+    // thread. The results are out by now, so the run ends here instead.
+    if (IsWayland()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }

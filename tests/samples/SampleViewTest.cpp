@@ -81,8 +81,8 @@ void PrintTo(const TSampleView& view, std::ostream* out) {
 class SampleViewTest : public testing::TestWithParam<TSampleView> {};
 
 TEST_P(SampleViewTest, HomeViewShowsTexturedScene) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run or a Wayland compositor)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("view.png");
