@@ -127,6 +127,11 @@ std::string Utf8Text(const std::string& bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (size_t at = 0; at < bytes.size();) {
+        if (bytes[at] == '\0') {
+            text += "\xE2\x90\x80";
+            ++at;
+            continue;
+        }
         const size_t length = Utf8SequenceAt(bytes, at);
         if (length > 0) {
             text.append(bytes, at, length);
