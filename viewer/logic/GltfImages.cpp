@@ -37,8 +37,7 @@ TRgbaImage DecodeDdsImage(const TDDSImage& dds) {
     const int flags = SquishFormat(dds.InternalFormat);
     const int64_t blocks = ((int64_t{dds.Width} + 3) / 4) * ((int64_t{dds.Height} + 3) / 4);
     if (blocks * dds.BytesPerBlock > dds.PixelSize())
-        throw Exception(
-            Format("Image pixels fall short of its size (%ux%u)", dds.Width, dds.Height));
+        throw Exception(Format("Pixels fall short of %ux%u", dds.Width, dds.Height));
     TRgbaImage image{dds.Width, dds.Height, {}};
     image.Pixels.resize(size_t{dds.Width} * dds.Height * 4);
     squish::DecompressImage(image.Pixels.data(), static_cast<int>(dds.Width),

@@ -17,7 +17,9 @@ struct TRgbaImage {
 constexpr uint32_t MaxExportedImageEdge = 16384;
 
 // Decodes the top level of a loaded DXT1, DXT3 or DXT5 texture. Raises Exception when it has no
-// pixels, is larger than MaxExportedImageEdge, or its pixels fall short of its size.
+// pixels, is larger than MaxExportedImageEdge, or its pixels fall short of its size: the loader
+// reads only whole blocks of an edge longer than one block, so 6 x 3 pixels bring one block of
+// the two they need.
 TRgbaImage DecodeDdsImage(const TDDSImage& dds);
 
 // The image as a PNG file's bytes. Raises Exception when it cannot be encoded.
