@@ -402,6 +402,32 @@ TEST(GltfExport, MeshArraysAreWrittenAsTheViewerDrawsThem) {
     EXPECT_EQ(out.Summary.Triangles, 3);
 }
 
+TEST(GltfExport, MeshBlocksWithEqualArraysShareOneMesh) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 3, 5}});
+    w.TriShape({.Name = "first", .Data = 2});
+    w.TriShapeData({.Vertices = Triangle, .Indices = {0, 1, 2}});
+    w.TriShape({.Name = "twin", .Data = 4});
+    w.TriShapeData({.Vertices = Triangle, .Indices = {0, 1, 2}});
+    w.TriShape({.Name = "other", .Data = 6});
+    w.TriShapeData({.Vertices = Triangle, .Indices = {0, 2, 1}});
+    w.EndOfFile();
+    TTempFolder folder;
+    const TExported out = ExportFixture(folder, {w.Bytes()});
+    const auto meshOf = [&](const char* name) {
+        return out.Gltf.nodes[static_cast<size_t>(NodesNamed(out.Gltf, name).at(0))].mesh;
+    };
+    EXPECT_EQ(meshOf("first"), meshOf("twin"));
+    EXPECT_NE(meshOf("first"), meshOf("other"));
+    // The positions are stored once; the indices differ.
+    const auto& first = out.Gltf.meshes.at(static_cast<size_t>(meshOf("first"))).primitives.at(0);
+    const auto& other = out.Gltf.meshes.at(static_cast<size_t>(meshOf("other"))).primitives.at(0);
+    EXPECT_EQ(first.attributes.at("POSITION"), other.attributes.at("POSITION"));
+    EXPECT_NE(first.indices, other.indices);
+    EXPECT_EQ(out.Summary.Meshes, 2);
+    EXPECT_EQ(out.Summary.Triangles, 3); // every block counts
+}
+
 TEST(GltfExport, DamagedMeshesAreLeftOutAndTheRestIsWritten) {
     TTempFolder folder;
     const TExported out = ExportFixture(folder, DamagedMeshFixture());

@@ -4,7 +4,9 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -67,21 +69,34 @@ int TGltfAsset::AddNode(const std::string& name, int parent) {
     return index;
 }
 
+// Arrays already written are written once: models repeat the same box, the same coordinates and
+// the same indices in many mesh blocks, and every accessor costs its share of the JSON.
 int TGltfAsset::AddAccessor(TKind kind, const void* data, size_t count, int type,
                             int componentType) {
-    const size_t bytes = count * static_cast<size_t>(tinygltf::GetNumComponentsInType(type) *
-                                                     tinygltf::GetComponentSizeInBytes(
-                                                         static_cast<uint32_t>(componentType)));
+    const size_t bytes =
+        count * static_cast<size_t>(
+                    tinygltf::GetNumComponentsInType(static_cast<uint32_t>(type)) *
+                    tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(componentType)));
+    const std::string_view content(static_cast<const char*>(data), bytes);
+    const size_t hash = std::hash<std::string_view>{}(content) + static_cast<size_t>(kind);
     std::vector<unsigned char>& store = Data[kind];
+    const auto [first, last] = KnownAccessors.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const tinygltf::Accessor& known = Model.accessors[static_cast<size_t>(it->second)];
+        if (AccessorKinds[static_cast<size_t>(it->second)] == kind && known.count == count &&
+            known.type == type && std::memcmp(store.data() + known.byteOffset, data, bytes) == 0)
+            return it->second;
+    }
     tinygltf::Accessor& accessor = Model.accessors.emplace_back();
     accessor.byteOffset = store.size();
     accessor.count = count;
     accessor.type = type;
     accessor.componentType = componentType;
-    const auto* first = static_cast<const unsigned char*>(data);
-    store.insert(store.end(), first, first + bytes);
+    store.insert(store.end(), content.begin(), content.end());
     AccessorKinds.push_back(kind);
-    return static_cast<int>(Model.accessors.size() - 1);
+    const int index = static_cast<int>(Model.accessors.size() - 1);
+    KnownAccessors.emplace(hash, index);
+    return index;
 }
 
 void TGltfAsset::SetPositionBounds(int accessor, const std::vector<TVector3>& positions) {
@@ -101,10 +116,11 @@ void TGltfAsset::SetPositionBounds(int accessor, const std::vector<TVector3>& po
 int TGltfAsset::AddGeometry(const TMeshArrays& arrays) {
     TGeometry geometry;
     const size_t count = arrays.Positions.size();
-    geometry.Attributes["POSITION"] =
-        AddAccessor(Vec3Data, arrays.Positions.data(), count, TINYGLTF_TYPE_VEC3,
-                    TINYGLTF_COMPONENT_TYPE_FLOAT);
-    SetPositionBounds(geometry.Attributes["POSITION"], arrays.Positions);
+    const int positions = AddAccessor(Vec3Data, arrays.Positions.data(), count, TINYGLTF_TYPE_VEC3,
+                                      TINYGLTF_COMPONENT_TYPE_FLOAT);
+    if (Model.accessors[static_cast<size_t>(positions)].minValues.empty())
+        SetPositionBounds(positions, arrays.Positions);
+    geometry.Attributes["POSITION"] = positions;
     if (!arrays.Normals.empty())
         geometry.Attributes["NORMAL"] =
             AddAccessor(Vec3Data, arrays.Normals.data(), count, TINYGLTF_TYPE_VEC3,
@@ -119,8 +135,12 @@ int TGltfAsset::AddGeometry(const TMeshArrays& arrays) {
                         TINYGLTF_COMPONENT_TYPE_FLOAT);
     geometry.Indices = AddAccessor(IndexData, arrays.Indices.data(), arrays.Indices.size(),
                                    TINYGLTF_TYPE_SCALAR, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
-    Geometries.push_back(std::move(geometry));
-    return static_cast<int>(Geometries.size() - 1);
+    // Mesh blocks with the same arrays become one geometry, and so share their meshes.
+    const auto [found, added] = GeometryIndex.try_emplace(
+        std::make_pair(geometry.Attributes, geometry.Indices), static_cast<int>(Geometries.size()));
+    if (added)
+        Geometries.push_back(std::move(geometry));
+    return found->second;
 }
 
 int TGltfAsset::AddMesh(int geometry, int material, const std::string& name) {

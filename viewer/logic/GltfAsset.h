@@ -8,7 +8,9 @@
 #include <tiny_gltf.h>
 
 #include <array>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One mesh's vertex arrays, all of the same length (the optional ones may be empty), and its
@@ -29,6 +31,7 @@ class TGltfAsset {
 
     int AddNode(const std::string& name, int parent); // parent -1: a root of the scene
     tinygltf::Node& Node(int index) { return Model.nodes[static_cast<size_t>(index)]; }
+    // The geometry of the arrays; arrays equal to ones added before give the same geometry.
     int AddGeometry(const TMeshArrays& arrays);
     int AddMesh(int geometry, int material, const std::string& name);
     int AddTexture(const TRgbaImage& image, const std::string& name);
@@ -56,7 +59,9 @@ class TGltfAsset {
     bool Binary = false;
     tinygltf::Model Model;
     std::vector<TGeometry> Geometries;
+    std::map<std::pair<std::map<std::string, int>, int>, int> GeometryIndex;
     std::array<std::vector<unsigned char>, KindCount> Data;
     std::vector<TKind> AccessorKinds;
+    std::unordered_multimap<size_t, int> KnownAccessors; // by a hash of their bytes
     std::vector<std::vector<uint8_t>> Pngs;
 };

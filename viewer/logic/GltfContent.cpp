@@ -164,17 +164,15 @@ int TGltfContent::MeshFor(const TNiTriShape& shape, std::optional<int32_t> image
     const int texture = imageID && data->HasTexCoords ? TextureFor(*imageID, shape.Name) : -1;
     const int material = MaterialFor(texture, !data->HasNormals);
     const auto [found, added] = Meshes.try_emplace({geometry, material}, -1);
-    if (added) {
+    if (added)
         found->second = Asset.AddMesh(geometry, material, Utf8Text(shape.Name));
-        TriangleCount += Geometries[data].second;
-    }
     return found->second;
 }
 
 int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& shapeName) {
-    const auto [found, added] = Geometries.try_emplace(&data, -1, 0);
+    const auto [found, added] = Geometries.try_emplace(&data, -1);
     if (!added)
-        return found->second.first;
+        return found->second;
     const TMeshConversion conversion = ConvertMesh(data);
     const std::string name = "Mesh of " + Quoted(shapeName) + Format(" (ID %d)", data.ID);
     if (!conversion.Problem.empty())
@@ -183,10 +181,10 @@ int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& sh
         Warnings.push_back(name + Format(": %d normals of no length written as (0, 0, 1)",
                                          conversion.ZeroNormals));
     if (conversion.Arrays) {
-        found->second.first = Asset.AddGeometry(*conversion.Arrays);
-        found->second.second = static_cast<int64_t>(conversion.Arrays->Indices.size() / 3);
+        found->second = Asset.AddGeometry(*conversion.Arrays);
+        TriangleCount += static_cast<int64_t>(conversion.Arrays->Indices.size() / 3);
     }
-    return found->second.first;
+    return found->second;
 }
 
 // The first image block of the ID whose file is found and read, as the viewer binds it.

@@ -1,6 +1,7 @@
 // What the exporter puts into the asset for the shapes it meets: each mesh block converted once,
-// each image read and decoded once, one material per texture and lighting, and one mesh per mesh
-// block and material, however often a shape is reached.
+// each image read and decoded once, one material per texture and lighting, and one mesh per
+// geometry and material (mesh blocks with equal arrays share a geometry), however often a shape
+// is reached.
 #pragma once
 
 #include "GltfAsset.h"
@@ -38,6 +39,7 @@ class TGltfContent {
     // The asset's mesh for the shape drawn with the image of that ID (none: untextured), or -1
     // when the shape has no mesh to write.
     int MeshFor(const TNiTriShape& shape, std::optional<int32_t> imageID);
+    // The triangles of the mesh blocks written, each block counted once.
     int64_t Triangles() const { return TriangleCount; }
 
   private:
@@ -49,8 +51,8 @@ class TGltfContent {
     TGltfAsset& Asset;
     std::string TextureFolder;
     std::vector<std::string>& Warnings;
-    std::multimap<int32_t, const TNiImage*> ImagesByID;                   // in block order per ID
-    std::map<const TNiTriShapeData*, std::pair<int, int64_t>> Geometries; // index, triangles
+    std::multimap<int32_t, const TNiImage*> ImagesByID; // in block order per ID
+    std::map<const TNiTriShapeData*, int> Geometries;
     std::map<int32_t, int> Textures;
     std::map<std::pair<int, bool>, int> Materials;
     std::map<std::pair<int, int>, int> Meshes; // by geometry and material

@@ -18,8 +18,8 @@ struct TGltfExportOptions {
 
 struct TGltfExportSummary {
     int Nodes = 0;         // one per object entered; the Z-up to Y-up root is not counted
-    int Meshes = 0;        // distinct meshes written
-    int64_t Triangles = 0; // of the distinct meshes
+    int Meshes = 0;        // meshes written: mesh blocks with equal arrays and material share one
+    int64_t Triangles = 0; // of the mesh blocks written, each counted once
     int Textures = 0;      // images written
     std::vector<std::string> Warnings;
 };
