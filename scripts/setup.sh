@@ -11,7 +11,14 @@ packages=(
     clang libclang-rt-14-dev
     locales
     qt6-wayland weston
+    libtinygltf-dev libsquish-dev libstb-dev
+    ca-certificates
 )
+# The glTF validator runs on Node.js. A Node.js installed from elsewhere (which brings its own
+# npm and conflicts with Debian's npm package) is used as it is.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -27,4 +34,15 @@ if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
     sed -i 's/^# *\(tr_TR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -qx 'tr_TR.UTF-8 UTF-8' /etc/locale.gen || echo 'tr_TR.UTF-8 UTF-8' >>/etc/locale.gen
     locale-gen
+fi
+
+# The Khronos glTF Validator, at a fixed version, in the project's build-tools folder, where
+# scripts/gltf-validate.js and the tests look for it.
+validator_version=2.0.0-dev.3.10
+validator_dir="$(cd "$(dirname "$0")/.." && pwd)/build-tools/gltf-validator"
+installed=$(node -p "require('$validator_dir/node_modules/gltf-validator/package.json').version" \
+    2>/dev/null || true)
+if [ "$installed" != "$validator_version" ]; then
+    npm install --prefix "$validator_dir" --no-audit --no-fund \
+        "gltf-validator@$validator_version"
 fi
