@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     locales
     qt6-wayland weston
+    bubblewrap libegl-dev libegl-mesa0
 )
 missing=()
 for p in "${packages[@]}"; do
