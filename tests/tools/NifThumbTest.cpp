@@ -2,6 +2,7 @@
 // /usr and nothing else of the system but the loader's cache. The PNG's pixels must show the
 // textured model; a damaged input must leave no file at all.
 #include "MpkWriter.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,47 +10,15 @@
 #include <QColor>
 #include <QImage>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Standard output and error go to a file of the folder (not one the program is asked to write).
-TRun RunProgram(const std::vector<std::string>& args, const std::string& errPath) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(errPath)};
+TProgramRun RunWithErrors(const std::vector<std::string>& args, const std::string& errPath) {
+    return RunProgram(args, errPath + ".out", errPath);
 }
 
 // The sandbox a desktop's thumbnail service builds: every namespace unshared (no network, no
@@ -127,19 +96,19 @@ TPixels Examine(const std::string& pngPath) {
 class SandboxedThumbnail : public testing::Test {
   protected:
     void SetUp() override {
-        const TRun probe =
-            RunProgram(Sandboxed(In.Path, Out.Path, {"/bin/true"}), Out.File("probe"));
+        const TProgramRun probe =
+            RunWithErrors(Sandboxed(In.Path, Out.Path, {"/bin/true"}), Out.File("probe"));
         if (probe.Status != 0)
             GTEST_SKIP() << "bwrap cannot make its namespaces here: " << probe.Err;
     }
 
-    TRun Thumbnail(const std::string& input, const std::string& output,
-                   std::vector<std::string> options = {}) {
+    TProgramRun Thumbnail(const std::string& input, const std::string& output,
+                          std::vector<std::string> options = {}) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(input);
         command.push_back(output);
-        return RunProgram(Sandboxed(In.Path, Out.Path, command), In.File("stderr"));
+        return RunWithErrors(Sandboxed(In.Path, Out.Path, command), In.File("stderr"));
     }
 
     void CopySample(const std::string& name) {
@@ -169,7 +138,7 @@ TEST_F(SandboxedThumbnail, ShowsTheSampleTexturedAtTheAskedSize) {
             for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
                 CopySample(texture);
         const std::string output = Out.File("thumb.png");
-        const TRun run = Thumbnail(In.File("town01.npk"), output, c.Options);
+        const TProgramRun run = Thumbnail(In.File("town01.npk"), output, c.Options);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
         const TPixels pixels = Examine(output);
@@ -191,7 +160,7 @@ TEST_F(SandboxedThumbnail, DamagedInputWritesNoFile) {
         std::string Bytes;
     };
     // The sample's compressed model with bytes flipped in its middle: inflating it fails.
-    std::string corrupt = ReadAll(fs::path(SAMPLES_DIR) / "town01.npk");
+    std::string corrupt = ReadFileBytes(fs::path(SAMPLES_DIR) / "town01.npk");
     for (size_t i = 1000; i < 1100; ++i)
         corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
     TMpkWriter noModel;
@@ -205,7 +174,7 @@ TEST_F(SandboxedThumbnail, DamagedInputWritesNoFile) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string output = Out.File(std::string(c.Name) + ".png");
-        const TRun run = Thumbnail(In.Write(c.Name, c.Bytes), output);
+        const TProgramRun run = Thumbnail(In.Write(c.Name, c.Bytes), output);
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err.rfind("nifthumb: ", 0), 0u) << run.Err;
         EXPECT_FALSE(fs::exists(output));
@@ -224,7 +193,7 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), args.begin(), args.end());
-        const TRun run = RunProgram(command, folder.File("stderr"));
+        const TProgramRun run = RunWithErrors(command, folder.File("stderr"));
         EXPECT_EQ(run.Status, 2) << args.size();
         EXPECT_NE(run.Err.find("Usage: nifthumb"), std::string::npos);
         EXPECT_FALSE(fs::exists(output));
@@ -236,7 +205,7 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     TTempFolder folder;
     const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
     const std::string output = folder.File("missing/out.png");
-    const TRun run = RunProgram({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+    const TProgramRun run = RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err.rfind("nifthumb: Cannot create file " + output, 0), 0u) << run.Err;
     EXPECT_FALSE(fs::exists(output));
