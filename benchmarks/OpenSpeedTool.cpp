@@ -6,14 +6,16 @@
 //       reads the file into one freshly allocated block (fopen + fread): the floor
 //   open_speed_tool compare ROUNDS TARGET LABEL -- COMMAND... -- FLOOR...
 //       runs both commands once to warm the caches, then ROUNDS times as a pair (taking turns
-//       at going first), each with its output thrown away, and prints the medians and the
-//       median of the per-round ratios against TARGET ("-" for none)
+//       at going first), each with its output thrown away, and prints the median wall-clock
+//       times, the median of the per-round ratios against TARGET ("-" for none) and the median
+//       ratio of the processor times
 #include "BenchmarkModels.h"
 #include "Format.h"
 #include "MpkWriter.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,12 +116,18 @@ void ShowErrorLog() {
         std::fwrite(chunk, 1, static_cast<size_t>(n), stderr);
 }
 
-// Runs the command with its output thrown away; returns the wall time in seconds, or a negative
-// value when it could not start or did not exit with 0.
-double TimeCommand(const std::vector<char*>& command) {
+// One run's wall-clock time and the processor time (user and system) that it took, in seconds.
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+// Runs the command with its output thrown away; false when it could not start or did not exit
+// with 0.
+bool TimeCommand(const std::vector<char*>& command, TTimes& times) {
     if (ErrorLog() != STDERR_FILENO &&
         (ftruncate(ErrorLog(), 0) != 0 || lseek(ErrorLog(), 0, SEEK_SET) != 0))
-        return -1;
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -132,21 +140,24 @@ double TimeCommand(const std::vector<char*>& command) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::fprintf(stderr, "Cannot run %s: %s\n", command[0], std::strerror(spawned));
-        return -1;
+        return false;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const double elapsed = Now() - start;
+    times.Wall = Now() - start;
+    times.Cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ShowErrorLog();
         if (WIFEXITED(status))
             std::fprintf(stderr, "%s failed (exit code %d)\n", command[0], WEXITSTATUS(status));
         else
             std::fprintf(stderr, "%s failed (signal %d)\n", command[0], WTERMSIG(status));
-        return -1;
+        return false;
     }
-    return elapsed;
+    return true;
 }
 
 double Median(std::vector<double> values) {
@@ -174,29 +185,33 @@ int Compare(int argc, char** argv) {
     command.push_back(nullptr);
     floor.push_back(nullptr);
 
-    if (TimeCommand(command) < 0 || TimeCommand(floor) < 0)
+    TTimes commandTime, floorTime;
+    if (!TimeCommand(command, commandTime) || !TimeCommand(floor, floorTime))
         return 1;
-    std::vector<double> commandTimes, floorTimes, ratios;
+    std::vector<double> commandWall, floorWall, wallRatios, cpuRatios;
     for (int round = 0; round < rounds; ++round) {
-        const bool floorFirst = round % 2 == 1;
-        const double a = floorFirst ? TimeCommand(floor) : TimeCommand(command);
-        const double b = floorFirst ? TimeCommand(command) : TimeCommand(floor);
-        const double commandTime = floorFirst ? b : a;
-        const double floorTime = floorFirst ? a : b;
-        if (commandTime < 0 || floorTime < 0)
+        const bool commandFirst = round % 2 == 0;
+        const bool ran = commandFirst
+                             ? TimeCommand(command, commandTime) && TimeCommand(floor, floorTime)
+                             : TimeCommand(floor, floorTime) && TimeCommand(command, commandTime);
+        if (!ran)
             return 1;
-        commandTimes.push_back(commandTime);
-        floorTimes.push_back(floorTime);
-        ratios.push_back(commandTime / floorTime);
+        commandWall.push_back(commandTime.Wall);
+        floorWall.push_back(floorTime.Wall);
+        wallRatios.push_back(commandTime.Wall / floorTime.Wall);
+        cpuRatios.push_back(commandTime.Cpu / std::max(floorTime.Cpu, 1e-6));
     }
-    const double ratio = Median(ratios);
+    // The wall-clock ratio is the figure the targets name; the processor-time ratio is the one a
+    // busy machine disturbs least.
+    const double ratio = Median(wallRatios);
     std::string verdict = "no target";
     if (hasTarget)
         verdict = Format("target <= %.1f: %s", target, ratio <= target ? "met" : "missed");
-    std::printf("%-34s %8.1f ms  floor %8.1f ms  ratio %5.2f  (%s; %d rounds, ratios %.2f..%.2f)\n",
-                label.c_str(), Median(commandTimes) * 1e3, Median(floorTimes) * 1e3, ratio,
-                verdict.c_str(), rounds, *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("%-34s %7.1f ms  floor %7.1f ms  ratio %5.2f  (%s; %d rounds, %.2f..%.2f)  "
+                "cpu ratio %5.2f\n",
+                label.c_str(), Median(commandWall) * 1e3, Median(floorWall) * 1e3, ratio,
+                verdict.c_str(), rounds, *std::min_element(wallRatios.begin(), wallRatios.end()),
+                *std::max_element(wallRatios.begin(), wallRatios.end()), Median(cpuRatios));
     return 0;
 }
 
