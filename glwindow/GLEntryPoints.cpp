@@ -195,10 +195,6 @@ bool LoadOpenGL13(const ProcAddressLookup& lookup) {
     return true;
 }
 
-bool LoadOpenGL13() {
-    return LoadOpenGL13(CurrentContextProcAddress);
-}
-
 // The checked wrappers: an absent entry point is never called.
 #define NIFVIEW_CALL(name, ...)                                                                    \
     if (Entry.name)                                                                                \

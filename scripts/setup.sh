@@ -13,6 +13,7 @@ packages=(
     qt6-wayland weston
     libtinygltf-dev libsquish-dev libstb-dev
     ca-certificates
+    bubblewrap libegl-dev libegl-mesa0
 )
 # The glTF validator runs on Node.js. A Node.js installed from elsewhere (which brings its own
 # npm and conflicts with Debian's npm package) is used as it is.

@@ -3,12 +3,16 @@
 // texture lookup logs, in the load command's order (read, choose the pre-selection, fill the
 // tree, load the textures). Lines are written byte for byte as read.
 // nifdump --list ARCHIVE: the prologue and the directory of an MPAK archive.
+// nifdump --check [-j N] [--strict] PATH...: one line per model of the files, folders and
+// archives named, and a summary; the models are loaded by worker processes.
+#include "CheckWorkers.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "LoadPipeline.h"
 #include "MPKFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +22,15 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const char* const Usage =
     "Usage: nifdump [--number N] PATH\n"
     "       nifdump --list ARCHIVE\n"
+    "       nifdump --check [-j N] [--strict] PATH...\n"
     "Prints the lines the NIF reader logs while it reads the model at PATH,\n"
     "then \"--- tree\" and one line per scene-tree item: two spaces per\n"
     "depth level, \"* \" before the pre-selected item, then its label;\n"
@@ -35,6 +42,12 @@ const char* const Usage =
     "\n"
     "  --number N  the model number, from 1 to 31 (default 1)\n"
     "  --list      print the archive's prologue and directory instead\n"
+    "  --check     check every model of the files, folders (searched for\n"
+    "              .nif, .npk and .mpk files) and archives: one line per\n"
+    "              model, \"ok\", \"partial: <n> damaged, <m> unknown blocks\"\n"
+    "              or \"failed: <message>\", then a summary; exit status 1\n"
+    "              when any failed (with --strict also when any is partial)\n"
+    "  -j N        check N models at a time (default: the number of cores)\n"
     "  --help      show this help and exit\n";
 
 // Each tree line is indented by two blanks per level.
@@ -174,6 +187,69 @@ void List(const TOptions& options) {
     }
 }
 
+struct TCheckOptions {
+    int Workers = 1;
+    bool Strict = false;
+    std::vector<std::string> Paths;
+};
+
+bool IsCheckMode(int argc, char** argv) {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        if (std::string(argv[i]) == "--check")
+            return true;
+    return false;
+}
+
+std::optional<int> ParseWorkers(const std::string& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    return value >= 1 ? std::optional<int>(value) : std::nullopt;
+}
+
+TParse ParseCheckArguments(int argc, char** argv, TCheckOptions& options) {
+    options.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--help")
+            return TParse::Help;
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--check") {
+            continue; // the mode, already chosen
+        } else if (!optionsEnded && arg == "--strict") {
+            options.Strict = true;
+        } else if (!optionsEnded && arg.rfind("-j", 0) == 0) {
+            const std::optional<int> workers =
+                arg != "-j" ? ParseWorkers(arg.substr(2))
+                            : (i + 1 < argc ? ParseWorkers(argv[++i]) : std::nullopt);
+            if (!workers)
+                return TParse::Bad;
+            options.Workers = *workers;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return TParse::Bad;
+        } else {
+            options.Paths.push_back(arg);
+        }
+    }
+    return options.Paths.empty() ? TParse::Bad : TParse::Run;
+}
+
+// The exit status: 1 when any model failed, or with --strict when any is partial.
+int Check(const TCheckOptions& options) {
+    const std::vector<std::string> files = CollectModelFiles(options.Paths);
+    TCheckCounts counts;
+    // The workers are forked from here: what is buffered must not be in their copies.
+    std::fflush(stdout);
+    RunCheckWorkers(files, {options.Workers}, [&](size_t index, const TModelCheck& check) {
+        WriteLine(CheckLine(files[index], check));
+        counts.Add(check);
+    });
+    WriteLine(SummaryLine(counts));
+    return counts.Failed > 0 || (options.Strict && counts.Partial > 0) ? 1 : 0;
+}
+
 // Lines already printed stay on standard output; the error goes to standard error.
 int Fail(const std::string& message) {
     std::fflush(stdout);
@@ -183,9 +259,36 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+int CheckMain(int argc, char** argv) {
+    TCheckOptions options;
+    switch (ParseCheckArguments(argc, argv, options)) {
+    case TParse::Help:
+        std::fputs(Usage, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case TParse::Bad:
+        std::fputs(Usage, stderr);
+        return 2;
+    case TParse::Run:
+        break;
+    }
+    int status = 0;
+    try {
+        status = Check(options);
+    } catch (const std::bad_alloc&) {
+        return Fail(EOutOfMemory().Message);
+    } catch (const std::exception& error) {
+        return Fail(error.what());
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsCheckMode(argc, argv))
+        return CheckMain(argc, argv);
     TOptions options;
     switch (ParseArguments(argc, argv, options)) {
     case TParse::Help:

@@ -1,9 +1,6 @@
 #include "Camera.h"
 
-#include "KeyState.h"
 #include "Placement.h"
-
-#include <Qt>
 
 #include <algorithm>
 #include <charconv>
@@ -18,23 +15,6 @@ void TCamera::Home() {
     Near = DefaultNear;
     Far = DefaultFar;
     FocusDepth = 2000;
-}
-
-void TCamera::PollKeys(TKeyState& keys) {
-    // The second key of a pair is not queried when the first counts, so a tap of it waits
-    // for a later paint.
-    if (keys.Query(Qt::Key_Up))
-        CamZ -= 100;
-    else if (keys.Query(Qt::Key_Down))
-        CamZ += 100;
-    if (keys.Query(Qt::Key_PageUp))
-        CamY += 100;
-    else if (keys.Query(Qt::Key_PageDown))
-        CamY -= 100;
-    if (keys.Query(Qt::Key_Right))
-        CamX += 100;
-    else if (keys.Query(Qt::Key_Left))
-        CamX -= 100;
 }
 
 namespace {

@@ -61,9 +61,9 @@ TSceneRenderer::TSceneRenderer(TTextureManager& textures,
                                std::function<void(const std::string&)> log)
     : FTextures(textures), FLog(std::move(log)) {}
 
-void TSceneRenderer::Init() {
+void TSceneRenderer::Init(const std::function<void*(const char* name)>& procAddress) {
     // A missing OpenGL 1.3 entry point only costs the textures; the texture manager says so.
-    LoadOpenGL13();
+    LoadOpenGL13(procAddress);
     Disable(GL_LIGHTING);
     Disable(GL_DEPTH_TEST);
     ClearColor(0.2f, 0.2f, 0.4f, 1.0f);

@@ -37,6 +37,8 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
 
     // Textures are looked up next to the text as typed, not the resolved path.
     result.TextureFolder = TextureFolder(request.Text);
+    if (!request.ReadTextures)
+        return result;
     const auto log = [&hooks](const std::string& line) {
         if (hooks.Log)
             hooks.Log(line);

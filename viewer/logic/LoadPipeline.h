@@ -16,9 +16,10 @@
 class TStream;
 
 struct TLoadRequest {
-    std::string Text;        // as typed: a path, or a template holding "%d"
-    int Number = 1;          // fills the template
-    int TreeIndentBytes = 0; // see BuildTreeItems: a printed tree counts its indentation
+    std::string Text;         // as typed: a path, or a template holding "%d"
+    int Number = 1;           // fills the template
+    int TreeIndentBytes = 0;  // see BuildTreeItems: a printed tree counts its indentation
+    bool ReadTextures = true; // off: the load ends with the tree (a check of the model alone)
 };
 
 // What each step hands to the caller. Hooks left empty are skipped.

@@ -1,0 +1,58 @@
+// check_models_tool FOLDER COUNT: writes COUNT small models for check_speed.sh, in subfolders of
+// 500: version-2 towns of 2 to 7 houses (1 to 4 KB), every tenth inside an archive, and a few
+// damaged ones among them (cut short, with unknown blocks, or no model at all).
+#include "BenchmarkModels.h"
+#include "Format.h"
+#include "MpkWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string ModelBytes(int i) {
+    std::string bytes = BlockHeavyModel(2 + i % 6, 2).Bytes;
+    if (i % 1000 == 7)
+        return "this file holds no model";
+    if (i % 1000 == 501)
+        return bytes.substr(0, bytes.size() / 2);
+    if (i % 1000 == 251)
+        bytes.insert(bytes.size() / 2, std::string("\x08\0\0\0NiCamera", 12) + std::string(8, 'x'));
+    return bytes;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        std::fprintf(stderr, "check_models_tool: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::atoi(argv[2]) < 1) {
+        std::fputs("Usage: check_models_tool FOLDER COUNT\n", stderr);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const int count = std::atoi(argv[2]);
+    for (int i = 0; i < count; ++i) {
+        const std::string sub = folder + Format("/set%03d", i / 500);
+        std::filesystem::create_directories(sub);
+        const std::string model = ModelBytes(i);
+        if (i % 10 == 3) {
+            TMpkWriter archive;
+            archive.AddEntry("model.nif", model);
+            Write(sub + Format("/model%05d.npk", i), archive.Bytes());
+        } else {
+            Write(sub + Format("/model%05d.nif", i), model);
+        }
+    }
+    return 0;
+}

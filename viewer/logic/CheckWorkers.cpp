@@ -1,0 +1,288 @@
+#include "CheckWorkers.h"
+
+#include "Exceptions.h"
+#include "Format.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// A reply fits into one pipe write of at most PIPE_BUF bytes, which the system delivers whole.
+constexpr size_t HeaderBytes = 1 + 8 + 8 + 4;
+constexpr size_t MaxMessageBytes = 4000;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+std::string Encode(const TModelCheck& check) {
+    const std::string message = check.Message.substr(0, MaxMessageBytes);
+    const auto length = static_cast<uint32_t>(message.size());
+    std::string bytes(HeaderBytes, '\0');
+    bytes[0] = static_cast<char>(check.Outcome);
+    std::memcpy(&bytes[1], &check.Damaged, 8);
+    std::memcpy(&bytes[9], &check.Unknown, 8);
+    std::memcpy(&bytes[17], &length, 4);
+    return bytes + message;
+}
+
+std::optional<TModelCheck> ReadReply(int fd) {
+    char header[HeaderBytes];
+    if (!ReadAll(fd, header, HeaderBytes))
+        return std::nullopt;
+    TModelCheck check;
+    uint32_t length = 0;
+    check.Outcome = static_cast<TCheckOutcome>(header[0]);
+    std::memcpy(&check.Damaged, header + 1, 8);
+    std::memcpy(&check.Unknown, header + 9, 8);
+    std::memcpy(&length, header + 17, 4);
+    check.Message.resize(std::min<size_t>(length, MaxMessageBytes));
+    if (!ReadAll(fd, check.Message.data(), check.Message.size()))
+        return std::nullopt;
+    return check;
+}
+
+struct TWorker {
+    pid_t Pid = -1;
+    int Request = -1; // the parent writes file indices here
+    int Reply = -1;   // and reads the results here
+    std::optional<size_t> Job;
+    TClock::time_point Started;
+};
+
+class TPool {
+  public:
+    TPool(const std::vector<std::string>& files, const TCheckWorkersOptions& options)
+        : FFiles(files), FOptions(options),
+          FWorkers(std::clamp<size_t>(options.Workers, 1, std::max<size_t>(files.size(), 1))) {}
+    ~TPool() {
+        for (TWorker& worker : FWorkers)
+            Stop(worker, SIGKILL);
+    }
+    TPool(const TPool&) = delete;
+    TPool& operator=(const TPool&) = delete;
+
+    void Run(const std::function<void(size_t, const TModelCheck&)>& report);
+
+  private:
+    void Start(TWorker& worker);
+    [[noreturn]] void Serve(int request, int reply);
+    TModelCheck CheckOne(const std::string& path) const;
+    void Stop(TWorker& worker, int signal);
+    void Assign(TWorker& worker);
+    void Collect(TWorker& worker);
+    void Expire(TWorker& worker);
+    void Fail(TWorker& worker, const std::string& message);
+    int PollTimeoutMs() const;
+
+    const std::vector<std::string>& FFiles;
+    const TCheckWorkersOptions& FOptions;
+    std::vector<TWorker> FWorkers;
+    std::vector<std::optional<TModelCheck>> FResults{FFiles.size()};
+    size_t FNextJob = 0;
+};
+
+void TPool::Start(TWorker& worker) {
+    int request[2], reply[2];
+    if (::pipe(request) != 0)
+        throw Exception(Format("Cannot make a pipe: %s", std::strerror(errno)));
+    if (::pipe(reply) != 0) {
+        ::close(request[0]);
+        ::close(request[1]);
+        throw Exception(Format("Cannot make a pipe: %s", std::strerror(errno)));
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Other workers' pipe ends held here would hide their end from the parent.
+        for (const TWorker& other : FWorkers)
+            if (other.Pid > 0) {
+                ::close(other.Request);
+                ::close(other.Reply);
+            }
+        ::close(request[1]);
+        ::close(reply[0]);
+        Serve(request[0], reply[1]);
+    }
+    ::close(request[0]);
+    ::close(reply[1]);
+    if (pid < 0) {
+        ::close(request[1]);
+        ::close(reply[0]);
+        throw Exception(Format("Cannot start a worker: %s", std::strerror(errno)));
+    }
+    worker = TWorker{pid, request[1], reply[0], std::nullopt, {}};
+}
+
+TModelCheck TPool::CheckOne(const std::string& path) const {
+    try {
+        return FOptions.Check(path);
+    } catch (const std::exception& error) {
+        return TModelCheck{TCheckOutcome::Failed, 0, 0, error.what()};
+    } catch (...) {
+        return TModelCheck{TCheckOutcome::Failed, 0, 0, "unknown error"};
+    }
+}
+
+void TPool::Serve(int request, int reply) {
+    uint64_t index = 0;
+    while (ReadAll(request, reinterpret_cast<char*>(&index), sizeof index) &&
+           index < FFiles.size()) {
+        const std::string bytes = Encode(CheckOne(FFiles[index]));
+        if (!WriteAll(reply, bytes.data(), bytes.size()))
+            break;
+    }
+    // Not exit: the parent's buffered output, copied into this process, must not be written twice.
+    ::_exit(0);
+}
+
+void TPool::Stop(TWorker& worker, int signal) {
+    if (worker.Pid <= 0)
+        return;
+    ::close(worker.Request);
+    ::close(worker.Reply);
+    if (signal != 0)
+        ::kill(worker.Pid, signal);
+    int status = 0;
+    while (::waitpid(worker.Pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    worker = TWorker{};
+}
+
+void TPool::Assign(TWorker& worker) {
+    if (FNextJob >= FFiles.size())
+        return;
+    if (worker.Pid <= 0)
+        Start(worker);
+    const uint64_t index = FNextJob++;
+    worker.Job = index;
+    worker.Started = TClock::now();
+    if (!WriteAll(worker.Request, reinterpret_cast<const char*>(&index), sizeof index))
+        Fail(worker, "the check's worker could not be reached");
+}
+
+// The worker's reply, or its end: a worker that closes its pipe without a reply has died.
+void TPool::Collect(TWorker& worker) {
+    std::optional<TModelCheck> check = ReadReply(worker.Reply);
+    if (check) {
+        FResults[*worker.Job] = std::move(*check);
+        worker.Job.reset();
+        return;
+    }
+    ::close(worker.Request);
+    ::close(worker.Reply);
+    int status = 0;
+    while (::waitpid(worker.Pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const std::string how = WIFSIGNALED(status) ? Format("signal %d (%s)", WTERMSIG(status),
+                                                         strsignal(WTERMSIG(status)))
+                                                : Format("exit status %d", WEXITSTATUS(status));
+    const size_t job = *worker.Job;
+    worker = TWorker{};
+    FResults[job] =
+        TModelCheck{TCheckOutcome::Failed, 0, 0, "the check's worker ended with " + how};
+}
+
+void TPool::Expire(TWorker& worker) {
+    Fail(worker, Format("no result within %d s", FOptions.TimeLimitSeconds));
+}
+
+void TPool::Fail(TWorker& worker, const std::string& message) {
+    const size_t job = *worker.Job;
+    Stop(worker, SIGKILL);
+    FResults[job] = TModelCheck{TCheckOutcome::Failed, 0, 0, message};
+}
+
+int TPool::PollTimeoutMs() const {
+    const auto limit = std::chrono::seconds(FOptions.TimeLimitSeconds);
+    auto wait = std::chrono::milliseconds(limit);
+    const TClock::time_point now = TClock::now();
+    for (const TWorker& worker : FWorkers)
+        if (worker.Job)
+            wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      worker.Started + limit - now));
+    return static_cast<int>(std::max<int64_t>(wait.count(), 0) + 1);
+}
+
+void TPool::Run(const std::function<void(size_t, const TModelCheck&)>& report) {
+    size_t nextReport = 0;
+    for (TWorker& worker : FWorkers)
+        Assign(worker);
+    while (nextReport < FFiles.size()) {
+        std::vector<pollfd> polled;
+        std::vector<TWorker*> busy;
+        for (TWorker& worker : FWorkers)
+            if (worker.Job) {
+                polled.push_back({worker.Reply, POLLIN, 0});
+                busy.push_back(&worker);
+            }
+        if (::poll(polled.data(), polled.size(), PollTimeoutMs()) < 0 && errno != EINTR)
+            throw Exception(Format("poll failed: %s", std::strerror(errno)));
+        const TClock::time_point now = TClock::now();
+        for (size_t i = 0; i < busy.size(); ++i) {
+            if (polled[i].revents != 0)
+                Collect(*busy[i]);
+            else if (now - busy[i]->Started >= std::chrono::seconds(FOptions.TimeLimitSeconds))
+                Expire(*busy[i]);
+            if (!busy[i]->Job)
+                Assign(*busy[i]);
+        }
+        for (; nextReport < FFiles.size() && FResults[nextReport]; ++nextReport) {
+            report(nextReport, *FResults[nextReport]);
+            FResults[nextReport].reset();
+        }
+    }
+}
+
+} // namespace
+
+void RunCheckWorkers(const std::vector<std::string>& files, const TCheckWorkersOptions& options,
+                     const std::function<void(size_t index, const TModelCheck& check)>& report) {
+    if (files.empty())
+        return;
+    // A worker that dies must not take the parent with it through a write to its pipe.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    try {
+        TPool pool(files, options);
+        pool.Run(report);
+    } catch (...) {
+        ::sigaction(SIGPIPE, &previous, nullptr);
+        throw;
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+}

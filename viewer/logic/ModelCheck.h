@@ -1,0 +1,39 @@
+// The check of a collection of models without a window: which files to check, what one model's
+// load came to, and the lines that say so. The worker processes of nifdump --check run it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TCheckOutcome : uint8_t { Ok, Partial, Failed };
+
+struct TModelCheck {
+    TCheckOutcome Outcome = TCheckOutcome::Ok;
+    int64_t Damaged = 0; // blocks
+    int64_t Unknown = 0; // blocks of a type the reader does not know
+    std::string Message; // why the load failed
+};
+
+// The files to check for the paths given: a file as it is named (whatever its extension); a
+// folder walked recursively for ".nif", ".npk" and ".mpk" files (in any letter case), in byte
+// order of their paths. A path that names nothing stays in the list, so its check reports it.
+// Folders that cannot be read are skipped.
+std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths);
+
+// Loads the file as the viewer loads it (no template; the textures are not read) and says what
+// came of it: an error, or a model without a root object, fails; unknown or damaged blocks make
+// it partial.
+TModelCheck CheckModelFile(const std::string& path);
+
+// "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" or "<path>: failed: <message>";
+// control bytes in the path or message are shown as \xNN so that one model stays one line.
+std::string CheckLine(const std::string& path, const TModelCheck& check);
+
+struct TCheckCounts {
+    int64_t Ok = 0, Partial = 0, Failed = 0;
+    void Add(const TModelCheck& check);
+};
+
+// "<total> models: <ok> ok, <partial> partial, <failed> failed"
+std::string SummaryLine(const TCheckCounts& counts);
