@@ -4,8 +4,10 @@
 #include "DataFolder.h"
 #include "DisplayText.h"
 #include "Exceptions.h"
+#include "GltfExport.h"
 #include "glWindow.h"
 #include "LoadPipeline.h"
+#include "ModelPath.h"
 #include "NIFFile.h"
 #include "Placement.h"
 #include "Renderer.h"
@@ -495,6 +497,9 @@ void TForm1::CreateViewMenu() {
     atnSaveImage = new QAction("Save view as image…", this);
     connect(atnSaveImage, &QAction::triggered, this, [this] { atnSaveImageExecute(); });
     mnuView->addAction(atnSaveImage);
+    atnExportGltf = new QAction("Export selection as glTF…", this);
+    connect(atnExportGltf, &QAction::triggered, this, [this] { atnExportGltfExecute(); });
+    mnuView->addAction(atnExportGltf);
 }
 
 void TForm1::atnFrameSelectionExecute() {
@@ -538,6 +543,35 @@ void TForm1::atnSaveImageExecute() {
     if (fileName.isEmpty())
         return;
     RunCommand([this, fileName] { SaveViewImage(fileName); });
+}
+
+void TForm1::atnExportGltfExecute() {
+    if (SelectedObject() == nullptr || !Model) {
+        ShowError("Nothing is selected to export");
+        return;
+    }
+    const QString stem = QString::fromStdString(
+        std::filesystem::path(FModelPath.empty() ? "model" : FModelPath).stem().string());
+    QFileDialog dialog(this, "Export selection as glTF", QString::fromStdString(BrowseFolder()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({"glTF binary (*.glb)", "glTF with separate files (*.gltf)"});
+    dialog.setDefaultSuffix("glb");
+    dialog.selectFile(stem + ".glb");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    RunCommand([this, fileName] { ExportSelection(fileName.toStdString()); });
+}
+
+void TForm1::ExportSelection(const std::string& fileName) {
+    const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    const TGltfExportSummary summary =
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName);
+    TLogBatch batch(*this);
+    for (const std::string& warning : summary.Warnings)
+        AddLogLine("  " + warning);
+    AddLogLine("Exported " + fileName + ": " + SummaryLine(summary));
 }
 
 void TForm1::SaveViewImage(const QString& fileName) {
@@ -660,8 +694,9 @@ void TForm1::LoadModel(const std::string& text) {
     TLogBatch batch(*this);
     TLoadHooks hooks;
     hooks.Log = [this](const std::string& line) { AddLogLine(line); };
-    hooks.Opened = [this](const std::string& path) {
+    hooks.Opened = [this, text](const std::string& path) {
         ShowFileInCaption(path);
+        FTextureFolder = TextureFolder(text);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
         ClearTree();

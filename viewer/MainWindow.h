@@ -68,6 +68,7 @@ class TForm1 : public QWidget {
     QAction* atnResetCamera = nullptr;
     QAction* atnApplyRotations = nullptr;
     QAction* atnSaveImage = nullptr;
+    QAction* atnExportGltf = nullptr;
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -120,6 +121,10 @@ class TForm1 : public QWidget {
     // Selects without opening the item's parents.
     void SelectTreeItem(QTreeWidgetItem* item);
     void SaveViewImage(const QString& fileName);
+    void atnExportGltfExecute();
+    // The selected item's subtree as a glTF asset (.glb or .gltf by the name); the summary and
+    // the warnings go to the log.
+    void ExportSelection(const std::string& fileName);
     void Timer1Timer();
     void atnHomeCameraExecute();
     void chkCullFaceClick();
@@ -192,8 +197,9 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
-    std::string FModelPath; // the file of the model loaded last
-    bool FPanning = false;  // a middle-button drag started on the view
+    std::string FModelPath;     // the file of the model loaded last
+    std::string FTextureFolder; // where its textures were looked up
+    bool FPanning = false;      // a middle-button drag started on the view
     QString FPendingLog;
     int FPendingLogLines = 0;
     int FLogBatches = 0;

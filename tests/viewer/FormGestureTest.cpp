@@ -106,3 +106,22 @@ TEST_F(TFormTest, SaveViewWritesThePictureOfTheView) {
     EXPECT_THROW(Form->SaveViewImage(QString::fromStdString(PathOf("no/such/folder/x.png"))),
                  std::exception);
 }
+
+TEST_F(TFormTest, ExportWritesTheSelectionAndLogsTheSummary) {
+    EnterPath(WriteFile("far.nif", FarSquareModel()));
+    ASSERT_NE(Form->SelectedObject(), nullptr);
+    const std::string file = PathOf("visible.glb");
+    Form->ExportSelection(file);
+    std::ifstream written(file, std::ios::binary);
+    char magic[4] = {};
+    written.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "glTF");
+    // The pre-selected node and its shape, one mesh of two triangles, no texture.
+    EXPECT_NE(MemoText().find("Exported " + file + ": 2 nodes, 1 meshes, 2 triangles, 0 textures"),
+              std::string::npos)
+        << MemoText();
+    QStringList texts;
+    for (QAction* action : Form->mnuView->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains("Export selection as glTF…"));
+}
