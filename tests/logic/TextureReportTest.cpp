@@ -6,6 +6,7 @@
 #include "NifWriter.h"
 #include "Stream.h"
 #include "TempFolder.h"
+#include "TextureLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,44 @@ TEST(TextureReport, EveryImageWithWhatWasFoundAndRead) {
     EXPECT_EQ(results[4].Problem, "Currently unsupported DDS pixel format");
     EXPECT_TRUE(results[5].Loaded); // another spelling finds the same file
     EXPECT_EQ(results[5].Path, folder.File("wood.dds"));
+}
+
+// The report asks the lookup only for names it may find; whatever it answers must be what the
+// lookup answers, in a folder as typed and in one typed in other letter case.
+TEST(TextureReport, FindsWhatTheLookupFinds) {
+    TTempFolder folder("nifview-report");
+    for (const char* entry : {"wood.dds", "WOOD.TGA", "tex.v2.dds", "Sub/Deep/grass.dds", "x.dds/",
+                              ".dds", "plain", "plain.dds"})
+        folder.Write(std::string("Textures/") + entry, "DDS ");
+    const std::vector<std::string> names = {"wood.dds",
+                                            "Wood.tga",
+                                            "wood.tga",
+                                            "wood",
+                                            "tex.v2.bmp",
+                                            "sub\\deep\\GRASS.tga",
+                                            "SUB/Deep/grass",
+                                            "Sub\\missing.dds",
+                                            "nosuch\\wood.dds",
+                                            "\\wood.dds",
+                                            ".\\wood.dds",
+                                            "..\\Textures\\wood.dds",
+                                            "x.dds",
+                                            "x.tga",
+                                            "",
+                                            "..",
+                                            "plain",
+                                            "PLAIN.bmp",
+                                            "missing.dds",
+                                            std::string("wood.dds\0x", 10)};
+    const auto model = ModelWithImages(names); // names of length 1 would read out of step
+    for (const std::string& where : {folder.Folder() + "Textures/", folder.Folder() + "textures/",
+                                     folder.Folder() + "Textures/Sub/../"}) {
+        const std::vector<TTextureResult> results = ReportTextures(*model, where);
+        ASSERT_EQ(results.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(results[i].Path, FindTextureFile(where, names[i]))
+                << where << " " << names[i];
+    }
 }
 
 TEST(TextureReport, FormatNames) {

@@ -4,13 +4,64 @@
 #include "Exceptions.h"
 #include "TextureLookup.h"
 
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
-TTextureResult ReadTexture(const std::string& folder, const std::string& storedName) {
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The name the lookup tries second: the last dot and what follows become ".dds".
+std::string WithDdsExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".dds";
+}
+
+// The names in the lookup's folder, listed once per report. When the folder exists as given, the
+// lookup searches a name without folder parts in it alone, so it can only find a file listed
+// there in some letter case (under the name or its ".dds" twin), and a name with folder parts only
+// below a first folder listed there. Asking this first keeps a model that names thousands of
+// missing files from listing the folder again for each of them.
+class TFolderNames {
+  public:
+    explicit TFolderNames(const std::string& folder) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end;
+             !ec && entry != end; entry.increment(ec))
+            Names.insert(Lower(entry->path().filename().string()));
+        Listed = !ec;
+    }
+
+    // False only when the lookup surely finds nothing for storedName.
+    bool MayFind(const std::string& storedName) const {
+        if (!Listed || storedName.find('\0') != std::string::npos)
+            return true;
+        const size_t separator = storedName.find_first_of("/\\");
+        if (separator == std::string::npos)
+            return Names.contains(Lower(storedName)) ||
+                   Names.contains(Lower(WithDdsExtension(storedName)));
+        const std::string first = storedName.substr(0, separator);
+        return first.empty() || first == "." || first == ".." || Names.contains(Lower(first));
+    }
+
+  private:
+    bool Listed = false;
+    std::unordered_set<std::string> Names;
+};
+
+TTextureResult ReadTexture(const std::string& folder, const TFolderNames& names,
+                           const std::string& storedName) {
     TTextureResult result;
-    result.Path = FindTextureFile(folder, storedName);
+    if (names.MayFind(storedName))
+        result.Path = FindTextureFile(folder, storedName);
     if (!result.Path)
         return result;
     TDDSImage dds;
@@ -36,6 +87,7 @@ TTextureResult ReadTexture(const std::string& folder, const std::string& storedN
 
 std::vector<TTextureResult> ReportTextures(const TNIFFile& model, const std::string& folder) {
     std::vector<TTextureResult> results;
+    const TFolderNames names(folder);
     std::unordered_map<std::string, TTextureResult> byName;
     for (const auto& object : model.Objects) {
         const auto* image = dynamic_cast<const TNiImage*>(object.get());
@@ -43,7 +95,8 @@ std::vector<TTextureResult> ReportTextures(const TNIFFile& model, const std::str
             continue;
         auto found = byName.find(image->FileName);
         if (found == byName.end())
-            found = byName.emplace(image->FileName, ReadTexture(folder, image->FileName)).first;
+            found =
+                byName.emplace(image->FileName, ReadTexture(folder, names, image->FileName)).first;
         results.push_back(found->second);
         results.back().Image = image;
     }
