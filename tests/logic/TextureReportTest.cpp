@@ -78,7 +78,7 @@ TEST(TextureReport, EveryImageWithWhatWasFoundAndRead) {
 }
 
 // The report asks the lookup only for names it may find; whatever it answers must be what the
-// lookup answers, in a folder as typed and in one typed in other letter case.
+// lookup answers, in a folder as typed, in one typed in other letter case and in missing ones.
 TEST(TextureReport, FindsWhatTheLookupFinds) {
     TTempFolder folder("nifview-report");
     for (const char* entry : {"wood.dds", "WOOD.TGA", "tex.v2.dds", "Sub/Deep/grass.dds", "x.dds/",
@@ -105,8 +105,11 @@ TEST(TextureReport, FindsWhatTheLookupFinds) {
                                             "missing.dds",
                                             std::string("wood.dds\0x", 10)};
     const auto model = ModelWithImages(names); // names of length 1 would read out of step
-    for (const std::string& where : {folder.Folder() + "Textures/", folder.Folder() + "textures/",
-                                     folder.Folder() + "Textures/Sub/../"}) {
+    const std::string root = folder.Folder();
+    for (const std::string& where :
+         {root + "Textures/", root + "textures/", root + "Textures/Sub/../", root + "TEXTURES/sub/",
+          root + "Textures/wood.dds/", root + "missing/", root + "missing/../Textures/",
+          root + "Textures/nosuch/Deep/"}) {
         const std::vector<TTextureResult> results = ReportTextures(*model, where);
         ASSERT_EQ(results.size(), names.size());
         for (size_t i = 0; i < names.size(); ++i)

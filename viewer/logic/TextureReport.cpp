@@ -24,6 +24,39 @@ std::string WithDdsExtension(const std::string& name) {
     return (dot == std::string::npos ? name : name.substr(0, dot)) + ".dds";
 }
 
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path.empty() ? "." : path, ec);
+}
+
+// Whether a folder that does not exist as spelled may exist in other letter case. The lookup
+// matches each part of the path in any case and fails at the first part it cannot match, so it
+// finds nothing at all when the first part missing as spelled has no case variant that is a
+// folder.
+bool MayExistInOtherCase(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::string prefix;
+    for (size_t start = 0; start < folder.size();) {
+        const size_t slash = folder.find('/', start);
+        const std::string part = folder.substr(start, slash - start);
+        if (!IsFolder(prefix + part + "/")) {
+            std::error_code ec;
+            for (fs::directory_iterator entry(prefix.empty() ? "." : prefix, ec), end;
+                 !ec && entry != end; entry.increment(ec)) {
+                const std::string name = entry->path().filename().string();
+                if (Lower(name) == Lower(part) && IsFolder(prefix + name))
+                    return true;
+            }
+            return static_cast<bool>(ec); // a folder that cannot be listed may hold it
+        }
+        prefix += part + "/";
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return true;
+}
+
 // The names in the lookup's folder, listed once per report. When the folder exists as given, the
 // lookup searches a name without folder parts in it alone, so it can only find a file listed
 // there in some letter case (under the name or its ".dds" twin), and a name with folder parts only
@@ -33,6 +66,10 @@ class TFolderNames {
   public:
     explicit TFolderNames(const std::string& folder) {
         namespace fs = std::filesystem;
+        if (!IsFolder(folder)) {
+            Reachable = MayExistInOtherCase(folder);
+            return;
+        }
         std::error_code ec;
         for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end;
              !ec && entry != end; entry.increment(ec))
@@ -42,6 +79,8 @@ class TFolderNames {
 
     // False only when the lookup surely finds nothing for storedName.
     bool MayFind(const std::string& storedName) const {
+        if (!Reachable)
+            return false;
         if (!Listed || storedName.find('\0') != std::string::npos)
             return true;
         const size_t separator = storedName.find_first_of("/\\");
@@ -53,6 +92,7 @@ class TFolderNames {
     }
 
   private:
+    bool Reachable = true;
     bool Listed = false;
     std::unordered_set<std::string> Names;
 };
