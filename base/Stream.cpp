@@ -54,6 +54,7 @@ TFileStream::TFileStream(const std::string& path) {
     }
     if (Handle < 0)
         throw EFOpenError(path);
+    FSize = info.st_size;
 }
 
 TFileStream::~TFileStream() {
@@ -61,35 +62,85 @@ TFileStream::~TFileStream() {
         ::close(Handle);
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
+int64_t TFileStream::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
     int64_t total = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
     while (total < count) {
-        const ssize_t n = ::read(Handle, out + total, static_cast<size_t>(count - total));
+        const ssize_t n = ::pread(Handle, out + total, static_cast<size_t>(count - total),
+                                  static_cast<off_t>(offset + total));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         total += n;
     }
+    if (total < count)
+        FileSize(); // the file ended early: it may have shrunk meanwhile
+    else
+        FSize = std::max(FSize, offset + total);
     return total;
 }
 
-int64_t TFileStream::Write(const void*, int64_t) { return 0; }
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        const int64_t inBuffer = FPosition - FBufferStart;
+        if (inBuffer >= 0 && inBuffer < FBufferLength) {
+            const int64_t n = std::min(count - total, FBufferLength - inBuffer);
+            std::memcpy(out + total, Buffer.get() + inBuffer, static_cast<size_t>(n));
+            FPosition += n;
+            total += n;
+            continue;
+        }
+        if (count - total >= BufferSize) {
+            const int64_t n = ReadAt(FPosition, out + total, count - total);
+            FPosition += n;
+            total += n;
+            break; // short only at the end of the file
+        }
+        if (FPosition >= FSize && FPosition >= FileSize())
+            break; // at or past the end: nothing to read, and no read asked of the file
+        if (!Buffer)
+            Buffer = std::make_unique<uint8_t[]>(BufferSize);
+        FBufferStart = FPosition;
+        FBufferLength = ReadAt(FPosition, Buffer.get(), BufferSize);
+        if (FBufferLength == 0)
+            break;
+    }
+    return total;
+}
+
+int64_t TFileStream::Write(const void*, int64_t) {
+    return 0;
+}
+
+int64_t TFileStream::FileSize() {
+    struct stat info {};
+    if (::fstat(Handle, &info) == 0)
+        FSize = info.st_size;
+    return FSize;
+}
+
+int64_t TFileStream::Size() {
+    // Below the size last seen nothing is asked; at or past it the file may have grown.
+    return FPosition < FSize ? FSize : FileSize();
+}
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
-                       : origin == TSeekOrigin::Current ? SEEK_CUR
-                                                        : SEEK_END;
-    const off_t result = ::lseek(Handle, static_cast<off_t>(offset), whence);
-    if (result < 0)
-        return ::lseek(Handle, 0, SEEK_CUR); // a seek before the start leaves the position
-    return result;
+    const int64_t base = origin == TSeekOrigin::Beginning ? 0
+                         : origin == TSeekOrigin::Current ? FPosition
+                                                          : FileSize();
+    int64_t position = 0;
+    if (!__builtin_add_overflow(base, offset, &position) && position >= 0)
+        FPosition = position; // a seek before the start leaves the position
+    return FPosition;
 }
 
 // ---- TMemoryStream
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+TMemoryStream::~TMemoryStream() {
+    std::free(FMemory);
+}
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0 || FPosition >= FSize)
@@ -118,9 +169,15 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     switch (origin) {
-    case TSeekOrigin::Beginning: FPosition = offset; break;
-    case TSeekOrigin::Current: FPosition += offset; break;
-    case TSeekOrigin::End: FPosition = FSize + offset; break;
+    case TSeekOrigin::Beginning:
+        FPosition = offset;
+        break;
+    case TSeekOrigin::Current:
+        FPosition += offset;
+        break;
+    case TSeekOrigin::End:
+        FPosition = FSize + offset;
+        break;
     }
     return FPosition;
 }
@@ -150,7 +207,9 @@ void TMemoryStream::SetCapacity(int64_t newCapacity) {
         FSize = FCapacity;
 }
 
-uint8_t* TMemoryStream::Realloc(int64_t& newCapacity) { return ReallocInSteps(newCapacity, 8192); }
+uint8_t* TMemoryStream::Realloc(int64_t& newCapacity) {
+    return ReallocInSteps(newCapacity, 8192);
+}
 
 uint8_t* TMemoryStream::ReallocInSteps(int64_t& newCapacity, int64_t step) {
     if (newCapacity > 0)

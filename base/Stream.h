@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 enum class TSeekOrigin { Beginning, Current, End };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     TStream() = default;
     TStream(const TStream&) = delete;
@@ -33,22 +34,43 @@ public:
 };
 
 // A read-only file stream; other programs may read and write the file meanwhile.
+//
+// Reads go through a buffer and the size is kept, so the many small reads and the position and
+// size queries of a block-by-block reader cost no system call each. Reads of at least a buffer's
+// length go straight to the caller's memory. The size is asked of the file again whenever the
+// position reaches the size last seen, so a file that grew meanwhile is read on; bytes changed in
+// place after they were buffered are not seen again.
 class TFileStream : public TStream {
-public:
+  public:
+    static constexpr int64_t BufferSize = 64 * 1024;
+
     explicit TFileStream(const std::string& path); // EFOpenError "Cannot open file %s"
     ~TFileStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override; // always 0: opened read-only
+    // A seek before the start leaves the position; a seek past the end is allowed, and reads
+    // there deliver 0 bytes.
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
 
-private:
+  private:
+    // Reads at the file offset, retrying on interruption; returns the bytes delivered (0 at the
+    // end of the file or on an error).
+    int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
+    int64_t FileSize();
+
     int Handle = -1;
+    int64_t FPosition = 0;
+    int64_t FSize = 0;        // the file's size when last asked, or more if reads found more
+    int64_t FBufferStart = 0; // the file offset of Buffer[0]
+    int64_t FBufferLength = 0;
+    std::unique_ptr<uint8_t[]> Buffer;
 };
 
 // A stream over one growable heap block. Subclasses choose how capacity grows (Realloc).
 class TMemoryStream : public TStream {
-public:
+  public:
     ~TMemoryStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -62,13 +84,13 @@ public:
     uint8_t* Memory() { return FMemory; }
     int64_t Capacity() const { return FCapacity; }
 
-protected:
+  protected:
     // Returns the block for the requested capacity; may round newCapacity up. The default grows
     // in 8 KiB steps. Raises EOutOfMemory and keeps the old block when the heap says no.
     virtual uint8_t* Realloc(int64_t& newCapacity);
     uint8_t* ReallocInSteps(int64_t& newCapacity, int64_t step);
 
-private:
+  private:
     void SetCapacity(int64_t newCapacity);
 
     uint8_t* FMemory = nullptr;

@@ -16,11 +16,15 @@ namespace {
     X(ClearColor, void, (GLclampf, GLclampf, GLclampf, GLclampf))                               \
     X(Color3f, void, (GLfloat, GLfloat, GLfloat))                                               \
     X(Color4fv, void, (const GLfloat*))                                                         \
+    X(ColorPointer, void, (GLint, GLenum, GLsizei, const GLvoid*))                              \
     X(ColorMaterial, void, (GLenum, GLenum))                                                    \
     X(CullFace, void, (GLenum))                                                                 \
     X(DeleteTextures, void, (GLsizei, const GLuint*))                                           \
     X(Disable, void, (GLenum))                                                                  \
+    X(DisableClientState, void, (GLenum))                                                       \
+    X(DrawElements, void, (GLenum, GLsizei, GLenum, const GLvoid*))                             \
     X(Enable, void, (GLenum))                                                                   \
+    X(EnableClientState, void, (GLenum))                                                        \
     X(End, void, ())                                                                            \
     X(Finish, void, ())                                                                         \
     X(Flush, void, ())                                                                          \
@@ -40,9 +44,11 @@ namespace {
     X(Lightfv, void, (GLenum, GLenum, const GLfloat*))                                          \
     X(LineWidth, void, (GLfloat))                                                               \
     X(LoadIdentity, void, ())                                                                   \
+    X(LoadMatrixf, void, (const GLfloat*))                                                      \
     X(Materialfv, void, (GLenum, GLenum, const GLfloat*))                                       \
     X(MatrixMode, void, (GLenum))                                                               \
     X(Normal3fv, void, (const GLfloat*))                                                        \
+    X(NormalPointer, void, (GLenum, GLsizei, const GLvoid*))                                    \
     X(Ortho, void, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))                \
     X(PixelStorei, void, (GLenum, GLint))                                                       \
     X(PolygonMode, void, (GLenum, GLenum))                                                      \
@@ -53,10 +59,12 @@ namespace {
     X(Scalef, void, (GLfloat, GLfloat, GLfloat))                                                \
     X(ShadeModel, void, (GLenum))                                                               \
     X(TexCoord2fv, void, (const GLfloat*))                                                      \
+    X(TexCoordPointer, void, (GLint, GLenum, GLsizei, const GLvoid*))                           \
     X(TexParameteri, void, (GLenum, GLenum, GLint))                                             \
     X(Translatef, void, (GLfloat, GLfloat, GLfloat))                                            \
     X(Vertex3f, void, (GLfloat, GLfloat, GLfloat))                                              \
     X(Vertex3fv, void, (const GLfloat*))                                                        \
+    X(VertexPointer, void, (GLint, GLenum, GLsizei, const GLvoid*))                             \
     X(Viewport, void, (GLint, GLint, GLsizei, GLsizei))
 
 #define NIFVIEW_GLU_ENTRY_POINTS(X)                                                             \
@@ -339,6 +347,38 @@ void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
 }
 void Vertex3fv(const GLfloat* v) {
     NIFVIEW_CALL(Vertex3fv, v);
+}
+void ColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    NIFVIEW_CALL(ColorPointer, size, type, stride, pointer);
+}
+void DisableClientState(GLenum array) {
+    NIFVIEW_CALL(DisableClientState, array);
+}
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+    NIFVIEW_CALL(DrawElements, mode, count, type, indices);
+}
+void EnableClientState(GLenum array) {
+    NIFVIEW_CALL(EnableClientState, array);
+}
+void LoadMatrixf(const GLfloat* m) {
+    NIFVIEW_CALL(LoadMatrixf, m);
+}
+void NormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
+    NIFVIEW_CALL(NormalPointer, type, stride, pointer);
+}
+void TexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    NIFVIEW_CALL(TexCoordPointer, size, type, stride, pointer);
+}
+void VertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    NIFVIEW_CALL(VertexPointer, size, type, stride, pointer);
+}
+bool HasVertexArrays() {
+    return Entry.EnableClientState && Entry.DisableClientState && Entry.VertexPointer &&
+           Entry.NormalPointer && Entry.ColorPointer && Entry.TexCoordPointer &&
+           Entry.DrawElements;
+}
+bool HasLoadMatrix() {
+    return Entry.LoadMatrixf && Entry.GetFloatv;
 }
 void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     NIFVIEW_CALL(Viewport, x, y, width, height);

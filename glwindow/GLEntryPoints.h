@@ -120,6 +120,13 @@ inline constexpr GLenum GL_LIGHT0 = 0x4000;
 // Pixel data.
 inline constexpr GLenum GL_UNSIGNED_BYTE = 0x1401;
 inline constexpr GLenum GL_FLOAT = 0x1406;
+inline constexpr GLenum GL_UNSIGNED_SHORT = 0x1403;
+
+// Client vertex arrays.
+inline constexpr GLenum GL_VERTEX_ARRAY = 0x8074;
+inline constexpr GLenum GL_NORMAL_ARRAY = 0x8075;
+inline constexpr GLenum GL_COLOR_ARRAY = 0x8076;
+inline constexpr GLenum GL_TEXTURE_COORD_ARRAY = 0x8078;
 inline constexpr GLenum GL_RGB = 0x1907;
 inline constexpr GLenum GL_RGBA = 0x1908;
 
@@ -242,6 +249,19 @@ void Translatef(GLfloat x, GLfloat y, GLfloat z);
 void Vertex3f(GLfloat x, GLfloat y, GLfloat z);
 void Vertex3fv(const GLfloat* v);
 void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+// Client vertex arrays and a whole model-view matrix (column-major).
+void ColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer);
+void DisableClientState(GLenum array);
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices);
+void EnableClientState(GLenum array);
+void LoadMatrixf(const GLfloat* m);
+void NormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer);
+void TexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer);
+void VertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer);
+// Whether every entry point of the client vertex arrays is bound.
+bool HasVertexArrays();
+// Whether a whole model-view matrix can be given and read back (LoadMatrixf, GetFloatv).
+bool HasLoadMatrix();
 
 // GLU.
 void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);

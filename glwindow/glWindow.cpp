@@ -11,6 +11,7 @@
 #include <QOpenGLContext>
 #include <QResizeEvent>
 #include <QString>
+#include <QWheelEvent>
 #include <QWindow>
 
 // The native child window the context draws on. It hands its events to the control: exposures
@@ -33,7 +34,11 @@ class TglSurface : public QWindow {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
             FOwner->SurfaceMouseEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::Wheel:
+            FOwner->SurfaceWheelEvent(static_cast<QWheelEvent*>(event));
             return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -318,16 +323,21 @@ int TglWindow::ClientHeight() const {
 
 void TglWindow::SurfaceMouseEvent(QMouseEvent* event) {
     const QPointF position = event->position() * FSurface->devicePixelRatio();
+    const int x = qRound(position.x()), y = qRound(position.y());
     switch (event->type()) {
     case QEvent::MouseMove:
         if (OnMouseMove)
-            OnMouseMove(this, event->buttons(), qRound(position.x()), qRound(position.y()));
+            OnMouseMove(this, event->buttons(), x, y);
         break;
     case QEvent::MouseButtonPress:
         if (event->button() == Qt::LeftButton)
             FLeftPressed = true;
+        if (OnMouseDown)
+            OnMouseDown(this, event->button(), event->modifiers(), x, y);
         break;
     case QEvent::MouseButtonRelease:
+        if (OnMouseUp)
+            OnMouseUp(this, event->button(), event->modifiers(), x, y);
         if (event->button() == Qt::LeftButton && FLeftPressed) {
             FLeftPressed = false;
             // A click is a press and a release on the view, as on any button.
@@ -336,8 +346,24 @@ void TglWindow::SurfaceMouseEvent(QMouseEvent* event) {
                 OnClick(this);
         }
         break;
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double click is a press too.
+        if (event->button() == Qt::LeftButton)
+            FLeftPressed = true;
+        if (OnMouseDown)
+            OnMouseDown(this, event->button(), event->modifiers(), x, y);
+        if (event->button() == Qt::LeftButton && OnDblClick)
+            OnDblClick(this);
+        break;
     default:
         break;
     }
+    event->accept();
+}
+
+void TglWindow::SurfaceWheelEvent(QWheelEvent* event) {
+    // 120 units make one notch of a common wheel; finer wheels and touchpads send parts of it.
+    if (OnMouseWheel && event->angleDelta().y() != 0)
+        OnMouseWheel(this, event->angleDelta().y() / 120.0);
     event->accept();
 }

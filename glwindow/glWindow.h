@@ -117,6 +117,9 @@ class TglWindow : public QWidget {
     using TNotifyEvent = std::function<void(TglWindow* sender)>;
     using TMouseMoveEvent =
         std::function<void(TglWindow* sender, Qt::MouseButtons buttons, int x, int y)>;
+    using TMouseEvent = std::function<void(TglWindow* sender, Qt::MouseButton button,
+                                           Qt::KeyboardModifiers shift, int x, int y)>;
+    using TMouseWheelEvent = std::function<void(TglWindow* sender, double notches)>;
 
     explicit TglWindow(QWidget* parent = nullptr);
     ~TglWindow() override;
@@ -158,8 +161,12 @@ class TglWindow : public QWidget {
     TNotifyEvent OnInit;
     TNotifyEvent OnResize;
     TNotifyEvent OnDraw;
-    TNotifyEvent OnClick;        // left button pressed and released on the view
-    TMouseMoveEvent OnMouseMove; // positions in the view's device pixels
+    TNotifyEvent OnClick;          // left button pressed and released on the view
+    TMouseMoveEvent OnMouseMove;   // positions in the view's device pixels
+    TMouseEvent OnMouseDown;       // any button pressed on the view
+    TMouseEvent OnMouseUp;         // any button released after a press on the view
+    TNotifyEvent OnDblClick;       // left button pressed twice in quick succession
+    TMouseWheelEvent OnMouseWheel; // notches turned; positive away from the user
 
     // How a failure to obtain a context reaches the user; a message box captioned "Error"
     // unless replaced.
@@ -204,6 +211,7 @@ class TglWindow : public QWidget {
     void Draw();
     void FinishSingleBuffered();
     void SurfaceMouseEvent(QMouseEvent* event);
+    void SurfaceWheelEvent(QWheelEvent* event);
 
     static void DefaultInit(TglWindow* sender);
     static void DefaultResize(TglWindow* sender);

@@ -1,9 +1,9 @@
 #include "NIFFile.h"
 
+#include "AsciiText.h"
 #include "Exceptions.h"
 #include "Stream.h"
 
-#include <strings.h>
 #include <unordered_map>
 
 TLogHandler LogHandler;
@@ -14,10 +14,6 @@ namespace {
 
 template <typename T> std::unique_ptr<TNIFNode> Make() {
     return std::make_unique<T>();
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 } // namespace
@@ -40,7 +36,7 @@ const std::vector<TBlockType> BlockTypes = {
 
 std::unique_ptr<TNIFNode> CreateBlock(std::string_view typeName) {
     for (const TBlockType& type : BlockTypes)
-        if (SameText(typeName, type.TypeName))
+        if (AsciiSameText(typeName, type.TypeName))
             return type.Create();
     return nullptr;
 }
@@ -127,7 +123,7 @@ void TNIFFile::ReadBlocks(TBinaryReader& reader) {
         record.Offset = reader.Position();
         if (!ReadTypeString(reader, record.TypeName))
             continue;
-        if (record.TypeName.empty() || SameText(record.TypeName, "End Of File"))
+        if (record.TypeName.empty() || AsciiSameText(record.TypeName, "End Of File"))
             continue; // a marker: not logged, not numbered
         record.Number = blockNumber++;
         ReadBlock(reader, std::move(record));

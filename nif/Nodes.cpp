@@ -1,10 +1,9 @@
 #include "Nodes.h"
 
+#include "AsciiText.h"
 #include "BinaryReader.h"
 #include "Exceptions.h"
 #include "Format.h"
-
-#include <strings.h>
 
 // ---- TNIFNode
 
@@ -120,8 +119,7 @@ TNIFNode* TNiNode::Children(int32_t i) const {
 TNIFNode* TNiNode::FindChild(const std::string& name) const {
     for (TNIFNode* child : ChildList) {
         auto* object = dynamic_cast<TNiAVObject*>(child);
-        if (object != nullptr && object->Name.size() == name.size() &&
-            strncasecmp(object->Name.data(), name.data(), name.size()) == 0)
+        if (object != nullptr && AsciiSameText(object->Name, name))
             return object;
     }
     return nullptr;

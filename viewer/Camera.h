@@ -1,14 +1,24 @@
 // The camera: a position moved by keys, two angles turned by dragging.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 class TKeyState;
+struct TBounds;
 
 struct TCamera {
     float CamX = 0, CamY = 0, CamZ = 0, CamRotX = 0, CamRotZ = 0;
     int32_t LastMouseX = 0, LastMouseY = 0;
+    // The depth range the view shows; framing a tiny or a huge model moves it.
+    static constexpr double DefaultNear = 100, DefaultFar = 10000;
+    double Near = DefaultNear, Far = DefaultFar;
+    // How far ahead the camera looks at what it frames: the depth a pan keeps under the mouse.
+    double FocusDepth = 2000;
+
+    static constexpr float KeyStep = 100;
+    static constexpr double FieldOfView = 60; // vertical, in degrees
 
     // The home position; the last mouse position is left alone so a drag in progress goes on.
     void Home();
@@ -20,4 +30,15 @@ struct TCamera {
     // Five pixels make one degree while the left button is held; the last position is always
     // updated.
     void MouseMove(bool leftHeld, int x, int y);
+
+    // One key step along the view direction per wheel notch; positive notches go forwards.
+    void Wheel(double notches);
+    // Moves the camera in the view plane so that what lies at FocusDepth follows the mouse:
+    // dx, dy in pixels of a view viewHeight pixels high.
+    void Pan(double dx, double dy, int viewHeight);
+    // Keeps the turn and moves the camera so that the bounds (in the selection's coordinates)
+    // fill a view of the given width / height, with a depth range that holds them.
+    void Frame(const TBounds& bounds, double aspect);
+    // p turned as the view turns the model (before the camera's position applies).
+    std::array<double, 3> Turned(const std::array<double, 3>& p) const;
 };

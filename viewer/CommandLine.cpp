@@ -45,6 +45,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (IsHelp(argument)) {
             result.Help = true;
+        } else if (argument == "--frame") {
+            result.Frame = true;
         } else if (argument == "--number" || argument == "--screenshot") {
             if (i + 1 >= arguments.size())
                 throw Exception(argument + " needs a value");
@@ -57,12 +59,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             throw Exception("Unknown option \"" + argument + "\"");
         }
     }
+    if (result.Frame && !result.ScreenshotFile)
+        throw Exception("--frame goes with --screenshot");
     return result;
 }
 
 std::string UsageText() {
     return "Usage: nifview [--number N] [PATH]\n"
-           "       nifview --screenshot FILE [--number N] [PATH]\n"
+           "       nifview --screenshot FILE [--frame] [--number N] [PATH]\n"
            "\n"
            "Views a NIF model from a .nif file or from the first entry of an .npk/.mpk archive.\n"
            "\n"
@@ -73,5 +77,7 @@ std::string UsageText() {
            "                     number box does\n"
            "  --screenshot FILE  paint the view once, save the window as a PNG image to FILE\n"
            "                     and exit; a failed load prints its message and exits with 1\n"
+           "  --frame            with --screenshot: frame the selection (or the whole model)\n"
+           "                     before the picture is taken\n"
            "  --help             show this text\n";
 }

@@ -9,6 +9,7 @@
 struct TCommandLine {
     bool Help = false;
     std::optional<std::string> ScreenshotFile;
+    bool Frame = false;        // frame the selection before the screenshot
     std::optional<int> Number; // 1..31, for the number box
     std::optional<std::string> Path;
 };

@@ -3,9 +3,11 @@
 #include "Application.h"
 #include "DataFolder.h"
 #include "DisplayText.h"
+#include "Exceptions.h"
 #include "glWindow.h"
 #include "LoadPipeline.h"
 #include "NIFFile.h"
+#include "Placement.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,9 +31,27 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
+
+Qt::KeyboardModifiers WithoutKeypad(Qt::KeyboardModifiers modifiers) {
+    return modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+const char* const ViewHelp =
+    "Click the view to give it the keys.\n"
+    "Up/Down: move forwards/backwards; Left/Right: sideways; Page Up/Page Down: up/down\n"
+    "Home: reset the camera; F: frame the selection\n"
+    "Left drag: turn the model; middle drag: pan; wheel: move forwards/backwards\n"
+    "Right click: more (framing, node rotations, saving the view, textures)";
 
 const char* const OpenDialogTitle = "Browse for NIF/NPK...";
 const QStringList OpenDialogFilters = {
@@ -68,6 +89,7 @@ void TForm1::CreateControls() {
     setFont(font);
     move(222, 107);
     resize(DesignWidth, DesignHeight);
+    setAcceptDrops(true);
 
     CreateButtons();
     CreateCheckBoxes();
@@ -119,7 +141,8 @@ void TForm1::CreateCheckBoxes() {
     };
     for (const TCheckBoxMake& make : boxes) {
         QCheckBox* box = new QCheckBox(make.Caption, this);
-        box->setGeometry(make.Left, make.Top, 97, 17);
+        // The whole caption shows: the window has room to its right edge.
+        box->setGeometry(make.Left, make.Top, std::max(97, box->sizeHint().width()), 17);
         box->setChecked(make.Checked);
         box->setToolTip(make.ToolTip);
         *make.Box = box;
@@ -132,6 +155,11 @@ void TForm1::CreatePanes() {
     tvwNIF->setHeaderHidden(true);
     tvwNIF->setIndentation(19);
     tvwNIF->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Deep labels scroll sideways instead of ending in an ellipsis.
+    tvwNIF->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvwNIF->header()->setStretchLastSection(false);
+    tvwNIF->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tvwNIF->setTextElideMode(Qt::ElideNone);
     // The selection stays shown, in the same colours, while the tree does not have the focus.
     QPalette palette = tvwNIF->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -169,7 +197,9 @@ void TForm1::CreateNonVisual() {
     OpenDialog->setDefaultSuffix("nif");
 
     atnHomeCamera = new QAction("atnHomeCamera", this);
-    atnHomeCamera->setShortcut(QKeySequence(Qt::Key_Home));
+    // Home on the keypad is the same key.
+    atnHomeCamera->setShortcuts(
+        {QKeySequence(Qt::Key_Home), QKeySequence(Qt::KeypadModifier | Qt::Key_Home)});
     atnHomeCamera->setShortcutContext(Qt::WindowShortcut);
     addAction(atnHomeCamera);
 }
@@ -259,13 +289,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (textBox && event->type() == QEvent::ShortcutOverride) {
         // A text box would keep Home for its cursor; the camera's shortcut works window-wide.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+        if (key->key() == Qt::Key_Home && WithoutKeypad(key->modifiers()) == Qt::NoModifier) {
             event->ignore();
             return true;
         }
     }
-    if (watched == edtFile && event->type() == QEvent::KeyPress)
-        return edtFileKeyPress(static_cast<QKeyEvent*>(event)->key());
+    if (watched == edtFile && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return edtFileKeyPress(key->key(), key->modifiers());
+    }
+    if (watched == tvwNIF->viewport() &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        tvwNIF->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr) {
+        // A tree keeps its selection when the click finds no item; the release still repaints.
+        return true;
+    }
     if (watched == tvwNIF && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Asterisk) {
         // The view lays out open items recursively, one call per level: opening a chain of
@@ -300,6 +339,17 @@ void TForm1::FormCreate() {
     glwView->OnMouseMove = [this](TglWindow* sender, Qt::MouseButtons buttons, int x, int y) {
         glwViewMouseMove(sender, buttons, x, y);
     };
+    glwView->OnMouseDown = [this](TglWindow* sender, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers shift, int x,
+                                  int y) { glwViewMouseDown(sender, button, shift, x, y); };
+    glwView->OnMouseUp = [this](TglWindow* sender, Qt::MouseButton button,
+                                Qt::KeyboardModifiers shift, int x,
+                                int y) { glwViewMouseUp(sender, button, shift, x, y); };
+    glwView->OnMouseWheel = [this](TglWindow* sender, double notches) {
+        glwViewMouseWheel(sender, notches);
+    };
+    glwView->setToolTip(ViewHelp);
+    CreateViewMenu();
 
     glwView->SetColorDepth(c16bits);
     glwView->SetDepthBufferEnabled(false);
@@ -390,8 +440,110 @@ void TForm1::glwViewClick(TglWindow* sender) {
     sender->setFocus(Qt::MouseFocusReason);
 }
 
-void TForm1::glwViewMouseMove(TglWindow*, Qt::MouseButtons buttons, int x, int y) {
+void TForm1::glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x, int y) {
+    if (buttons.testFlag(Qt::MiddleButton) && FPanning) {
+        Camera.Pan(x - Camera.LastMouseX, y - Camera.LastMouseY, sender->ClientHeight());
+        sender->Invalidate();
+    }
     Camera.MouseMove(buttons.testFlag(Qt::LeftButton), x, y);
+}
+
+void TForm1::glwViewMouseDown(TglWindow*, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                              int y) {
+    if (button != Qt::MiddleButton)
+        return;
+    FPanning = true;
+    Camera.LastMouseX = x;
+    Camera.LastMouseY = y;
+}
+
+void TForm1::glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                            int y) {
+    if (button == Qt::MiddleButton)
+        FPanning = false;
+    if (button == Qt::RightButton) {
+        const double ratio = sender->devicePixelRatioF();
+        mnuView->popup(sender->mapToGlobal(QPoint(qRound(x / ratio), qRound(y / ratio))));
+    }
+}
+
+void TForm1::glwViewMouseWheel(TglWindow* sender, double notches) {
+    Camera.Wheel(notches);
+    sender->Invalidate();
+}
+
+void TForm1::CreateViewMenu() {
+    mnuView = new QMenu(this);
+    atnFrameSelection = new QAction("Frame selection", this);
+    atnFrameSelection->setShortcut(QKeySequence(Qt::Key_F));
+    // F types an F in the text boxes; it frames while the view or the tree has the focus.
+    atnFrameSelection->setShortcutContext(Qt::WidgetShortcut);
+    glwView->addAction(atnFrameSelection);
+    tvwNIF->addAction(atnFrameSelection);
+    connect(atnFrameSelection, &QAction::triggered, this, [this] { atnFrameSelectionExecute(); });
+    mnuView->addAction(atnFrameSelection);
+    atnResetCamera = new QAction("Reset camera", this);
+    atnResetCamera->setShortcut(QKeySequence(Qt::Key_Home)); // shown; atnHomeCamera owns the key
+    atnResetCamera->setShortcutContext(Qt::WidgetShortcut);
+    connect(atnResetCamera, &QAction::triggered, this, [this] { atnHomeCamera->trigger(); });
+    mnuView->addAction(atnResetCamera);
+    atnApplyRotations = new QAction("Apply node rotations", this);
+    atnApplyRotations->setCheckable(true);
+    connect(atnApplyRotations, &QAction::toggled, this, [this] { atnApplyRotationsExecute(); });
+    mnuView->addAction(atnApplyRotations);
+    mnuView->addSeparator();
+    atnSaveImage = new QAction("Save view as image…", this);
+    connect(atnSaveImage, &QAction::triggered, this, [this] { atnSaveImageExecute(); });
+    mnuView->addAction(atnSaveImage);
+}
+
+void TForm1::atnFrameSelectionExecute() {
+    RunCommand([this] { FrameSelection(); });
+}
+
+void TForm1::FrameSelection() {
+    const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    const TBounds bounds =
+        SelectionBounds(SelectedObject(), atnApplyRotations->isChecked(), ancestors);
+    const int height = glwView->ClientHeight();
+    Camera.Frame(bounds, height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    glwView->Invalidate();
+}
+
+void TForm1::FrameSelectionOrModel() {
+    // Scripts want a picture of any model: with nothing selected the whole model is shown.
+    if (SelectedObject() == nullptr && Model && Model->Root() != nullptr)
+        SelectTreeItem(tvwNIF->topLevelItem(0));
+    FrameSelection();
+}
+
+void TForm1::SelectTreeItem(QTreeWidgetItem* item) {
+    if (item == nullptr)
+        return;
+    const bool autoScroll = tvwNIF->hasAutoScroll();
+    tvwNIF->setAutoScroll(false);
+    tvwNIF->setCurrentItem(item);
+    tvwNIF->setAutoScroll(autoScroll);
+}
+
+void TForm1::atnApplyRotationsExecute() {
+    FRenderer->ApplyRotations(atnApplyRotations->isChecked());
+    glwView->Invalidate();
+}
+
+void TForm1::atnSaveImageExecute() {
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, "Save view as image", QString::fromStdString(BrowseFolder()), "PNG images (*.png)",
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (fileName.isEmpty())
+        return;
+    RunCommand([this, fileName] { SaveViewImage(fileName); });
+}
+
+void TForm1::SaveViewImage(const QString& fileName) {
+    const QImage image = glwView->GrabFrame();
+    if (image.isNull() || !image.save(fileName, "PNG"))
+        throw Exception("Cannot write file " + fileName.toStdString());
 }
 
 void TForm1::Timer1Timer() {
@@ -444,17 +596,56 @@ void TForm1::edtNumChange() {
     Button1->click();
 }
 
-bool TForm1::edtFileKeyPress(int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+bool TForm1::edtFileKeyPress(int key, Qt::KeyboardModifiers modifiers) {
+    // Enter alone loads (the keypad's too); with Ctrl or another modifier it is another key.
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) ||
+        WithoutKeypad(modifiers) != Qt::NoModifier)
         return false;
     RunCommand([this] { LoadModel(edtFile->text().toStdString()); });
     return true;
 }
 
 void TForm1::Button2Click() {
+    OpenDialog->setDirectory(QString::fromStdString(BrowseFolder()));
     if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
     const QString fileName = OpenDialog->selectedFiles().constFirst();
+    edtFile->setText(fileName);
+    RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+}
+
+std::string TForm1::BrowseFolder() const {
+    if (!FModelPath.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(FModelPath).parent_path();
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::is_directory(folder, error))
+            return folder.string();
+    }
+    return std::filesystem::path(Template).parent_path().string();
+}
+
+void TForm1::ShowFileInCaption(const std::string& path) {
+    FModelPath = path;
+    const std::string name = std::filesystem::path(path).filename().string();
+    setWindowTitle(DisplayText(name) + " - Form1");
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && !event->mimeData()->urls().isEmpty() &&
+        event->mimeData()->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    LoadDroppedFile(urls.constFirst().toLocalFile());
+}
+
+void TForm1::LoadDroppedFile(const QString& fileName) {
+    // As if chosen with Browse.
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
 }
@@ -469,7 +660,8 @@ void TForm1::LoadModel(const std::string& text) {
     TLogBatch batch(*this);
     TLoadHooks hooks;
     hooks.Log = [this](const std::string& line) { AddLogLine(line); };
-    hooks.Opened = [this] {
+    hooks.Opened = [this](const std::string& path) {
+        ShowFileInCaption(path);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
         ClearTree();

@@ -21,6 +21,7 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -61,6 +62,12 @@ class TForm1 : public QWidget {
     QTimer* Timer1 = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QAction* atnHomeCamera = nullptr;
+    // The view's context menu.
+    QMenu* mnuView = nullptr;
+    QAction* atnFrameSelection = nullptr;
+    QAction* atnResetCamera = nullptr;
+    QAction* atnApplyRotations = nullptr;
+    QAction* atnSaveImage = nullptr;
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -98,6 +105,21 @@ class TForm1 : public QWidget {
     void glwViewDraw(TglWindow* sender);
     void glwViewClick(TglWindow* sender);
     void glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x, int y);
+    void glwViewMouseDown(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                          int x, int y);
+    void glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                        int x, int y);
+    void glwViewMouseWheel(TglWindow* sender, double notches);
+    void atnFrameSelectionExecute();
+    void atnApplyRotationsExecute();
+    void atnSaveImageExecute();
+    // The camera keeps its turn and moves so that the selection fills the view.
+    void FrameSelection();
+    // For screenshots: frames the selection, or selects the root first when nothing is selected.
+    void FrameSelectionOrModel();
+    // Selects without opening the item's parents.
+    void SelectTreeItem(QTreeWidgetItem* item);
+    void SaveViewImage(const QString& fileName);
     void Timer1Timer();
     void atnHomeCameraExecute();
     void chkCullFaceClick();
@@ -106,9 +128,13 @@ class TForm1 : public QWidget {
     void Button1Click();
     void edtNumChange();
     // Returns whether the key was consumed (Enter runs the load and goes no further).
-    bool edtFileKeyPress(int key);
+    bool edtFileKeyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void Button2Click();
     void tvwNIFClick();
+    // A file dropped on the window loads as if chosen with Browse.
+    void LoadDroppedFile(const QString& fileName);
+    // Where Browse opens: the current model's folder, else the samples folder.
+    std::string BrowseFolder() const;
 
     // Runs a command and reports any error it ends with; returns whether it ran to its end.
     bool RunCommand(const std::function<void()>& command);
@@ -117,6 +143,8 @@ class TForm1 : public QWidget {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     struct TAnchoredControl {
@@ -134,9 +162,11 @@ class TForm1 : public QWidget {
     void CreateNonVisual();
     void SetTabOrder();
     void NameControls();
+    void CreateViewMenu();
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
+    void ShowFileInCaption(const std::string& path);
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 
@@ -161,6 +191,8 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
+    std::string FModelPath; // the file of the model loaded last
+    bool FPanning = false;  // a middle-button drag started on the view
     QString FPendingLog;
     int FPendingLogLines = 0;
     int FLogBatches = 0;

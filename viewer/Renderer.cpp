@@ -8,6 +8,7 @@
 #include "TextureManager.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace gl;
@@ -28,6 +29,25 @@ class TMatrixScope {
     TMatrixScope(const TMatrixScope&) = delete;
     TMatrixScope& operator=(const TMatrixScope&) = delete;
 };
+
+// camera x placement, column-major as GL takes it.
+std::array<GLfloat, 16> PlacedMatrix(const std::array<GLfloat, 16>& camera,
+                                     const TPlacement& placement) {
+    std::array<GLfloat, 16> m{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += camera[k * 4 + row] * placement.Linear[k * 3 + column];
+            m[column * 4 + row] = static_cast<GLfloat>(sum);
+        }
+        double sum = camera[12 + row];
+        for (int k = 0; k < 3; ++k)
+            sum += camera[k * 4 + row] * placement.Offset[k];
+        m[12 + row] = static_cast<GLfloat>(sum);
+    }
+    return m;
+}
 
 } // namespace
 
@@ -65,12 +85,20 @@ void TSceneRenderer::Init() {
 
 void TSceneRenderer::Resize(int width, int height) {
     Viewport(0, 0, width, height);
+    FWidth = width;
+    FHeight = height;
+    SetProjection(TCamera::DefaultNear, TCamera::DefaultFar);
+}
+
+void TSceneRenderer::SetProjection(double nearPlane, double farPlane) {
     MatrixMode(GL_PROJECTION);
     LoadIdentity();
     // A view squeezed to no height would divide by zero.
-    const double aspect = height == 0 ? 1.0 : static_cast<double>(width) / height;
-    Perspective(60.0, aspect, 100.0, 10000.0);
+    const double aspect = FHeight == 0 ? 1.0 : static_cast<double>(FWidth) / FHeight;
+    Perspective(TCamera::FieldOfView, aspect, nearPlane, farPlane);
     MatrixMode(GL_MODELVIEW);
+    FNear = nearPlane;
+    FFar = farPlane;
 }
 
 void TSceneRenderer::BeginFrame() {
@@ -80,6 +108,11 @@ void TSceneRenderer::BeginFrame() {
 
 void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
                                    std::span<const TNIFNode* const> ancestors) {
+    // A framed model may need another depth range than the one the view starts with.
+    const double nearPlane = selected ? camera.Near : TCamera::DefaultNear;
+    const double farPlane = selected ? camera.Far : TCamera::DefaultFar;
+    if (nearPlane != FNear || farPlane != FFar)
+        SetProjection(nearPlane, farPlane);
     if (selected == nullptr) {
         DrawPlaceholder();
         return;
@@ -99,7 +132,14 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     FFrameCut = false;
     FTexturing = texturing;
     FPlacements.assign(1, TPlacement{});
-    WalkScene(selected, *this, ancestors);
+    BeginMeshes();
+    try {
+        WalkScene(selected, *this, ancestors);
+    } catch (...) {
+        EndMeshes();
+        throw;
+    }
+    EndMeshes();
     if (FFrameCut && !FLastFrameCut)
         FLog(FObjectsLeft < 0
                  ? Format("Frame cut short: the selection holds more than %lld objects",
@@ -153,14 +193,10 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
         return TWalkStep::Stop;
     }
     // Placed first, so that Leave always has a placement to take back.
-    TPlacement placement = FPlacements.back();
     const auto* transformable = dynamic_cast<const TTransformableObject*>(&object);
-    if (transformable != nullptr) {
-        for (int axis = 0; axis < 3; ++axis)
-            placement.Offset[axis] += placement.Scale * transformable->Translation[axis];
-        placement.Scale *= transformable->Scale;
-    }
-    FPlacements.push_back(placement);
+    FPlacements.push_back(transformable != nullptr
+                              ? FPlacements.back().Then(*transformable, FApplyRotations)
+                              : FPlacements.back());
     if (transformable != nullptr)
         BindTextures(*transformable);
     if (auto* shape = dynamic_cast<const TNiTriShape*>(&object))
@@ -181,17 +217,64 @@ void TSceneRenderer::BindTextures(const TTransformableObject& object) {
     }
 }
 
-// Nodes are placed on the CPU and only a mesh's placement reaches GL's matrix stack, which holds
-// just 32 matrices: a model nests its nodes as deep as it likes.
+// Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix
+// stack holds just 32 matrices, and a model nests its nodes as deep as it likes.
 void TSceneRenderer::DrawPlaced(const TNIFNode* data) {
     const TPlacement& placement = FPlacements.back();
+    if (FMatrixPerMesh) {
+        LoadMatrixf(PlacedMatrix(FCameraMatrix, placement).data());
+        DrawShapeData(data, FTexturing);
+        return;
+    }
+    // Without a whole matrix to give, GL's stack places the mesh; node rotations need the former.
     TMatrixScope matrix;
     Translatef(static_cast<GLfloat>(placement.Offset[0]), static_cast<GLfloat>(placement.Offset[1]),
                static_cast<GLfloat>(placement.Offset[2]));
-    if (placement.Scale != 1.0)
-        Scalef(static_cast<GLfloat>(placement.Scale), static_cast<GLfloat>(placement.Scale),
-               static_cast<GLfloat>(placement.Scale));
+    const auto scale = static_cast<GLfloat>(placement.Linear[0]);
+    if (scale != 1.0f)
+        Scalef(scale, scale, scale);
     DrawShapeData(data, FTexturing);
+}
+
+void TSceneRenderer::BeginMeshes() {
+    FUseArrays = FArraysAllowed && HasVertexArrays();
+    FMatrixPerMesh = HasLoadMatrix();
+    if (FMatrixPerMesh)
+        GetFloatv(GL_MODELVIEW_MATRIX, FCameraMatrix.data());
+    // What the axes and the frame's start left: the depth test is as the last frame left it.
+    FState = {};
+    FState.Lighting = false;
+    FState.Texture2D = false;
+}
+
+void TSceneRenderer::EndMeshes() {
+    if (FUseArrays)
+        for (const GLenum array :
+             {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+            SetClientArray(array, false);
+    if (FMatrixPerMesh)
+        LoadMatrixf(FCameraMatrix.data());
+}
+
+void TSceneRenderer::SetCapability(unsigned capability, bool on, std::optional<bool>& known) {
+    if (known == on)
+        return;
+    if (on)
+        Enable(capability);
+    else
+        Disable(capability);
+    known = on;
+}
+
+void TSceneRenderer::SetClientArray(unsigned array, bool on) {
+    const unsigned bit = 1u << (array - GL_VERTEX_ARRAY);
+    if (((FState.ClientArrays & bit) != 0) == on)
+        return;
+    if (on)
+        EnableClientState(array);
+    else
+        DisableClientState(array);
+    FState.ClientArrays ^= bit;
 }
 
 void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
@@ -203,28 +286,65 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
         return;
     }
     FVerticesLeft -= shape->IndexCount;
-    Enable(GL_DEPTH_TEST);
-    if (shape->HasNormals)
-        Enable(GL_LIGHTING);
-    else
-        Disable(GL_LIGHTING);
-    if (shape->HasTexCoords && texturing)
-        Enable(GL_TEXTURE_2D);
-    else
-        Disable(GL_TEXTURE_2D);
+    SetCapability(GL_DEPTH_TEST, true, FState.DepthTest);
+    SetCapability(GL_LIGHTING, shape->HasNormals, FState.Lighting);
+    SetCapability(GL_TEXTURE_2D, shape->HasTexCoords && texturing, FState.Texture2D);
     if (!shape->HasColors)
         Color3f(1, 1, 1);
+    if (FUseArrays && IndicesInRange(*shape))
+        DrawArrays(*shape);
+    else
+        DrawChecked(*shape);
+}
+
+// The arrays are handed to GL as they are, so every index must be known to be in range first.
+bool TSceneRenderer::IndicesInRange(const TNiTriShapeData& shape) {
+    const auto count = static_cast<size_t>(std::max(shape.IndexCount, 0));
+    if (count == 0 || count > shape.TriangleIndices.size())
+        return count == 0;
+    size_t vertices =
+        std::min(static_cast<size_t>(std::max(shape.VertexCount, 0)), shape.Vertices.size());
+    if (shape.HasNormals)
+        vertices = std::min(vertices, shape.Normals.size());
+    if (shape.HasColors)
+        vertices = std::min(vertices, shape.Colors.size());
+    if (shape.HasTexCoords)
+        vertices = std::min(vertices, shape.TexCoords.size());
+    const auto first = shape.TriangleIndices.begin();
+    return *std::max_element(first, first + static_cast<std::ptrdiff_t>(count)) < vertices;
+}
+
+void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {
+    if (shape.IndexCount == 0)
+        return;
+    SetClientArray(GL_VERTEX_ARRAY, true);
+    VertexPointer(3, GL_FLOAT, 0, shape.Vertices.data());
+    SetClientArray(GL_NORMAL_ARRAY, shape.HasNormals);
+    if (shape.HasNormals)
+        NormalPointer(GL_FLOAT, 0, shape.Normals.data());
+    SetClientArray(GL_COLOR_ARRAY, shape.HasColors);
+    if (shape.HasColors)
+        ColorPointer(4, GL_FLOAT, 0, shape.Colors.data());
+    SetClientArray(GL_TEXTURE_COORD_ARRAY, shape.HasTexCoords);
+    if (shape.HasTexCoords)
+        TexCoordPointer(2, GL_FLOAT, 0, shape.TexCoords.data());
+    DrawElements(GL_TRIANGLES, shape.IndexCount, GL_UNSIGNED_SHORT, shape.TriangleIndices.data());
+}
+
+// Vertex by vertex through the checked accessors: the first bad index ends the primitive with
+// its error, the triangles before it drawn.
+void TSceneRenderer::DrawChecked(const TNiTriShapeData& shape) {
     Begin(GL_TRIANGLES);
     try {
-        for (int32_t i = 0; i < shape->IndexCount; ++i) {
-            const int32_t k = shape->GetTriangleIndex(i);
-            if (shape->HasTexCoords)
-                TexCoord2fv(&shape->GetTexCoord(k)->u);
-            if (shape->HasColors)
-                Color4fv(&shape->GetColor(k)->r);
-            if (shape->HasNormals)
-                Normal3fv(&shape->GetNormal(k)->x);
-            Vertex3fv(&shape->GetVertex(k)->x);
+        for (int32_t i = 0; i < shape.IndexCount; ++i) {
+            const int32_t k = shape.GetTriangleIndex(i);
+            if (shape.HasTexCoords)
+                TexCoord2fv(&shape.GetTexCoord(k)->u);
+            if (shape.HasColors)
+                Color4fv(&shape.GetColor(k)->r);
+            if (shape.HasNormals)
+                Normal3fv(&shape.GetNormal(k)->x);
+            Vertex3fv(&shape.GetVertex(k)->x);
         }
     } catch (...) {
         // The primitive must end here or every later GL call of the paint fails.

@@ -1,10 +1,13 @@
 // Draws the selected part of the model with fixed-function OpenGL in immediate mode.
 #pragma once
 
+#include "Placement.h"
 #include "SceneWalk.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,27 +48,52 @@ class TSceneRenderer : private TSceneVisitor {
     // sends at most this many vertices; meshes past it are left out of that frame. The objects a
     // frame visits are bounded too (a walk through empty nodes sends no vertex), and the walk
     // ends at that bound. The log says so once until a frame fits again.
-    static constexpr int64_t DefaultVertexBudget = 8'000'000;
-    static constexpr int64_t DefaultObjectBudget = 200'000;
+    static constexpr int64_t DefaultVertexBudget = DrawVertexBudget;
+    static constexpr int64_t DefaultObjectBudget = DrawObjectBudget;
     void SetVertexBudget(int64_t vertices) { FVertexBudget = FVerticesLeft = vertices; }
     void SetObjectBudget(int64_t objects) { FObjectBudget = FObjectsLeft = objects; }
+    // Off: every mesh goes vertex by vertex in immediate mode, as on a driver without vertex
+    // arrays; the pictures are the same.
+    void AllowVertexArrays(bool allowed) { FArraysAllowed = allowed; }
+
+    // On: each node's Rotation turns what is below it (off: translation and scale only).
+    void ApplyRotations(bool on) { FApplyRotations = on; }
 
   private:
-    // Where an object's coordinates land in the selection's: p = Offset + Scale * p_object.
-    struct TPlacement {
-        double Offset[3] = {0, 0, 0};
-        double Scale = 1;
-    };
-
     TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override;
     void Leave(const TNIFNode& object, int depth) override;
     void BindTextures(const TTransformableObject& object);
     void DrawPlaced(const TNIFNode* data);
     void DrawPlaceholder();
+    void SetProjection(double nearPlane, double farPlane);
+    void BeginMeshes();
+    void EndMeshes();
+    static bool IndicesInRange(const TNiTriShapeData& shape);
+    void DrawArrays(const TNiTriShapeData& shape);
+    void DrawChecked(const TNiTriShapeData& shape);
+    // Changes a capability only when it is not known to be set so already.
+    static void SetCapability(unsigned capability, bool on, std::optional<bool>& known);
+    void SetClientArray(unsigned array, bool on);
+
+    // The GL state the meshes of one frame switch, as far as the renderer set it itself.
+    struct TMeshState {
+        std::optional<bool> DepthTest, Lighting, Texture2D;
+        unsigned ClientArrays = 0; // bit (array - GL_VERTEX_ARRAY) per enabled client array
+    };
 
     TTextureManager& FTextures;
     std::function<void(const std::string&)> FLog;
     std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
+    // Client arrays and one whole matrix per mesh, when the driver has them; else immediate mode
+    // and GL's own matrix stack.
+    bool FUseArrays = false;
+    bool FMatrixPerMesh = false;
+    bool FArraysAllowed = true;
+    bool FApplyRotations = false;
+    int FWidth = 0, FHeight = 0;
+    double FNear = 0, FFar = 0; // of the projection given last
+    std::array<float, 16> FCameraMatrix{};
+    TMeshState FState;
     bool FTexturing = true;
     int64_t FVertexBudget = DefaultVertexBudget;
     int64_t FVerticesLeft = DefaultVertexBudget; // of this frame's budget

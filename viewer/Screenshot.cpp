@@ -1,8 +1,8 @@
 #include "Screenshot.h"
 
 #include "glWindow.h"
-#include "SpinEdit.h"
 #include "MainWindow.h"
+#include "SpinEdit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -50,6 +50,8 @@ int TakeScreenshot(TForm1& form, const TCommandLine& commandLine) {
     form.show();
     WaitForExposedView(form);
     StartWith(form, commandLine);
+    if (commandLine.Frame && errors.empty())
+        form.RunCommand([&form] { form.FrameSelectionOrModel(); });
     QImage image;
     if (errors.empty()) {
         const QImage frame = form.glwView->GrabFrame();

@@ -2,6 +2,7 @@
 
 #include "ModelPath.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -40,10 +41,13 @@ int TSpinEdit::valueFromText(const QString& text) const {
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     // QSpinBox rewrites the text from its stored value on leaving; only a number outside the
-    // range is to be corrected, any other text stays as typed.
+    // range is to be corrected, any other text stays as typed. The range holds when the focus
+    // moves to another control, not when another window (a message box) takes it for a while.
     const QString typed = lineEdit()->text();
     const int value = Value();
-    const int limited = std::clamp(value, minimum(), maximum());
+    const bool toAnotherWindow =
+        event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    const int limited = toAnotherWindow ? value : std::clamp(value, minimum(), maximum());
     FSilent = true;
     QSpinBox::focusOutEvent(event);
     lineEdit()->setText(limited == value ? typed : QString::number(limited));

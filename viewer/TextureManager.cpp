@@ -35,6 +35,7 @@ void TTextureManager::Upload(const TNiImage& image, const TDDSImage& dds) {
     FTextureList.push_back(TTextureEntry{image.ID, 0});
     TTextureEntry& entry = FTextureList.back();
     GenTextures(1, &entry.TextureName);
+    FNameOfImage.try_emplace(image.ID, entry.TextureName); // the first entry for an ID binds
     gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -53,14 +54,11 @@ void TTextureManager::FreeTextures() {
         if (entry.TextureName != 0)
             DeleteTextures(1, &entry.TextureName);
     FTextureList.clear();
+    FNameOfImage.clear();
 }
 
 void TTextureManager::BindTexture(int32_t imageID) {
-    for (const TTextureEntry& entry : FTextureList) {
-        if (entry.ImageID != imageID)
-            continue;
-        if (entry.TextureName != 0)
-            gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
-        return;
-    }
+    const auto found = FNameOfImage.find(imageID);
+    if (found != FNameOfImage.end() && found->second != 0)
+        gl::BindTexture(GL_TEXTURE_2D, found->second);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDDSImage;
@@ -35,5 +36,7 @@ class TTextureManager {
   private:
     std::function<void(const std::string&)> FLog;
     std::vector<TTextureEntry> FTextureList;
+    // Each frame binds once per object: a lookup, not a walk over the list.
+    std::unordered_map<int32_t, uint32_t> FNameOfImage;
     bool FToldMissing = false; // the missing entry point is logged once per load
 };

@@ -1,13 +1,14 @@
 #include "NifWriter.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
 bool IsMarker(const std::string& type) {
-    return type.empty() || (type.size() == 11 && strncasecmp(type.data(), "End Of File", 11) == 0);
+    return type.empty() || AsciiSameText(type, "End Of File");
 }
 
 } // namespace

@@ -1,11 +1,17 @@
-#include "Exceptions.h"
 #include "Stream.h"
+#include "Exceptions.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 TEST(MemoryStream, WriteReadSeekAndSize) {
     TMemoryStream stream;
@@ -70,7 +76,7 @@ TEST(FileStream, ReadsAFileAndReportsItsSize) {
 
 TEST(FileStream, MissingFileOrFolderRaisesCannotOpenFile) {
     for (const std::string& path : {std::string("/nonexistent/nifview/file.nif"),
-                                   std::filesystem::temp_directory_path().string()}) {
+                                    std::filesystem::temp_directory_path().string()}) {
         try {
             TFileStream stream(path);
             FAIL() << "opened " << path;
@@ -78,6 +84,154 @@ TEST(FileStream, MissingFileOrFolderRaisesCannotOpenFile) {
             EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
         }
     }
+}
+
+// ---- The file stream's buffer, against what a stream over the same bytes must do
+
+namespace {
+
+constexpr int64_t B = TFileStream::BufferSize;
+constexpr int64_t N = 3 * B + 123; // a file of several buffers that ends inside one
+
+// Bytes whose value tells their offset, with no period that divides the buffer size.
+std::string PatternBytes(int64_t size) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (int64_t i = 0; i < size; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+struct TStreamOp {
+    enum { Read, Seek } Kind;
+    int64_t Value; // the count of a read, the offset of a seek
+    TSeekOrigin Origin = TSeekOrigin::Beginning;
+};
+TStreamOp ReadOf(int64_t count) {
+    return {TStreamOp::Read, count};
+}
+TStreamOp SeekTo(int64_t offset) {
+    return {TStreamOp::Seek, offset, TSeekOrigin::Beginning};
+}
+TStreamOp SeekBy(int64_t offset) {
+    return {TStreamOp::Seek, offset, TSeekOrigin::Current};
+}
+TStreamOp SeekFromEnd(int64_t offset) {
+    return {TStreamOp::Seek, offset, TSeekOrigin::End};
+}
+
+// The stream rules, over a string: a read delivers what lies between the position and the end;
+// a seek to a place before the start (or beyond any number) leaves the position.
+struct TReferenceStream {
+    const std::string& Bytes;
+    int64_t Position = 0;
+
+    int64_t Size() const { return static_cast<int64_t>(Bytes.size()); }
+    std::string Read(int64_t count) {
+        const int64_t n = std::clamp<int64_t>(Size() - Position, 0, count);
+        const std::string part = n > 0 ? Bytes.substr(static_cast<size_t>(Position), n) : "";
+        Position += n;
+        return part;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) {
+        const int64_t base = origin == TSeekOrigin::Beginning ? 0
+                             : origin == TSeekOrigin::Current ? Position
+                                                              : Size();
+        int64_t target = 0;
+        if (!__builtin_add_overflow(base, offset, &target) && target >= 0)
+            Position = target;
+        return Position;
+    }
+};
+
+struct TFileStreamCase {
+    const char* Name;
+    std::vector<TStreamOp> Ops;
+};
+
+class FileStreamBuffer : public testing::TestWithParam<TFileStreamCase> {};
+
+} // namespace
+
+TEST_P(FileStreamBuffer, BehavesLikeTheBytesItReads) {
+    const std::string bytes = PatternBytes(N);
+    const TTempFolder folder("stream");
+    TFileStream stream(folder.Write("pattern", bytes));
+    TReferenceStream reference{bytes};
+    int step = 0;
+    for (const TStreamOp& op : GetParam().Ops) {
+        SCOPED_TRACE("operation " + std::to_string(step++));
+        if (op.Kind == TStreamOp::Read) {
+            std::string out(static_cast<size_t>(op.Value), '\0');
+            const int64_t n = stream.Read(out.data(), op.Value);
+            const std::string expected = reference.Read(op.Value);
+            ASSERT_EQ(n, static_cast<int64_t>(expected.size()));
+            EXPECT_TRUE(out.compare(0, expected.size(), expected) == 0) << "wrong bytes";
+        } else {
+            EXPECT_EQ(stream.Seek(op.Value, op.Origin), reference.Seek(op.Value, op.Origin));
+        }
+        EXPECT_EQ(stream.Position(), reference.Position);
+        EXPECT_EQ(stream.Size(), N);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileStreamBuffer,
+    testing::Values(
+        TFileStreamCase{"ReadStraddlesTheBufferEnd", {SeekTo(B - 3), ReadOf(10), ReadOf(4)}},
+        TFileStreamCase{"SmallReadsThenOneAcrossTwoBuffers", {ReadOf(1), ReadOf(7), ReadOf(B + 9)}},
+        TFileStreamCase{"LargeReadAfterBufferedBytes", {ReadOf(10), ReadOf(2 * B), ReadOf(5)}},
+        TFileStreamCase{"SeekBackIntoTheBuffer", {ReadOf(100), SeekBy(-50), ReadOf(20)}},
+        TFileStreamCase{"SeekBackBeforeTheBuffer",
+                        {SeekTo(B + 10), ReadOf(5), SeekTo(3), ReadOf(5), SeekBy(B), ReadOf(3)}},
+        TFileStreamCase{"SeekPastTheBufferAndBack",
+                        {ReadOf(5), SeekTo(2 * B + 1), ReadOf(8), SeekBy(-2 * B), ReadOf(8)}},
+        TFileStreamCase{"SeekAfterALargeRead", {ReadOf(3 * B), SeekBy(-7), ReadOf(20)}},
+        TFileStreamCase{"LargeReadIsShortAtTheEnd", {SeekFromEnd(-100), ReadOf(2 * B), ReadOf(1)}},
+        TFileStreamCase{"SmallReadIsShortAtTheEnd", {SeekFromEnd(-3), ReadOf(10), ReadOf(10)}},
+        TFileStreamCase{"ReadAtTheEnd", {SeekFromEnd(0), ReadOf(1), ReadOf(B)}},
+        TFileStreamCase{"ReadPastTheEnd",
+                        {SeekFromEnd(10), ReadOf(4), ReadOf(2 * B), SeekBy(-12), ReadOf(4)}},
+        TFileStreamCase{"SeekBeforeTheStartLeavesThePosition",
+                        {SeekTo(20), SeekBy(-30), SeekTo(-1), SeekFromEnd(-N - 1), ReadOf(4)}},
+        TFileStreamCase{"FarPastTheEndAndOverflow",
+                        {SeekTo(int64_t{1} << 40), ReadOf(4), SeekBy(INT64_MAX), SeekTo(5),
+                         SeekFromEnd(INT64_MAX), ReadOf(4)}},
+        TFileStreamCase{"ZeroAndNegativeCounts", {ReadOf(0), SeekTo(B - 1), ReadOf(0), ReadOf(2)}}),
+    [](const testing::TestParamInfo<TFileStreamCase>& info) { return info.param.Name; });
+
+TEST(FileStream, ReadsALargeFileInAnyStepsAndLoadsOfSmallOnes) {
+    const std::string bytes = PatternBytes(N);
+    const TTempFolder folder("stream");
+    const std::string path = folder.Write("pattern", bytes);
+    for (int64_t step : {int64_t{1}, int64_t{7}, int64_t{4096}, B - 1, B, B + 1}) {
+        TFileStream stream(path);
+        std::string read;
+        std::string chunk(static_cast<size_t>(step), '\0');
+        while (true) {
+            const int64_t n = stream.Read(chunk.data(), step);
+            ASSERT_GE(n, 0);
+            if (n == 0)
+                break;
+            read.append(chunk, 0, static_cast<size_t>(n));
+            ASSERT_LE(read.size(), bytes.size()) << "step " << step;
+        }
+        EXPECT_TRUE(read == bytes) << "step " << step;
+        EXPECT_EQ(stream.Position(), N) << "step " << step;
+    }
+}
+
+TEST(FileStream, SeesAFileThatGrewMeanwhile) {
+    const TTempFolder folder("stream");
+    const std::string path = folder.Write("growing", PatternBytes(B + 10));
+    TFileStream stream(path);
+    char out[32];
+    stream.SetPosition(B);
+    ASSERT_EQ(stream.Read(out, sizeof out), 10);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more bytes";
+    EXPECT_EQ(stream.Size(), B + 20);
+    ASSERT_EQ(stream.Read(out, sizeof out), 10);
+    EXPECT_EQ(std::string(out, 10), "more bytes");
+    EXPECT_EQ(stream.Seek(0, TSeekOrigin::End), B + 20);
 }
 
 TEST(Exceptions, ListErrorNamesTheIndex) {

@@ -54,7 +54,7 @@ struct TRecorder {
     TLoadHooks Hooks() {
         TLoadHooks hooks;
         hooks.Log = [this](const std::string& line) { Calls.push_back("log " + line); };
-        hooks.Opened = [this] { Calls.push_back("opened"); };
+        hooks.Opened = [this](const std::string& path) { Calls.push_back("opened " + path); };
         hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
             Calls.push_back("tree " + std::to_string(model.Count()) + " objects " +
                             std::to_string(items.size()) + " items");
@@ -90,7 +90,7 @@ TEST(LoadPipeline, RunsTheStepsInOrderThroughAnArchiveTemplate) {
     ASSERT_EQ(result.Items.size(), 4u);
     EXPECT_TRUE(result.Items[2].Selected);
     const std::vector<std::string> expected = {
-        "opened",
+        "opened " + folder.File("town07.npk"),
         "log NiNode (0)",
         "log   \"Scene\"",
         "log NiNode (1)",
@@ -145,7 +145,7 @@ TEST(LoadPipeline, ReadErrorKeepsWhatWasReadAndMakesNoTree) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->Count(), 2) << "objects read before the error stay";
     ASSERT_FALSE(recorder.Calls.empty());
-    EXPECT_EQ(recorder.Calls.front(), "opened");
+    EXPECT_EQ(recorder.Calls.front(), "opened " + path);
     for (const std::string& call : recorder.Calls)
         EXPECT_NE(call.rfind("tree", 0), 0u) << "no tree after a failed read";
     LogHandler = nullptr;

@@ -2,6 +2,9 @@
 
 #include "Exceptions.h"
 #include "MpkWriter.h"
+#include "NIFFile.h"
+#include "NifWriter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "modelpath-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string File(const std::string& name) const { return Path + "/" + name; }
-    std::string Path;
-};
 
 void WriteText(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -151,7 +138,7 @@ TEST(ModelPath, SpinValueOfText) {
 }
 
 TEST(ModelPath, OpenArchiveTakesEntryZero) {
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     TMpkWriter writer;
     writer.Prologue("test archive");
     writer.AddEntry("town01.nif", std::string(3000, 'A') + "first entry");
@@ -166,7 +153,7 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
 }
 
 TEST(ModelPath, OpenPlainFile) {
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     // Extensions other than the archive ones open as files, even when the bytes are an archive.
     TMpkWriter writer;
     writer.AddEntry("a.nif", "inside");
@@ -182,7 +169,7 @@ TEST(ModelPath, OpenPlainFile) {
 }
 
 TEST(ModelPath, OpenFailures) {
-    TempFolder folder;
+    const TTempFolder folder("modelpath");
     WriteText(folder.File("fake.npk"), "not an archive at all");
     TMpkWriter empty;
     empty.SaveToFile(folder.File("empty.npk"));
@@ -206,4 +193,49 @@ TEST(ModelPath, OpenFailures) {
             EXPECT_EQ(e.Message, c.Message) << c.Path;
         }
     }
+}
+
+namespace {
+
+// The reader's log of a load, and where the stream was left.
+std::vector<std::string> LoadLog(TStream& stream) {
+    std::vector<std::string> log;
+    LogHandler = [&](const std::string& line) { log.push_back(line); };
+    TNIFFile model;
+    model.LoadFromStream(stream);
+    LogHandler = nullptr;
+    log.push_back("objects " + std::to_string(model.Count()) + ", stopped at " +
+                  std::to_string(stream.Position()));
+    return log;
+}
+
+} // namespace
+
+TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
+    // Blocks and unknown blocks of all sizes, so that values, strings and the unknown-block scan
+    // (which reads ahead and seeks back) meet the file stream's buffer edges everywhere.
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    for (int i = 0; i < 300; ++i) {
+        w.TriShape({.Name = std::string(static_cast<size_t>(i % 37 + 2), 'n'),
+                    .Data = w.BlockCount() + 1});
+        w.TriShapeData(
+            {.Vertices = std::vector<TNifVec3>(static_cast<size_t>(i % 50 + 3), {1, 2, 3}),
+             .Indices = {0, 1, 2}});
+        if (i % 5 == 0)
+            w.Unknown("NiCamera", std::string(static_cast<size_t>(2000 + 97 * i), '\x40'));
+    }
+    ASSERT_GT(w.Size(), static_cast<size_t>(4 * TFileStream::BufferSize));
+    const TTempFolder folder("modelpath");
+    WriteText(folder.File("model.nif"), w.Bytes());
+
+    const std::unique_ptr<TStream> file = OpenModelStream(folder.File("model.nif"));
+    TMemoryStream memory;
+    memory.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
+    memory.SetPosition(0);
+    const std::vector<std::string> fromFile = LoadLog(*file);
+    const std::vector<std::string> fromMemory = LoadLog(memory);
+    EXPECT_EQ(fromFile, fromMemory);
+    EXPECT_EQ(fromMemory.back(), "objects " + std::to_string(w.BlockCount() - 60) +
+                                     ", stopped at " + std::to_string(w.Size()));
 }

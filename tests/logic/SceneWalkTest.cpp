@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,4 +182,57 @@ TEST(SceneWalk, DeepChainNeedsNoCallStack) {
     EXPECT_EQ(deepest.Deepest, Depth - 1);
     EXPECT_EQ(deepest.Entered, Depth);
     EXPECT_EQ(deepest.Left, Depth);
+}
+
+TEST(SceneWalk, MatchesAPlainRecursiveWalkOnRandomGraphs) {
+    // The recursive form of the rule, with the path kept as a list: slow, but plainly right.
+    struct TReference {
+        std::vector<std::string> Events;
+        std::vector<const TNIFNode*> Path;
+        size_t Limit;
+        size_t Entered = 0;
+        bool Walk(const TNIFNode& object, int depth) {
+            const bool onPath = std::find(Path.begin(), Path.end(), &object) != Path.end();
+            Events.push_back((onPath ? "!" : "+") + NameOf(object) + "@" + std::to_string(depth));
+            bool going = ++Entered <= Limit;
+            if (going && !onPath)
+                if (const auto* node = dynamic_cast<const TNiNode*>(&object)) {
+                    Path.push_back(&object);
+                    for (int32_t i = 0; going && i < node->ChildCount(); ++i)
+                        if (node->Children(i) != nullptr)
+                            going = Walk(*node->Children(i), depth + 1);
+                    Path.pop_back();
+                }
+            Events.push_back("-" + NameOf(object) + "@" + std::to_string(depth));
+            return going;
+        }
+    };
+    // Both stop at the same enter in graphs that repeat a lot, and leave what they opened.
+    struct TLimited : TTrace {
+        size_t Limit;
+        size_t Entered = 0;
+        TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override {
+            const TWalkStep step = TTrace::Enter(object, depth, onPath);
+            return ++Entered > Limit ? TWalkStep::Stop : step;
+        }
+    };
+    int stopped = 0;
+    std::mt19937 random(7);
+    for (int graph = 0; graph < 200; ++graph) {
+        TScene scene;
+        std::vector<TNiNode*> nodes;
+        const int count = 2 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+            nodes.push_back(scene.Node("n" + std::to_string(i)));
+        for (TNiNode* node : nodes)
+            for (int links = static_cast<int>(random() % 5); links > 0; --links)
+                TScene::Link(node, {random() % 8 == 0 ? nullptr : nodes[random() % count]});
+        TReference reference{{}, {}, 300};
+        stopped += !reference.Walk(*nodes[0], 0);
+        TLimited walk;
+        walk.Limit = 300;
+        WalkScene(nodes[0], walk);
+        ASSERT_EQ(walk.Events, reference.Events) << "graph " << graph;
+    }
+    EXPECT_GT(stopped, 0) << "no graph reached the limit: the stop went untested";
 }

@@ -137,6 +137,28 @@ TEST(TextureLookup, EmptyFolderIsTheWorkingFolder) {
     EXPECT_EQ(upper, std::optional<std::string>("wood.dds"));
 }
 
+TEST(TextureLookup, BackslashInTheFolderIsPartOfItsName) {
+    // Only the stored name comes with backslashes for separators; the folder's are its own.
+    struct Case {
+        const char* Stored;
+        const char* Expected; // relative to the folder
+    };
+    const Case cases[] = {
+        {"wind.dds", "wind.dds"},
+        {"WIND.TGA", "wind.dds"},
+        {"Sub\\Wind.dds", "sub/wind.dds"},
+    };
+    TempFolder temp;
+    temp.Add("a\\b/wind.dds");
+    temp.Add("a\\b/sub/wind.dds");
+    const std::string folder = temp.Folder() + "a\\b/";
+    for (const Case& c : cases) {
+        const std::optional<std::string> found = FindTextureFile(folder, c.Stored);
+        ASSERT_TRUE(found.has_value()) << c.Stored;
+        EXPECT_EQ(*found, folder + c.Expected) << c.Stored;
+    }
+}
+
 namespace {
 
 TNiImage& AddImage(TNIFFile& model, int32_t id, const std::string& fileName) {
@@ -256,4 +278,25 @@ TEST(LoadTextureImages, ModelWithoutImagesDoesNothing) {
     Recorder recorder;
     LoadTextureImages(model, folder.Folder(), recorder.Log(), recorder.Upload());
     EXPECT_TRUE(recorder.Events.empty());
+}
+
+TEST(LoadTextureImages, NameWithAZeroByteIsSkippedLikeAMissingFile) {
+    using namespace std::string_literals;
+    TempFolder folder;
+    folder.Add("wind.dds", SmallDds());
+    folder.Add("later.dds", SmallDds());
+    // The system would see only "wind.dds", and the whole name ends in ".dds".
+    const std::string stored = "wind.dds\0.dds"s;
+    EXPECT_EQ(FindTextureFile(folder.Folder(), stored), std::nullopt);
+
+    TNIFFile model;
+    AddImage(model, 1, stored);
+    AddImage(model, 2, "later.dds");
+    Recorder recorder;
+    LoadTextureImages(model, folder.Folder(), recorder.Log(), recorder.Upload());
+    const std::vector<std::string> expected = {
+        "log: Loading texture " + folder.Folder() + "later.dds",
+        "upload: 2 4x4 " + std::to_string(0x83F1) + " 8",
+    };
+    EXPECT_EQ(recorder.Events, expected);
 }

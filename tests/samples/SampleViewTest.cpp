@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -122,5 +123,69 @@ INSTANTIATE_TEST_SUITE_P(
                     TSampleView{"town3", {"--number", "3"}, 8000, 0.13},
                     TSampleView{"house", {SamplesDir + "/house.nif"}, 200, 0.035}),
     [](const testing::TestParamInfo<TSampleView>& info) { return std::string(info.param.Name); });
+
+// Where the view shows something other than the background, as a share of its width and height.
+struct TCover {
+    double Width = 0, Height = 0, Background = 0;
+};
+
+TCover Cover(const QImage& picture) {
+    int left = ViewArea.right(), right = ViewArea.left(), top = ViewArea.bottom(),
+        bottom = ViewArea.top();
+    size_t background = 0, pixels = 0;
+    for (int y = ViewArea.top(); y <= ViewArea.bottom(); ++y)
+        for (int x = ViewArea.left(); x <= ViewArea.right(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            ++pixels;
+            if (std::abs(qRed(c) - 51) <= 2 && std::abs(qGreen(c) - 51) <= 2 &&
+                std::abs(qBlue(c) - 102) <= 2) {
+                ++background;
+                continue;
+            }
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    TCover cover;
+    cover.Width = std::max(0, right - left + 1) / double(ViewArea.width());
+    cover.Height = std::max(0, bottom - top + 1) / double(ViewArea.height());
+    cover.Background = background / double(pixels);
+    return cover;
+}
+
+class SampleFramedTest : public testing::TestWithParam<TSampleView> {};
+
+// --frame shows the whole pre-selected part (or the whole model) filling the view.
+TEST_P(SampleFramedTest, FramedViewFillsTheView) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("framed.png");
+    QStringList arguments{"--screenshot", file, "--frame"};
+    for (const QString& a : GetParam().Arguments)
+        arguments << a;
+    QProcess viewer;
+    viewer.start(Viewer, arguments);
+    ASSERT_TRUE(viewer.waitForFinished(120000)) << "the viewer did not finish";
+    EXPECT_EQ(viewer.exitCode(), 0) << viewer.readAllStandardError().toStdString();
+    QImage picture(file);
+    ASSERT_FALSE(picture.isNull()) << "no screenshot written";
+    const TCover cover = Cover(picture.convertToFormat(QImage::Format_RGB32));
+    std::printf("%s framed: width %.2f height %.2f background %.2f\n", GetParam().Name, cover.Width,
+                cover.Height, cover.Background);
+    // The bounds' box with the towers' tops fits the view; the ground, further back, fills less.
+    EXPECT_GT(std::max(cover.Width, cover.Height), 0.55) << "the model fills most of the view";
+    EXPECT_LT(cover.Background, 0.7);
+    EXPECT_GT(cover.Background, 0.0) << "all of it in view, edges included";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleFramedTest,
+                         testing::Values(TSampleView{"town1", {"--number", "1"}, 0, 0},
+                                         TSampleView{"town2", {"--number", "2"}, 0, 0},
+                                         TSampleView{"town3", {"--number", "3"}, 0, 0},
+                                         TSampleView{"house", {SamplesDir + "/house.nif"}, 0, 0}),
+                         [](const testing::TestParamInfo<TSampleView>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 // the label, the mouse drag and Home; and the application-wide key filter on real key events.
 #include "Camera.h"
 #include "KeyState.h"
+#include "Placement.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -304,3 +308,92 @@ TEST_F(KeyStateFilterTest, LosingTheApplicationFocusReleasesEveryKey) {
 }
 
 } // namespace
+
+// ---- Framing, wheel and pan
+
+namespace {
+
+// Where a point of the selection lands in normalised device coordinates for the camera, and its
+// depth in front of the eye.
+struct TNdc {
+    double X, Y, Depth;
+};
+TNdc Project(const TCamera& camera, const std::array<double, 3>& p, double aspect) {
+    const std::array<double, 3> turned = camera.Turned(p);
+    const double x = turned[0] - camera.CamX, y = turned[1] - camera.CamY,
+                 z = turned[2] - camera.CamZ;
+    const double f = 1 / std::tan(TCamera::FieldOfView / 2 * M_PI / 180);
+    return {f / aspect * x / -z, f * y / -z, -z};
+}
+
+TBounds Box(std::array<double, 3> min, std::array<double, 3> max) {
+    TBounds bounds;
+    bounds.Add(min);
+    bounds.Add(max);
+    return bounds;
+}
+
+} // namespace
+
+TEST(CameraFrame, BoundsFillTheViewWithinTheDepthRange) {
+    struct Case {
+        const char* Name;
+        TBounds Bounds;
+        float RotX, RotZ;
+        double Aspect;
+    };
+    const Case cases[] = {
+        {"FarFromTheOrigin", Box({50000, 50000, 0}, {50400, 50300, 200}), 0, 0, 4.0 / 3},
+        {"Tiny", Box({-0.01, -0.02, 0}, {0.01, 0.02, 0.005}), 0, 0, 4.0 / 3},
+        {"Huge", Box({-1e6, -5e5, -1e5}, {1e6, 5e5, 1e5}), 0, 0, 4.0 / 3},
+        {"TurnedCamera", Box({-300, 0, 0}, {300, 800, 50}), -60, 30, 4.0 / 3},
+        {"TallView", Box({-1000, -100, 0}, {1000, 100, 10}), 0, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        TCamera camera;
+        camera.Home();
+        camera.CamRotX = c.RotX;
+        camera.CamRotZ = c.RotZ;
+        camera.Frame(c.Bounds, c.Aspect);
+        EXPECT_EQ(camera.CamRotX, c.RotX) << c.Name << ": the turn stays";
+        double widest = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const std::array<double, 3> p = {corner & 1 ? c.Bounds.Max[0] : c.Bounds.Min[0],
+                                             corner & 2 ? c.Bounds.Max[1] : c.Bounds.Min[1],
+                                             corner & 4 ? c.Bounds.Max[2] : c.Bounds.Min[2]};
+            const TNdc ndc = Project(camera, p, c.Aspect);
+            EXPECT_LE(std::abs(ndc.X), 1.0) << c.Name << " corner " << corner;
+            EXPECT_LE(std::abs(ndc.Y), 1.0) << c.Name << " corner " << corner;
+            EXPECT_GT(ndc.Depth, camera.Near) << c.Name << " corner " << corner;
+            EXPECT_LT(ndc.Depth, camera.Far) << c.Name << " corner " << corner;
+            widest = std::max({widest, std::abs(ndc.X), std::abs(ndc.Y)});
+        }
+        EXPECT_GT(widest, 0.45) << c.Name << ": the bounds fill most of the view";
+        EXPECT_LT(camera.Far / camera.Near, 1e4) << c.Name << ": depth precision";
+    }
+}
+
+TEST(CameraFrame, EmptyBoundsLeaveTheCameraAsItWas) {
+    TCamera camera;
+    camera.Home();
+    camera.Frame(TBounds{}, 1.0);
+    EXPECT_EQ(camera.Label(), "0.00,2000.00");
+    EXPECT_EQ(camera.Near, TCamera::DefaultNear);
+}
+
+TEST(CameraWheelAndPan, StepsAlongTheViewAndAcrossIt) {
+    TCamera camera;
+    camera.Home();
+    camera.Wheel(1);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000 - TCamera::KeyStep) << "one notch forwards, one key step";
+    camera.Wheel(-3);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000 + 2 * TCamera::KeyStep);
+    // At the focus depth a view 480 pixels high spans 2 * 2000 * tan 30 units: dragging by a
+    // quarter of it moves the camera a quarter of that, against the drag.
+    camera.Home();
+    const double span = 2 * 2000 * std::tan(M_PI / 6);
+    camera.Pan(120, -120, 480);
+    EXPECT_NEAR(camera.CamX, -span / 4, 1e-3);
+    EXPECT_NEAR(camera.CamY, 1000 - span / 4, 1e-3);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000);
+}

@@ -66,7 +66,14 @@ TEST_F(TFormTest, ControlsSitAtTheirPlaces) {
     for (const TPlace& place : places) {
         QWidget* control = ControlNamed(*Form, place.Name);
         ASSERT_NE(control, nullptr) << place.Name;
-        EXPECT_EQ(control->geometry(), place.Rect) << place.Name;
+        if (std::string(place.Name).rfind("chk", 0) == 0) {
+            // Check boxes are as wide as their captions need, at least as designed.
+            EXPECT_EQ(control->pos(), place.Rect.topLeft()) << place.Name;
+            EXPECT_EQ(control->height(), place.Rect.height()) << place.Name;
+            EXPECT_GE(control->width(), place.Rect.width()) << place.Name;
+        } else {
+            EXPECT_EQ(control->geometry(), place.Rect) << place.Name;
+        }
         EXPECT_EQ(control->parentWidget(), Form.get()) << place.Name;
     }
     // The label is sized to its text.

@@ -141,3 +141,35 @@ TEST_F(TFormScreenshotTest, HelpAndBadArguments) {
     EXPECT_EQ(bad.ExitCode, 2);
     EXPECT_NE(bad.Err.find("--number"), std::string::npos) << bad.Err;
 }
+
+TEST_F(TFormScreenshotTest, FrameBringsAModelFarFromTheOriginIntoView) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Translation = {50000, -50000, 300}, .Children = {1}});
+    writer.TriShape({.Name = "square", .Data = 2});
+    const TNifColor green{0, 1, 0, 1};
+    writer.TriShapeData({.Vertices = {{-40, -40, 0}, {40, -40, 0}, {40, 40, 0}, {-40, 40, 0}},
+                         .Colors = {green, green, green, green},
+                         .Indices = {0, 1, 2, 0, 2, 3}});
+    writer.EndOfFile();
+    const QString model = PathOf("far.nif");
+    std::ofstream(model.toStdString(), std::ios::binary) << writer.Bytes();
+    const QString shot = PathOf("far.png");
+    for (const bool frame : {false, true}) {
+        QStringList arguments{"--screenshot", shot};
+        if (frame)
+            arguments << "--frame";
+        const TRun run = RunViewer(arguments << model);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const QImage image(shot);
+        ASSERT_FALSE(image.isNull());
+        // The view's part of the window: the render panel at its designed place.
+        int greenPixels = 0, pixels = 0;
+        for (int y = 48; y < 452; ++y)
+            for (int x = 260; x < 770; ++x, ++pixels)
+                greenPixels += Near(image.pixel(x, y), 0, 255, 0);
+        if (frame)
+            EXPECT_GT(greenPixels, pixels / 3) << "framed: the square fills most of the view";
+        else
+            EXPECT_EQ(greenPixels, 0) << "from the home camera it is out of sight";
+    }
+}

@@ -621,3 +621,89 @@ TEST_F(RenderTest, FrameStopsSendingMeshesPastTheVertexBudget) {
     EXPECT_GT(both.Count, 1.8 * oneCopy);
     EXPECT_TRUE(Host->Log.empty());
 }
+
+TEST_F(RenderTest, ManySmallMeshesUnderGroupsEachLandInPlace) {
+    // A town's shape: group nodes of four small squares each, every square its own mesh; every
+    // other one lit, so state kept from one mesh to the next would show in the unlit colours.
+    constexpr int Columns = 20, Rows = 15, PerGroup = 4;
+    TNifWriter w(2);
+    TNifObject root{.Name = "Scene"};
+    const int groupBlocks = 1 + 2 * PerGroup;
+    for (int g = 0; g < Columns * Rows; ++g)
+        root.Children.push_back(static_cast<uint32_t>(1 + g * groupBlocks));
+    w.Node(root);
+    struct TExpected {
+        float X, Y;
+        int R, G, B;
+    };
+    std::vector<TExpected> unlit;
+    for (int g = 0; g < Columns * Rows; ++g) {
+        const float gx = (g % Columns - Columns / 2) * 140.0f + 70;
+        const float gy = 1000 + (g / Columns - Rows / 2) * 140.0f;
+        TNifObject group{.Name = "block", .Translation = {gx, gy, 0}};
+        const int first = 2 + g * groupBlocks;
+        for (int s = 0; s < PerGroup; ++s)
+            group.Children.push_back(static_cast<uint32_t>(first + 2 * s));
+        w.Node(group);
+        for (int s = 0; s < PerGroup; ++s) {
+            const float sx = (s % 2) * 70.0f - 35, sy = (s / 2) * 70.0f - 35;
+            const int r = 40 + (g * 7 % 200), gr = 40 + (s * 50), b = 40 + (g * 13 % 200);
+            const bool lit = (g + s) % 2 == 0;
+            w.TriShape({.Name = "house", .Translation = {sx, sy, 0}, .Data = first + 2 * s + 1});
+            TQuad quad{.X = 0,
+                       .Y = 0,
+                       .Half = 25,
+                       .Color = TNifColor{r / 255.0f, gr / 255.0f, b / 255.0f, 1}};
+            if (lit)
+                quad.Normal = TNifVec3{0, 0, 1};
+            else
+                unlit.push_back({gx + sx, gy + sy, r, gr, b});
+            w.TriShapeData(QuadData(quad));
+        }
+    }
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    const QImage image = DrawRoot(*model);
+    int wrong = 0;
+    for (const TExpected& e : unlit) {
+        const TScreenPoint p = ProjectFromHome(e.X, e.Y, 0);
+        const QColor pixel = image.pixelColor(static_cast<int>(p.X), static_cast<int>(p.Y));
+        if (!Near(pixel, e.R, e.G, e.B))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << unlit.size() << " unlit squares";
+    EXPECT_TRUE(Host->Log.empty());
+}
+
+TEST_F(RenderTest, NodeRotationsTurnTheirChildrenOnlyWhenAskedFor) {
+    // The root is turned 90 degrees about Z (rows in file order); its quad lies along +X.
+    TNifWriter w(2);
+    w.Node({.Name = "Turned",
+            .Translation = {-600, 600, 0},
+            .Rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1},
+            .Children = {1}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = 500, .Y = 0, .Half = 100, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, -200, 500, 0, 700);
+    Host->Renderer.ApplyRotations(true);
+    ExpectSquare(DrawRoot(*model), 255, 255, 0, -700, 1000, -500, 1200); // +X turned to +Y
+}
+
+TEST_F(RenderTest, FramedModelFarFromTheOriginFillsTheView) {
+    TNifWriter w(2);
+    w.Node({.Name = "Far", .Translation = {50000, 50000, 0}, .Children = {1}});
+    w.TriShape({.Name = "quad", .Data = 2});
+    w.TriShapeData(QuadData({.X = 0, .Y = 0, .Half = 30, .Color = TNifColor{1, 1, 0, 1}}));
+    w.EndOfFile();
+    auto model = ReadModel(w);
+    EXPECT_EQ(BoundsOf(DrawRoot(*model), 255, 255, 0).Count, 0) << "out of the home view";
+    Host->Camera.Frame(SelectionBounds(model->Items(0), false),
+                       double(TRenderHost::Width) / TRenderHost::Height);
+    const TPixelBounds bounds = BoundsOf(DrawRoot(*model), 255, 255, 0);
+    // The square's diagonal spans the view's height, so its side is about 0.7 of it.
+    EXPECT_GT(bounds.Bottom - bounds.Top, 0.6 * TRenderHost::Height);
+    EXPECT_LE(bounds.Bottom - bounds.Top, TRenderHost::Height);
+    EXPECT_NEAR((bounds.Left + bounds.Right) / 2.0, TRenderHost::Width / 2.0, 2);
+}

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Set by the test program's --immediate-only: the renderer draws without vertex arrays.
+extern bool RenderImmediateOnly;
+
 struct TRenderHost {
     static constexpr int Width = 320;
     static constexpr int Height = 240;
@@ -39,6 +42,7 @@ struct TRenderHost {
     bool Ready = false;
 
     TRenderHost() {
+        Renderer.AllowVertexArrays(!RenderImmediateOnly);
         Camera.Home();
         Form->resize(Width, Height);
         View->setGeometry(0, 0, Width, Height);

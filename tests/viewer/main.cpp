@@ -4,9 +4,18 @@
 
 #include "Application.h"
 #include "GLEntryPoints.h"
+#include "RenderTestHost.h"
+
+#include <cstring>
+
+bool RenderImmediateOnly = false;
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The renderer's pixel tests run a second time on the path without vertex arrays.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--immediate-only") == 0)
+            RenderImmediateOnly = true;
     // Listing the tests (ctest's discovery) needs no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();

@@ -25,7 +25,7 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
     std::unique_ptr<TStream> stream = Open(hooks, result.Path);
     LogHandler = hooks.Log;
     if (hooks.Opened)
-        hooks.Opened();
+        hooks.Opened(result.Path);
     model.reset();
     ReadModel(*stream, model);
     stream.reset();

@@ -26,8 +26,8 @@ struct TLoadHooks {
     // The reader's log sink for this load (LogHandler), and the texture lookup's lines.
     std::function<void(const std::string& line)> Log;
     // The stream is open, nothing is read yet: whatever still refers to the previous model must
-    // let go of it now, since the model is replaced next.
-    std::function<void()> Opened;
+    // let go of it now, since the model is replaced next. path: the file opened.
+    std::function<void(const std::string& path)> Opened;
     // The model is read and its items made, before any texture file is read.
     std::function<void(const TNIFFile& model, const std::vector<TTreeItem>& items)> TreeReady;
     // Each texture file that was read and holds pixels.

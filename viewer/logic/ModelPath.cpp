@@ -1,21 +1,12 @@
 #include "ModelPath.h"
 
+#include "AsciiText.h"
 #include "Format.h"
 #include "MPKFile.h"
 
-#include <cctype>
 #include <charconv>
 
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
 
 std::string ExtensionOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -36,7 +27,7 @@ std::string ResolveModelPath(const std::string& text, int number) {
 
 bool IsArchivePath(const std::string& path) {
     const std::string extension = ExtensionOf(path);
-    return EqualsIgnoringCase(extension, ".npk") || EqualsIgnoringCase(extension, ".mpk");
+    return AsciiSameText(extension, ".npk") || AsciiSameText(extension, ".mpk");
 }
 
 std::unique_ptr<TStream> OpenModelStream(const std::string& path) {

@@ -1,16 +1,90 @@
 #include "SceneWalk.h"
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace {
+
+// How often each object is on the current path: an open-addressing table, since a node-based
+// map would allocate once per object a frame visits.
+class TPathCounts {
+  public:
+    TPathCounts() : Slots(64) {}
+
+    bool Contains(const TNIFNode* object) const { return Slots[Find(object)].Object == object; }
+
+    void Add(const TNIFNode* object) {
+        size_t at = Find(object);
+        if (Slots[at].Object == object) {
+            ++Slots[at].Count;
+            return;
+        }
+        if (2 * (Used + 1) > Slots.size()) {
+            Grow();
+            at = Find(object);
+        }
+        Slots[at] = {object, 1};
+        ++Used;
+    }
+
+    void Remove(const TNIFNode* object) {
+        size_t at = Find(object);
+        if (Slots[at].Object != object || --Slots[at].Count > 0)
+            return;
+        // Backward-shift deletion keeps every other entry reachable from its home slot.
+        const size_t mask = Slots.size() - 1;
+        size_t next = (at + 1) & mask;
+        while (Slots[next].Object != nullptr) {
+            const size_t home = Home(Slots[next].Object);
+            if (((next - home) & mask) >= ((next - at) & mask)) {
+                Slots[at] = Slots[next];
+                at = next;
+            }
+            next = (next + 1) & mask;
+        }
+        Slots[at] = {};
+        --Used;
+    }
+
+  private:
+    struct TSlot {
+        const TNIFNode* Object = nullptr;
+        int Count = 0;
+    };
+
+    size_t Home(const TNIFNode* object) const {
+        const uint64_t mixed =
+            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(mixed >> 32) & (Slots.size() - 1);
+    }
+
+    // The object's slot, or the empty slot where it would go.
+    size_t Find(const TNIFNode* object) const {
+        const size_t mask = Slots.size() - 1;
+        size_t at = Home(object);
+        while (Slots[at].Object != nullptr && Slots[at].Object != object)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    void Grow() {
+        std::vector<TSlot> old(Slots.size() * 2);
+        old.swap(Slots);
+        for (const TSlot& slot : old)
+            if (slot.Object != nullptr)
+                Slots[Find(slot.Object)] = slot;
+    }
+
+    std::vector<TSlot> Slots; // a power of two in size, at most half full
+    size_t Used = 0;
+};
 
 class TWalk {
   public:
     TWalk(TSceneVisitor& visitor, std::span<const TNIFNode* const> ancestors) : Visitor(visitor) {
         for (const TNIFNode* ancestor : ancestors)
             if (ancestor != nullptr)
-                ++OnPath[ancestor];
+                OnPath.Add(ancestor);
     }
 
     void Run(const TNIFNode& start) {
@@ -34,10 +108,9 @@ class TWalk {
 
     // Enters the object and keeps it open; false when the visitor stops the walk.
     bool Enter(const TNIFNode& object, int depth) {
-        auto onPath = OnPath.find(&object);
-        const bool cyclic = onPath != OnPath.end() && onPath->second > 0;
+        const bool cyclic = OnPath.Contains(&object);
         Stack.push_back({&object, nullptr, 0});
-        ++OnPath[&object];
+        OnPath.Add(&object);
         const TWalkStep step = Visitor.Enter(object, depth, cyclic);
         if (step == TWalkStep::Stop)
             return false;
@@ -62,7 +135,7 @@ class TWalk {
     void LeaveTop() {
         const TFrame frame = Stack.back();
         Stack.pop_back();
-        --OnPath[frame.Object];
+        OnPath.Remove(frame.Object);
         Visitor.Leave(*frame.Object, static_cast<int>(Stack.size()));
     }
 
@@ -74,7 +147,7 @@ class TWalk {
 
     TSceneVisitor& Visitor;
     std::vector<TFrame> Stack;
-    std::unordered_map<const TNIFNode*, int> OnPath;
+    TPathCounts OnPath;
 };
 
 } // namespace

@@ -5,7 +5,13 @@
 
 #include "NIFFile.h"
 
+#include <cstdint>
 #include <span>
+
+// What one draw of a selection may cost: the vertices it sends and the objects it visits. A small
+// file can link one large mesh, or a long run of empty nodes, under many parents.
+constexpr int64_t DrawVertexBudget = 8'000'000;
+constexpr int64_t DrawObjectBudget = 200'000;
 
 enum class TWalkStep {
     Descend,      // go on into the object's children (a node's only)

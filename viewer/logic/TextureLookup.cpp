@@ -1,7 +1,8 @@
 #include "TextureLookup.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -12,12 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
@@ -47,7 +42,7 @@ class TFolderCache {
             for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end;
                  !ec && entry != end; entry.increment(ec)) {
                 const std::string name = entry->path().filename().string();
-                it->second[Lower(name)].push_back(name);
+                it->second[AsciiLowerCase(name)].push_back(name);
             }
             for (auto& [lower, names] : it->second)
                 std::sort(names.begin(), names.end());
@@ -78,7 +73,7 @@ class TFolderCache {
 std::vector<std::string> CaseVariants(TFolderCache& cache, const std::string& folder,
                                       const std::string& name) {
     std::vector<std::string> matches;
-    for (const std::string& entry : cache.Named(folder, Lower(name)))
+    for (const std::string& entry : cache.Named(folder, AsciiLowerCase(name)))
         if (entry != name)
             matches.push_back(entry);
     return matches;
@@ -141,13 +136,19 @@ bool HasDdsExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
-    return Lower(path.substr(dot)) == ".dds";
+    return AsciiSameText(std::string_view(path).substr(dot), ".dds");
 }
 
 std::optional<std::string> FindTextureFile(TFolderCache& cache, const std::string& folder,
                                            const std::string& storedName) {
-    std::string path = folder + storedName;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    // The system would see only the part before a zero byte, and so open another file.
+    if (storedName.find('\0') != std::string::npos || folder.find('\0') != std::string::npos)
+        return std::nullopt;
+    // Only the stored name comes from the model's home system; the folder is a name on this one,
+    // where a backslash is an ordinary character.
+    std::string name = storedName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string path = folder + name;
     std::optional<std::string> found = FindFile(cache, path);
     if (!found)
         found = FindFile(cache, WithDdsExtension(path));

@@ -10,10 +10,11 @@
 #include <string>
 
 // The file to open for an image block's stored name, looked up in folder (a prefix that ends
-// with '/', or empty). Backslashes in the stored name are folder separators. When no regular
-// file has the exact path, every path component is matched without regard to letter case; then
-// the same again with the last component's extension replaced by (or extended with) ".dds".
-// Only a file whose extension is ".dds", in any case, is returned, with '/' separators.
+// with '/', or empty). Backslashes in the stored name are folder separators; the folder is taken
+// as it is. A stored name holding a zero byte names no file. When no regular file has the exact
+// path, every path component is matched without regard to (ASCII) letter case; then the same
+// again with the last component's extension replaced by (or extended with) ".dds". Only a file
+// whose extension is ".dds", in any case, is returned.
 std::optional<std::string> FindTextureFile(const std::string& folder,
                                            const std::string& storedName);
 

@@ -1,22 +1,16 @@
 #include "TextureReport.h"
 
+#include "AsciiText.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
 #include "TextureLookup.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The name the lookup tries second: the last dot and what follows become ".dds".
 std::string WithDdsExtension(const std::string& name) {
@@ -44,7 +38,7 @@ bool MayExistInOtherCase(const std::string& folder) {
             for (fs::directory_iterator entry(prefix.empty() ? "." : prefix, ec), end;
                  !ec && entry != end; entry.increment(ec)) {
                 const std::string name = entry->path().filename().string();
-                if (Lower(name) == Lower(part) && IsFolder(prefix + name))
+                if (AsciiSameText(name, part) && IsFolder(prefix + name))
                     return true;
             }
             return static_cast<bool>(ec); // a folder that cannot be listed may hold it
@@ -73,7 +67,7 @@ class TFolderNames {
         std::error_code ec;
         for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end;
              !ec && entry != end; entry.increment(ec))
-            Names.insert(Lower(entry->path().filename().string()));
+            Names.insert(AsciiLowerCase(entry->path().filename().string()));
         Listed = !ec;
     }
 
@@ -85,10 +79,11 @@ class TFolderNames {
             return true;
         const size_t separator = storedName.find_first_of("/\\");
         if (separator == std::string::npos)
-            return Names.contains(Lower(storedName)) ||
-                   Names.contains(Lower(WithDdsExtension(storedName)));
+            return Names.contains(AsciiLowerCase(storedName)) ||
+                   Names.contains(AsciiLowerCase(WithDdsExtension(storedName)));
         const std::string first = storedName.substr(0, separator);
-        return first.empty() || first == "." || first == ".." || Names.contains(Lower(first));
+        return first.empty() || first == "." || first == ".." ||
+               Names.contains(AsciiLowerCase(first));
     }
 
   private:

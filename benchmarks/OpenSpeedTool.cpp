@@ -1,0 +1,215 @@
+// open_speed_tool: the parts of benchmarks/open_speed.sh that a shell does badly.
+//
+//   open_speed_tool write FOLDER
+//       writes block-heavy.nif, block-heavy.npk, mesh-heavy.nif and mesh-heavy.npk
+//   open_speed_tool read PATH
+//       reads the file into one freshly allocated block (fopen + fread): the floor
+//   open_speed_tool compare ROUNDS TARGET LABEL -- COMMAND... -- FLOOR...
+//       runs both commands once to warm the caches, then ROUNDS times as a pair (taking turns
+//       at going first), each with its output thrown away, and prints the medians and the
+//       median of the per-round ratios against TARGET ("-" for none)
+#include "BenchmarkModels.h"
+#include "Format.h"
+#include "MpkWriter.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const Usage = "Usage: open_speed_tool write FOLDER\n"
+                          "       open_speed_tool read PATH\n"
+                          "       open_speed_tool compare ROUNDS TARGET LABEL -- COMMAND... -- "
+                          "FLOOR...\n";
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "Cannot write file %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int WriteModels(const std::string& folder) {
+    const struct {
+        const char* Name;
+        TBenchmarkModel Model;
+    } models[] = {{"block-heavy", BlockHeavyModel()}, {"mesh-heavy", MeshHeavyModel()}};
+    for (const auto& [name, model] : models) {
+        const std::string base = folder + "/" + name;
+        TMpkWriter archive;
+        archive.Prologue("open speed");
+        archive.AddEntry(std::string(name) + ".nif", model.Bytes);
+        if (!WriteFile(base + ".nif", model.Bytes) || !WriteFile(base + ".npk", archive.Bytes()))
+            return 1;
+        std::printf("%-12s %10zu bytes %7d blocks\n", name, model.Bytes.size(), model.Blocks);
+    }
+    return 0;
+}
+
+int ReadIntoMemory(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "Cannot open file %s\n", path);
+        return 1;
+    }
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    auto* block =
+        static_cast<unsigned char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+    const size_t got = block ? std::fread(block, 1, static_cast<size_t>(size), file) : 0;
+    std::fclose(file);
+    // A sum over the block, so that the read is used and no page goes untouched.
+    unsigned sum = 0;
+    for (size_t i = 0; i < got; i += 4096)
+        sum += block[i];
+    std::free(block);
+    if (got != static_cast<size_t>(size)) {
+        std::fprintf(stderr, "Short read of %s\n", path);
+        return 1;
+    }
+    return sum == 0xFFFFFFFFu; // never true; keeps the sum alive
+}
+
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Where the commands' error output goes: shown only when a command fails, so that a viewer's
+// chatter does not bury the figures.
+int ErrorLog() {
+    static const int fd = [] {
+        FILE* file = std::tmpfile();
+        return file ? fileno(file) : STDERR_FILENO;
+    }();
+    return fd;
+}
+
+void ShowErrorLog() {
+    if (ErrorLog() == STDERR_FILENO)
+        return;
+    char chunk[4096];
+    ssize_t n = 0;
+    for (off_t at = 0; (n = pread(ErrorLog(), chunk, sizeof chunk, at)) > 0; at += n)
+        std::fwrite(chunk, 1, static_cast<size_t>(n), stderr);
+}
+
+// Runs the command with its output thrown away; returns the wall time in seconds, or a negative
+// value when it could not start or did not exit with 0.
+double TimeCommand(const std::vector<char*>& command) {
+    if (ErrorLog() != STDERR_FILENO &&
+        (ftruncate(ErrorLog(), 0) != 0 || lseek(ErrorLog(), 0, SEEK_SET) != 0))
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (ErrorLog() != STDERR_FILENO)
+        posix_spawn_file_actions_adddup2(&actions, ErrorLog(), STDERR_FILENO);
+    const double start = Now();
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, command[0], &actions, nullptr, command.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "Cannot run %s: %s\n", command[0], std::strerror(spawned));
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const double elapsed = Now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ShowErrorLog();
+        if (WIFEXITED(status))
+            std::fprintf(stderr, "%s failed (exit code %d)\n", command[0], WEXITSTATUS(status));
+        else
+            std::fprintf(stderr, "%s failed (signal %d)\n", command[0], WTERMSIG(status));
+        return -1;
+    }
+    return elapsed;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int Compare(int argc, char** argv) {
+    // compare ROUNDS TARGET LABEL -- COMMAND... -- FLOOR...
+    if (argc < 7 || std::strcmp(argv[5], "--") != 0)
+        return std::fputs(Usage, stderr), 2;
+    const int rounds = std::atoi(argv[2]);
+    const bool hasTarget = std::strcmp(argv[3], "-") != 0;
+    const double target = hasTarget ? std::atof(argv[3]) : 0;
+    const std::string label = argv[4];
+    std::vector<char*> command, floor;
+    int i = 6;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        command.push_back(argv[i]);
+    for (++i; i < argc; ++i)
+        floor.push_back(argv[i]);
+    if (rounds < 1 || command.empty() || floor.empty())
+        return std::fputs(Usage, stderr), 2;
+    command.push_back(nullptr);
+    floor.push_back(nullptr);
+
+    if (TimeCommand(command) < 0 || TimeCommand(floor) < 0)
+        return 1;
+    std::vector<double> commandTimes, floorTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const bool floorFirst = round % 2 == 1;
+        const double a = floorFirst ? TimeCommand(floor) : TimeCommand(command);
+        const double b = floorFirst ? TimeCommand(command) : TimeCommand(floor);
+        const double commandTime = floorFirst ? b : a;
+        const double floorTime = floorFirst ? a : b;
+        if (commandTime < 0 || floorTime < 0)
+            return 1;
+        commandTimes.push_back(commandTime);
+        floorTimes.push_back(floorTime);
+        ratios.push_back(commandTime / floorTime);
+    }
+    const double ratio = Median(ratios);
+    std::string verdict = "no target";
+    if (hasTarget)
+        verdict = Format("target <= %.1f: %s", target, ratio <= target ? "met" : "missed");
+    std::printf("%-34s %8.1f ms  floor %8.1f ms  ratio %5.2f  (%s; %d rounds, ratios %.2f..%.2f)\n",
+                label.c_str(), Median(commandTimes) * 1e3, Median(floorTimes) * 1e3, ratio,
+                verdict.c_str(), rounds, *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 3)
+        return WriteModels(argv[2]);
+    if (mode == "read" && argc == 3)
+        return ReadIntoMemory(argv[2]);
+    if (mode == "compare")
+        return Compare(argc, argv);
+    std::fputs(Usage, stderr);
+    return 2;
+}

@@ -1,0 +1,153 @@
+// The window's mends and comforts: a click beside the tree's items, one error box for a number
+// out of range, Enter and Home with modifiers, captions shown in full, the file in the caption,
+// dropped files and the Browse folder.
+#include "FormFixture.h"
+
+#include "glWindow.h"
+#include "NIFFile.h"
+#include "SpinEdit.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <filesystem>
+
+TEST_F(TFormTest, ClickBesideTheTreesItemsKeepsTheSelection) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.Node({.Name = "visible"});
+    writer.EndOfFile();
+    ShowAndExpose();
+    EnterPath(WriteFile("switch.nif", writer.Bytes()));
+    ASSERT_NE(Form->SelectedObject(), nullptr);
+    const TNIFNode* selected = Form->SelectedObject();
+    QWidget* viewport = Form->tvwNIF->viewport();
+    const QPoint below(10, viewport->height() - 5); // far below the two shown items
+    ASSERT_EQ(Form->tvwNIF->itemAt(below), nullptr);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    EXPECT_EQ(Form->SelectedObject(), selected);
+    // A click on an item still selects it.
+    QTreeWidgetItem* root = Form->tvwNIF->topLevelItem(0);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, Form->tvwNIF->visualItemRect(root).center());
+    EXPECT_EQ(TForm1::ItemObject(Form->tvwNIF->selectedItems().value(0)), Form->Model->Root());
+}
+
+TEST_F(TFormTest, NumberOutOfRangeGivesOneErrorWhileAnotherWindowHasTheFocus) {
+    Form->Template = PathOf("town%d.npk"); // missing: each load names the number it used
+    Form->edtNum->Edit()->setText("299");
+    ASSERT_EQ(Errors, std::vector<std::string>{"Cannot open file " + PathOf("town299.npk")});
+    // The error box takes the focus: the range waits.
+    QFocusEvent toMessageBox(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(Form->edtNum, &toMessageBox);
+    EXPECT_EQ(Form->edtNum->Edit()->text(), "299");
+    EXPECT_EQ(Errors.size(), 1u);
+    // Moving on to another control of the window enforces it.
+    QFocusEvent toAnotherControl(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(Form->edtNum, &toAnotherControl);
+    EXPECT_EQ(Form->edtNum->Edit()->text(), "31");
+    EXPECT_EQ(Errors.back(), "Cannot open file " + PathOf("town31.npk"));
+}
+
+TEST_F(TFormTest, OnlyPlainEnterLoadsFromThePathBox) {
+    Form->edtFile->setText(QString::fromStdString(PathOf("missing.nif")));
+    const std::string error = "Cannot open file " + PathOf("missing.nif");
+    struct Case {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Loads;
+    };
+    const Case cases[] = {{Qt::Key_Return, Qt::ControlModifier, false},
+                          {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, false},
+                          {Qt::Key_Return, Qt::AltModifier, false},
+                          {Qt::Key_Enter, Qt::KeypadModifier, true},
+                          {Qt::Key_Return, Qt::NoModifier, true}};
+    for (const Case& c : cases) {
+        Errors.clear();
+        QTest::keyClick(Form->edtFile, c.Key, c.Modifiers);
+        EXPECT_EQ(Errors.size(), c.Loads ? 1u : 0u) << c.Key << " " << c.Modifiers;
+    }
+}
+
+TEST_F(TFormTest, KeypadHomeResetsTheCameraFromATextBox) {
+    ShowAndExpose();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    for (QWidget* focus : std::initializer_list<QWidget*>{Form->edtFile, Form->edtNum}) {
+        focus->setFocus();
+        Form->Camera.CamX = 500;
+        QTest::keyClick(focus, Qt::Key_Home, Qt::KeypadModifier);
+        EXPECT_EQ(Form->Camera.CamX, 0) << focus->metaObject()->className();
+    }
+}
+
+TEST_F(TFormTest, CheckBoxCaptionsShowInFull) {
+    for (QCheckBox* box :
+         {Form->chkCullFace, Form->chkTexture, Form->chkSmoothShade, Form->chkWireframe}) {
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+        EXPECT_LE(box->geometry().right(), TForm1::DesignWidth) << box->text().toStdString();
+    }
+}
+
+TEST_F(TFormTest, DeepTreeLabelsScrollSidewaysInsteadOfEnding) {
+    TNifWriter writer(2);
+    for (uint32_t i = 0; i < 6; ++i)
+        writer.Node(
+            {.Name = "a rather long node name at level " + std::to_string(i), .Children = {i + 1}});
+    writer.EndOfFile();
+    ShowAndExpose();
+    EnterPath(WriteFile("deep.nif", writer.Bytes()));
+    Form->tvwNIF->expandAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->tvwNIF->textElideMode(), Qt::ElideNone);
+    EXPECT_GT(Form->tvwNIF->header()->sectionSize(0), Form->tvwNIF->viewport()->width());
+    EXPECT_TRUE(Form->tvwNIF->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(TFormTest, CaptionNamesTheFileLoaded) {
+    EXPECT_EQ(Form->windowTitle(), "Form1");
+    EnterPath(WriteFile("scene.nif", SingleNodeModel("scene")));
+    EXPECT_EQ(Form->windowTitle(), "scene.nif - Form1");
+    // A template names the archive it resolved to.
+    WriteFile("town04.npk", ArchiveOf(SingleNodeModel("town")));
+    Form->edtNum->SetValueSilently(4);
+    EnterPath(PathOf("town%d.npk"));
+    EXPECT_EQ(Form->windowTitle(), "town04.npk - Form1");
+    // A path that cannot be opened changes nothing.
+    EnterPath(PathOf("missing.nif"));
+    EXPECT_EQ(Form->windowTitle(), "town04.npk - Form1");
+}
+
+TEST_F(TFormTest, DroppedFileLoadsAsIfChosen) {
+    const std::string path = WriteFile("dropped.nif", SingleNodeModel("dropped"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &drop);
+    EXPECT_EQ(Form->edtFile->text().toStdString(), path);
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{"TNiNode\"dropped\" (0 props)"});
+    // Text is not a file.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent textEnter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton,
+                              Qt::NoModifier);
+    textEnter.ignore();
+    QCoreApplication::sendEvent(Form.get(), &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+}
+
+TEST_F(TFormTest, BrowseOpensInTheModelsFolderElseTheSamples) {
+    EXPECT_EQ(Form->BrowseFolder(), std::filesystem::path(Form->Template).parent_path().string());
+    EnterPath(WriteFile("scene.nif", SingleNodeModel("scene")));
+    EXPECT_EQ(Form->BrowseFolder(), Folder.path().toStdString());
+}

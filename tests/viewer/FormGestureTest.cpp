@@ -1,0 +1,108 @@
+// The view's gestures beyond the arrow keys and the left drag: the wheel, a middle-button pan,
+// F to frame, the context menu and its commands, on the real window.
+#include "FormFixture.h"
+
+#include "glWindow.h"
+#include "NIFFile.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace {
+
+std::string FarSquareModel() {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.Node({.Name = "visible", .Translation = {20000, 0, 0}, .Children = {3}});
+    writer.TriShape({.Name = "square", .Data = 4});
+    writer.TriShapeData({.Vertices = {{-40, -40, 0}, {40, -40, 0}, {40, 40, 0}, {-40, 40, 0}},
+                         .Indices = {0, 1, 2, 0, 2, 3}});
+    writer.EndOfFile();
+    return writer.Bytes();
+}
+
+} // namespace
+
+TEST_F(TFormTest, WheelAndMiddleDragMoveTheCamera) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    QWindow* surface = Form->glwView->Surface();
+    ASSERT_NE(surface, nullptr);
+    const QPointF centre(surface->width() / 2.0, surface->height() / 2.0);
+    QWheelEvent wheel(centre, surface->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(surface, &wheel);
+    EXPECT_FLOAT_EQ(Form->Camera.CamZ, 2000 - 2 * TCamera::KeyStep) << "two notches forwards";
+
+    const float x = Form->Camera.CamX, y = Form->Camera.CamY;
+    QTest::mousePress(surface, Qt::MiddleButton, {}, centre.toPoint());
+    QTest::mouseMove(surface, centre.toPoint() + QPoint(40, 0));
+    QTest::mouseRelease(surface, Qt::MiddleButton, {}, centre.toPoint() + QPoint(40, 0));
+    EXPECT_LT(Form->Camera.CamX, x) << "the scene follows the mouse to the right";
+    EXPECT_FLOAT_EQ(Form->Camera.CamY, y);
+    EXPECT_FLOAT_EQ(Form->Camera.CamRotZ, 0) << "a middle drag does not turn";
+}
+
+TEST_F(TFormTest, FFramesTheSelectionWhileTheViewHasTheFocus) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("far.nif", FarSquareModel()));
+    ASSERT_NE(Form->SelectedObject(), nullptr);
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    // Typed into the path box, F is a letter.
+    Form->edtFile->setFocus();
+    QTest::keyClick(Form->edtFile, Qt::Key_F);
+    EXPECT_EQ(Form->Camera.CamX, 0);
+    Form->glwView->setFocus();
+    QTest::keyClick(Form->glwView, Qt::Key_F);
+    EXPECT_NEAR(Form->Camera.CamX, 20000, 1);
+    EXPECT_LT(Form->Camera.CamZ, 1000) << "close enough for 80 units to fill the view";
+}
+
+TEST_F(TFormTest, RightClickOpensTheViewsMenu) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    QWindow* surface = Form->glwView->Surface();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = Form->mnuView->isVisible();
+        Form->mnuView->close();
+    });
+    QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(20, 20));
+    QTest::qWait(50);
+    EXPECT_TRUE(shown);
+    QStringList texts;
+    for (QAction* action : Form->mnuView->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    for (const char* item :
+         {"Frame selection", "Reset camera", "Apply node rotations", "Save view as image…"})
+        EXPECT_TRUE(texts.contains(item)) << item;
+    EXPECT_FALSE(Form->atnApplyRotations->isChecked()) << "rotations are off at start";
+}
+
+TEST_F(TFormTest, ViewTooltipNamesTheKeysAndGestures) {
+    const QString help = Form->glwView->toolTip();
+    for (const char* part :
+         {"Up/Down", "Page Up", "Home", "F:", "Left drag", "middle drag", "wheel", "Right click"})
+        EXPECT_TRUE(help.contains(part)) << part;
+}
+
+TEST_F(TFormTest, SaveViewWritesThePictureOfTheView) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    const QString file = QString::fromStdString(PathOf("view.png"));
+    Form->SaveViewImage(file);
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(Form->glwView->ClientWidth(), Form->glwView->ClientHeight()));
+    EXPECT_THROW(Form->SaveViewImage(QString::fromStdString(PathOf("no/such/folder/x.png"))),
+                 std::exception);
+}
