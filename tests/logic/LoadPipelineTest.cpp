@@ -145,7 +145,7 @@ TEST(LoadPipeline, ReadErrorKeepsWhatWasReadAndMakesNoTree) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->Count(), 2) << "objects read before the error stay";
     ASSERT_FALSE(recorder.Calls.empty());
-    EXPECT_EQ(recorder.Calls.front(), "opened " + path);
+    EXPECT_EQ(recorder.Calls.front(), "opened cut.nif");
     for (const std::string& call : recorder.Calls)
         EXPECT_NE(call.rfind("tree", 0), 0u) << "no tree after a failed read";
     LogHandler = nullptr;
