@@ -123,14 +123,7 @@ void TInspectorWindow::AddField(QTreeWidgetItem* parent, const TField& field, in
         AddRow(parent, name, "\"" + DisplayText(field.Text) + "\"");
         break;
     case TFieldKind::Reals:
-        if (static_cast<size_t>(field.Width) < field.Values.size()) {
-            QTreeWidgetItem* rows = AddRow(parent, name, {});
-            for (size_t at = 0, row = 0; at < field.Values.size(); at += field.Width, ++row)
-                AddRow(rows, QString("[%1]").arg(row),
-                       RealsText(field.Values.data() + at, static_cast<size_t>(field.Width)));
-        } else {
-            AddRow(parent, name, RealsText(field.Values.data(), field.Values.size()));
-        }
+        AddReals(parent, name, field);
         break;
     case TFieldKind::Array:
         AddRow(parent, name, EntriesText(field.Count));
@@ -154,6 +147,18 @@ void TInspectorWindow::AddField(QTreeWidgetItem* parent, const TField& field, in
         break;
     }
     }
+}
+
+// A few singles on one row, or rows of Width of them beneath the field's row.
+void TInspectorWindow::AddReals(QTreeWidgetItem* parent, const QString& name, const TField& field) {
+    const size_t width = static_cast<size_t>(field.Width);
+    if (width >= field.Values.size()) {
+        AddRow(parent, name, RealsText(field.Values.data(), field.Values.size()));
+        return;
+    }
+    QTreeWidgetItem* rows = AddRow(parent, name, {});
+    for (size_t at = 0, row = 0; at < field.Values.size(); at += width, ++row)
+        AddRow(rows, QString("[%1]").arg(row), RealsText(field.Values.data() + at, width));
 }
 
 void TInspectorWindow::AddLink(QTreeWidgetItem* parent, const QString& name, int64_t stored,

@@ -42,6 +42,7 @@ class TInspectorWindow : public QWidget {
     void Fill();
     void AddFields(QTreeWidgetItem* parent, const std::vector<TField>& fields, int depth);
     void AddField(QTreeWidgetItem* parent, const TField& field, int depth);
+    void AddReals(QTreeWidgetItem* parent, const QString& name, const TField& field);
     void AddLink(QTreeWidgetItem* parent, const QString& name, int64_t stored,
                  const TNIFNode* target, int depth);
     void AddLinks(QTreeWidgetItem* parent, const TField& field, int depth);
