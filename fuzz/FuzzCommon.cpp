@@ -1,7 +1,10 @@
 #include "FuzzCommon.h"
 
 #include "Exceptions.h"
+#include "JsonDocument.h"
+#include "ObjectFields.h"
 #include "SceneWalk.h"
+#include "TextureReport.h"
 
 #include <cstring>
 #include <string>
@@ -125,6 +128,35 @@ bool LoadModel(const std::string& text, std::unique_ptr<TNIFFile>& model, TLoadR
 void DrawAllShapeData(const TNIFFile& model) {
     for (int32_t i = 0; i < model.Count(); ++i)
         DrawShapeData(model.Items(i));
+}
+
+namespace {
+
+void InspectFields(const std::vector<TField>& fields, const TBlockIndex& index) {
+    for (const TField& field : fields) {
+        Consume(field.Values.size() + field.Count + field.UInt16s.size() + field.Text.size());
+        if (field.Kind == TFieldKind::Link)
+            Consume(index.NumberOf(field.Target).value_or(-1));
+        for (size_t i = 0; i < field.LinkValues.size(); ++i)
+            Consume(i < field.Targets.size() ? index.NumberOf(field.Targets[i]).value_or(-1) : 0);
+        InspectFields(field.Items, index);
+    }
+}
+
+} // namespace
+
+void InspectAllObjects(const TNIFFile& model) {
+    const TBlockIndex index(model);
+    for (const auto& object : model.Objects)
+        InspectFields(ObjectFields(*object, index), index);
+}
+
+void WriteJson(const TNIFFile& model, const TLoadResult& result) {
+    const std::vector<TTextureResult> textures = ReportTextures(model, result.TextureFolder);
+    WriteJsonDocument(model, result, textures, [](const std::string& piece) {
+        Consume(piece.size());
+        Consume(piece.data(), piece.size());
+    });
 }
 
 void WalkModel(const TNIFFile& model, const TLoadResult& result) {

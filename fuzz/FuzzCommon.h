@@ -27,6 +27,13 @@ void WalkModel(const TNIFFile& model, const TLoadResult& result);
 // Every TNiTriShapeData of the model drawn as a paint draws it.
 void DrawAllShapeData(const TNIFFile& model);
 
+// What the inspector shows of every object: its fields, each link's block and each image ID's
+// image block. Safe on a model whose load ended in an error (its links unresolved).
+void InspectAllObjects(const TNIFFile& model);
+
+// What nifdump --json writes after a load that ended well: the texture report and the document.
+void WriteJson(const TNIFFile& model, const TLoadResult& result);
+
 // Folds a value into a sink the optimiser cannot drop, so walks are not optimised away.
 void Consume(uint64_t value);
 void Consume(const void* address, size_t bytes);

@@ -94,8 +94,31 @@ std::string SharedSubtrees(uint32_t links, int levels, const std::string& lastNa
     return w.Bytes();
 }
 
+// A mesh whose counts claim more than the file holds, between good ones, and the same model cut
+// inside its last mesh: the loader skips the damaged blocks and goes on.
+std::vector<TSeed> DamagedModels() {
+    std::vector<TSeed> seeds;
+    for (int layout : {1, 2}) {
+        const std::vector<TNifVec3> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        TNifWriter w(layout);
+        w.Node({.Name = "Scene", .Children = {1, 3, 5}});
+        w.TriShape({.Name = "good", .Data = 2});
+        w.TriShapeData({.Vertices = triangle, .Indices = {0, 1, 2}});
+        w.TriShape({.Name = "bad", .Data = 4});
+        w.TriShapeData({.Vertices = triangle, .Indices = {0, 1, 2}, .VertexCount = 60000});
+        w.TriShape({.Name = "also good", .Data = 6});
+        w.TriShapeData({.Vertices = triangle, .Normals = triangle, .Indices = {2, 1, 0}});
+        seeds.push_back({"damaged-mesh-v" + std::to_string(layout), w.Bytes()});
+        seeds.push_back(
+            {"cut-mesh-v" + std::to_string(layout), w.Bytes().substr(0, w.Size() - 30)});
+    }
+    return seeds;
+}
+
 std::vector<TSeed> Models() {
     std::vector<TSeed> seeds = SmallModels();
+    for (TSeed& seed : DamagedModels())
+        seeds.push_back(std::move(seed));
     seeds.push_back({"shared-subtrees", SharedSubtrees(15, 4, "")});
     seeds.push_back({"shared-long-name", SharedSubtrees(14, 4, std::string(450, 'A'))});
     for (int layout : {1, 2}) {
@@ -109,7 +132,8 @@ std::vector<TSeed> Models() {
 std::vector<TSeed> Archives(const std::vector<TSeed>& models) {
     std::vector<TSeed> seeds;
     for (const TSeed& model : models) {
-        if (model.Name.rfind("small", 0) == 0 || model.Name == "scene-collision-v2") {
+        if (model.Name.rfind("small", 0) == 0 || model.Name == "scene-collision-v2" ||
+            model.Name == "damaged-mesh-v2") {
             TMpkWriter w;
             w.Prologue("archive\r\n");
             w.AddEntry("model.nif", model.Bytes, 1000000000u);

@@ -1,6 +1,7 @@
 // A NIF stream as the viewer reads it from an archive's entry: the load command (read, switch
 // rule, tree items, texture lookup in a folder that does not exist), then a paint of the root and
-// of the pre-selection with every accessor a paint calls.
+// of the pre-selection with every accessor a paint calls, and what the inspector shows of every
+// object.
 #include "FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // After a failed load the links stay unresolved; walking such a model must still be safe.
     WalkModel(*model, result);
     DrawAllShapeData(*model);
+    InspectAllObjects(*model);
     return 0;
 }

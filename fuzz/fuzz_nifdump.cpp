@@ -1,6 +1,7 @@
 // The whole path of the load command and of nifdump on an archive: the input is written as an
 // .npk file, its directory read, entry 0 extracted and loaded, the tree items made, the textures
-// it names looked up next to the archive, and the model walked as a paint walks it.
+// it names looked up next to the archive, the model walked as a paint walks it, and nifdump's
+// JSON document written.
 #include "FuzzCommon.h"
 #include "MPKFile.h"
 
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Consume(archive.Entries.Items(i).EntryName.size());
         return archive.Extract(0);
     });
-    if (loaded)
+    if (loaded) {
         WalkModel(*model, result);
+        WriteJson(*model, result);
+    }
     return 0;
 }

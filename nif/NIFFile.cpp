@@ -68,7 +68,10 @@ TNIFNode* TNIFFile::FindObject(int32_t id) const {
 }
 
 void TNIFFile::Clear() {
+    Blocks.clear();
     Objects.clear();
+    UnknownBlocks = 0;
+    DamagedBlocks = 0;
 }
 
 void TNIFFile::Log(const std::string& line) const {
@@ -114,28 +117,80 @@ void TNIFFile::SkipUnknownBlock(TStream& stream) {
 }
 
 void TNIFFile::ReadBlocks(TBinaryReader& reader) {
-    uint32_t blockNumber = 0;
+    int64_t blockNumber = 0;
     while (!reader.AtEnd()) {
-        const std::string type = reader.ReadString();
-        if (type.empty() || AsciiSameText(type, "End Of File"))
+        TBlockRecord record;
+        record.Offset = reader.Position();
+        if (!ReadTypeString(reader, record.TypeName))
+            continue;
+        if (record.TypeName.empty() || AsciiSameText(record.TypeName, "End Of File"))
             continue; // a marker: not logged, not numbered
-        std::unique_ptr<TNIFNode> created = CreateBlock(type);
-        Log(type + " (" + std::to_string(blockNumber) + ")");
-        if (created == nullptr) {
-            Log("  Unknown NiNode type at offset (" + std::to_string(reader.Position()) + ")");
-            SkipUnknownBlock(reader.Stream);
-        } else {
-            TNIFNode* object = created.get();
-            object->ID = static_cast<int32_t>(blockNumber);
-            Objects.push_back(std::move(created)); // owned before its body is read
-            object->Load(reader, Version);
-            if (auto* named = NifCast<TNiAVObject>(object); named && !named->Name.empty())
-                Log("  \"" + named->Name + "\"");
-            if (auto* image = NifCast<TNiImage>(object); image && !image->FileName.empty())
-                Log("  ->" + image->FileName);
-        }
-        ++blockNumber;
+        record.Number = blockNumber++;
+        ReadBlock(reader, std::move(record));
     }
+}
+
+// A length the stream cannot back leaves no type to number or log: the scan resumes right
+// behind the length.
+bool TNIFFile::ReadTypeString(TBinaryReader& reader, std::string& type) {
+    const int64_t offset = reader.Position();
+    try {
+        type = reader.ReadString();
+        return true;
+    } catch (const EOutOfMemory&) {
+        TBlockRecord record;
+        record.Offset = offset;
+        SkipDamaged(reader, std::move(record), offset + 4);
+        return false;
+    }
+}
+
+void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
+    std::unique_ptr<TNIFNode> created = CreateBlock(record.TypeName);
+    Log(record.TypeName + " (" + std::to_string(record.Number) + ")");
+    const int64_t bodyStart = reader.Position();
+    if (created == nullptr) {
+        Log("  Unknown NiNode type at offset (" + std::to_string(bodyStart) + ")");
+        record.State = TBlockState::Unknown;
+        Blocks.push_back(std::move(record));
+        ++UnknownBlocks;
+        SkipUnknownBlock(reader.Stream);
+        return;
+    }
+    TNIFNode* object = created.get();
+    object->ID = static_cast<int32_t>(record.Number);
+    Objects.push_back(std::move(created)); // owned before its body is read
+    record.Object = object;
+    Blocks.push_back(std::move(record));
+    try {
+        object->Load(reader, Version);
+    } catch (const EOutOfMemory&) {
+        // Within a body only the guards on counts and lengths raise it; an allocation that
+        // fails raises std::bad_alloc, which ends the load.
+        Objects.pop_back();
+        TBlockRecord damaged = std::move(Blocks.back());
+        Blocks.pop_back();
+        SkipDamaged(reader, std::move(damaged), bodyStart);
+        return;
+    }
+    if (auto* named = dynamic_cast<TNiAVObject*>(object); named && !named->Name.empty())
+        Log("  \"" + named->Name + "\"");
+    if (auto* image = dynamic_cast<TNiImage*>(object); image && !image->FileName.empty())
+        Log("  ->" + image->FileName);
+}
+
+void TNIFFile::SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt) {
+    const std::string offset = std::to_string(record.Offset);
+    if (record.Number < 0)
+        Log("  Damaged type string at offset (" + offset + "), skipped");
+    else
+        Log("  Damaged " + record.TypeName + " block at offset (" + offset + "), skipped");
+    record.State = TBlockState::Damaged;
+    record.Object = nullptr;
+    Blocks.push_back(std::move(record));
+    ++DamagedBlocks;
+    reader.Stream.SetPosition(resumeAt);
+    SkipUnknownBlock(reader.Stream);
 }
 
 void TNIFFile::LoadFromStream(TStream& stream) {

@@ -8,6 +8,7 @@
 #include "ShapeData.h"
 #include "Textures.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,24 @@ extern const std::vector<TBlockType> BlockTypes;
 // The object for a type string (compared without regard to letter case); nullptr when unknown.
 std::unique_ptr<TNIFNode> CreateBlock(std::string_view typeName);
 
+// What the reader made of one block.
+enum class TBlockState : uint8_t {
+    Read,    // a known type: its object is in Objects
+    Unknown, // no class for its type string: passed over by the scan
+    // Its type string or body claimed more bytes than the stream holds: no object, and the scan
+    // resumed behind its type string.
+    Damaged,
+};
+
+// One block as the reader met it, in file order.
+struct TBlockRecord {
+    int64_t Offset = 0;   // of its type string, that is of the string's 32-bit length
+    int64_t Number = -1;  // its block number; -1 for a type string that could not be read
+    std::string TypeName; // as read; empty when the type string could not be read
+    TBlockState State = TBlockState::Read;
+    TNIFNode* Object = nullptr; // Read blocks only; Objects owns it
+};
+
 class TNIFFile {
   public:
     TNIFFile() = default;
@@ -39,7 +58,9 @@ class TNIFFile {
     TNIFFile& operator=(const TNIFFile&) = delete;
 
     // Reads the whole stream from its current position; leaves the stream open at (or past) its
-    // end. Does not empty Objects first. An error ends the load unresolved and propagates.
+    // end. Does not empty Objects first. A block whose type string or body claims more bytes than
+    // the stream holds is damaged: logged, left without an object and passed over by the scan.
+    // Any other error ends the load unresolved and propagates.
     void LoadFromStream(TStream& stream);
     int32_t Count() const { return static_cast<int32_t>(Objects.size()); }
     // EListError "List index out of bounds (%d)" outside 0..Count()-1.
@@ -48,6 +69,7 @@ class TNIFFile {
     TNiNode* Root() const;
     // The object at index id if it carries that ID, else the first with that ID, else nullptr.
     TNIFNode* FindObject(int32_t id) const;
+    // Destroys every object and forgets every block.
     void Clear();
     // Passes the line to LogHandler when it is set.
     void Log(const std::string& line) const;
@@ -61,9 +83,16 @@ class TNIFFile {
 
     uint8_t Version = 0;
     std::vector<std::unique_ptr<TNIFNode>> Objects; // owning, in file order
+    // Every block met, known or not, damaged type strings included (marker strings are not).
+    std::vector<TBlockRecord> Blocks;
+    int64_t UnknownBlocks = 0;
+    int64_t DamagedBlocks = 0; // damaged type strings included
 
   private:
     void ReadBlocks(TBinaryReader& reader);
+    bool ReadTypeString(TBinaryReader& reader, std::string& type);
+    void ReadBlock(TBinaryReader& reader, TBlockRecord record);
+    void SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt);
     void ResolveChildren();
     void ResolveShapeData();
     void ResolveProperties();

@@ -1,7 +1,8 @@
-// nifdump [--number N] PATH: prints every line the NIF reader logs while it reads the model,
-// then "--- tree" and the scene tree's items in fill order, then "--- textures" and what the
-// texture lookup logs, in the load command's order (read, choose the pre-selection, fill the
+// nifdump [--strict] [--number N] PATH: prints every line the NIF reader logs while it reads the
+// model, then "--- tree" and the scene tree's items in fill order, then "--- textures" and what
+// the texture lookup logs, in the load command's order (read, choose the pre-selection, fill the
 // tree, load the textures). Lines are written byte for byte as read.
+// nifdump --json [--strict] [--number N] PATH: the same load, written as one JSON document.
 // nifdump --list ARCHIVE: the prologue and the directory of an MPAK archive.
 // nifdump --check [-j N] [--strict] PATH...: one line per model of the files, folders and
 // archives named, and a summary; the models are loaded by worker processes.
@@ -9,8 +10,10 @@
 #include "DDSImage.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "JsonDocument.h"
 #include "LoadPipeline.h"
 #include "MPKFile.h"
+#include "TextureReport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +31,7 @@
 namespace {
 
 const char* const Usage =
-    "Usage: nifdump [--number N] PATH\n"
+    "Usage: nifdump [--json] [--strict] [--number N] PATH\n"
     "       nifdump --list ARCHIVE\n"
     "       nifdump --check [-j N] [--strict] PATH...\n"
     "Prints the lines the NIF reader logs while it reads the model at PATH,\n"
@@ -40,6 +43,9 @@ const char* const Usage =
     "appended and the rest dropped) and may name an .npk/.mpk archive, whose\n"
     "first entry is read.\n"
     "\n"
+    "  --json      write one JSON document instead: every block with its\n"
+    "              fields and links, the tree and the texture lookup's results\n"
+    "  --strict    exit with status 1 when any block was damaged or unknown\n"
     "  --number N  the model number, from 1 to 31 (default 1)\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --check     check every model of the files, folders (searched for\n"
@@ -56,6 +62,8 @@ constexpr int TreeIndentBytes = 2;
 struct TOptions {
     int Number = 1;
     bool List = false;
+    bool Json = false;
+    bool Strict = false;
     std::string Path;
 };
 
@@ -95,6 +103,12 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
         } else if (!optionsEnded && arg == "--list") {
             options.List = true;
             continue;
+        } else if (!optionsEnded && arg == "--json") {
+            options.Json = true;
+            continue;
+        } else if (!optionsEnded && arg == "--strict") {
+            options.Strict = true;
+            continue;
         } else if (!optionsEnded && arg == "--number") {
             if (i + 1 >= argc)
                 return TParse::Bad;
@@ -115,25 +129,14 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
             return TParse::Bad;
         options.Number = *value;
     }
+    if (options.List && (options.Json || options.Strict))
+        return TParse::Bad; // they describe a model, not an archive
     return havePath ? TParse::Run : TParse::Bad;
-}
-
-const char* FormatName(uint32_t internalFormat) {
-    switch (internalFormat) {
-    case TDDSImage::FormatDXT1:
-        return "DXT1";
-    case TDDSImage::FormatDXT3:
-        return "DXT3";
-    case TDDSImage::FormatDXT5:
-        return "DXT5";
-    default:
-        return "?";
-    }
 }
 
 void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
     WriteLine(Format("texture %d %ux%u %s %lld", image.ID, dds.Width, dds.Height,
-                     FormatName(dds.InternalFormat), static_cast<long long>(dds.PixelSize())));
+                     DdsFormatName(dds.InternalFormat), static_cast<long long>(dds.PixelSize())));
 }
 
 // The load command's steps; an error at a step ends the output there. Returns the model read.
@@ -150,6 +153,18 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
     };
     hooks.Upload = WriteTextureLine;
     LoadModelFile({options.Path, options.Number, TreeIndentBytes}, model, hooks);
+    return model;
+}
+
+// The same load without output; the document is written once the load has ended well, so a
+// failed load writes nothing to standard output.
+std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
+    std::unique_ptr<TNIFFile> model;
+    const TLoadResult result = LoadModelFile({options.Path, options.Number}, model, {});
+    const std::vector<TTextureResult> textures = ReportTextures(*model, result.TextureFolder);
+    WriteJsonDocument(*model, result, textures, [](const std::string& piece) {
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    });
     return model;
 }
 
@@ -305,7 +320,7 @@ int main(int argc, char** argv) {
         if (options.List)
             List(options);
         else
-            model = Dump(options);
+            model = options.Json ? DumpJson(options) : Dump(options);
     } catch (const std::bad_alloc&) {
         return Fail(EOutOfMemory().Message);
     } catch (const std::exception& error) {
@@ -314,6 +329,10 @@ int main(int argc, char** argv) {
     // Output that could not be written (a full disk, a closed pipe) is a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    if (options.Strict && model && (model->DamagedBlocks > 0 || model->UnknownBlocks > 0))
+        return Fail(Format("--strict: %lld damaged and %lld unknown blocks",
+                           static_cast<long long>(model->DamagedBlocks),
+                           static_cast<long long>(model->UnknownBlocks)));
     // Taking a model of tens of thousands of objects apart one by one costs a tenth of the run;
     // the process ends here, and its memory goes with it.
     std::_Exit(0);

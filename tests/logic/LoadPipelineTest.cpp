@@ -3,6 +3,7 @@
 
 #include "DdsWriter.h"
 #include "Exceptions.h"
+#include "FailingStream.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
 #include "TempFolder.h"
@@ -127,21 +128,47 @@ TEST(LoadPipeline, PathThatCannotBeOpenedLeavesTheModelAndLogAsTheyWere) {
 }
 
 TEST(LoadPipeline, ReadErrorKeepsWhatWasReadAndMakesNoTree) {
-    TTempFolder folder("nifview-pipeline");
     TNifWriter w(2);
     w.Node({.Name = "Scene", .Children = {1}});
-    w.Node({.Name = "cut", .ChildCount = 1000000}); // more links than bytes: the read fails
-    const std::string path = folder.Write("cut.nif", w.Bytes());
+    w.Node({.Name = "cut", .Children = {0}});
+    // The stream fails inside the second block's body, as a disk or an archive entry can.
+    const int64_t failAt = static_cast<int64_t>(w.Size()) - 12;
+    w.Node({.Name = "never"});
 
     std::unique_ptr<TNIFFile> model = std::make_unique<TNIFFile>();
     TRecorder recorder;
-    EXPECT_THROW(LoadModelFile({path}, model, recorder.Hooks()), EOutOfMemory);
+    TLoadHooks hooks = recorder.Hooks();
+    hooks.Open = [&](const std::string&) {
+        return std::make_unique<TFailingStream>(w.Bytes(), failAt, [] { throw EReadError(); });
+    };
+    EXPECT_THROW(LoadModelFile({"cut.nif"}, model, hooks), EReadError);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->Count(), 2) << "objects read before the error stay";
     ASSERT_FALSE(recorder.Calls.empty());
-    EXPECT_EQ(recorder.Calls.front(), "opened " + path);
+    EXPECT_EQ(recorder.Calls.front(), "opened cut.nif");
     for (const std::string& call : recorder.Calls)
         EXPECT_NE(call.rfind("tree", 0), 0u) << "no tree after a failed read";
+    LogHandler = nullptr;
+}
+
+TEST(LoadPipeline, DamagedBlockLeavesAPartialModelWithItsTree) {
+    TTempFolder folder("nifview-pipeline");
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.Node({.Name = "cut", .ChildCount = 1000000}); // more links than bytes: damaged
+    w.Node({.Name = "kept"});
+    const std::string path = folder.Write("cut.nif", w.Bytes());
+
+    std::unique_ptr<TNIFFile> model;
+    TRecorder recorder;
+    const TLoadResult result = LoadModelFile({path}, model, recorder.Hooks());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Count(), 2);
+    EXPECT_EQ(model->DamagedBlocks, 1);
+    ASSERT_EQ(result.Items.size(), 2u);
+    EXPECT_EQ(result.Items[1].Label, "TNiNode\"kept\" (0 props)");
+    EXPECT_NE(std::find(recorder.Calls.begin(), recorder.Calls.end(), "tree 2 objects 2 items"),
+              recorder.Calls.end());
     LogHandler = nullptr;
 }
 

@@ -2,6 +2,8 @@
 // Root, Items, Clear.
 #include "NifTestUtil.h"
 
+#include <new>
+
 #include <unistd.h>
 
 using Lines = std::vector<std::string>;
@@ -566,33 +568,51 @@ TEST(SkipUnknownBlock, StartsAtTheCurrentPosition) {
     EXPECT_EQ(stream->Position(), 8);
 }
 
-// ---- Errors end the load
+// ---- Errors other than a damaged count end the load
+
+struct TReadErrorCase {
+    const char* Name;
+    void (*Raise)();
+    const char* Message;
+};
 
 TEST(NIFFile, ErrorInABodyEndsTheLoadUnresolved) {
-    TNifWriter w(2);
-    w.Node({.Name = "Scene", .Properties = {1}, .Children = {1}});
-    w.Node({.Name = "bad", .Children = {0}, .ChildCount = 1000000});
-    w.Node({.Name = "never"});
-    TLoadResult loaded = LoadAllowingError(w.Bytes());
-    EXPECT_TRUE(ErrorIs<EOutOfMemory>(loaded));
-    EXPECT_EQ(loaded.ErrorMessage, "Out of memory");
-    EXPECT_EQ(loaded.Log, (Lines{"NiNode (0)", "  \"Scene\"", "NiNode (1)"})); // names the block
-    ASSERT_EQ(loaded.File->Count(), 2); // the failing object is owned too
-    TNiNode* root = loaded.File->Root();
-    EXPECT_EQ(root->ChildCount(), 1);
-    EXPECT_TRUE(root->ChildList.empty()); // no pass ran
-    EXPECT_EQ(root->PropertyCount(), 1);
-    EXPECT_TRUE(root->PropertyList.empty());
-    EXPECT_THROW(root->Children(0), EListError);
-    EXPECT_THROW(root->Properties(0), EListError);
+    const TReadErrorCase cases[] = {
+        {"ReadError", [] { throw EReadError(); }, "Stream read error"},
+        {"AllocationFailure", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+    };
+    for (const TReadErrorCase& c : cases) {
+        TNifWriter w(2);
+        w.Node({.Name = "Scene", .Properties = {1}, .Children = {1}});
+        const int64_t second = static_cast<int64_t>(w.Size());
+        w.Node({.Name = "bad", .Children = {0}});
+        w.Node({.Name = "never"});
+        // Right behind the second block's name part: the body has begun.
+        TFailingStream stream(w.Bytes(), second + 10 + 15, c.Raise);
+        TLoadResult loaded = LoadStreamAllowingError(stream);
+        EXPECT_EQ(loaded.ErrorMessage, c.Message) << c.Name;
+        EXPECT_EQ(loaded.Log, (Lines{"NiNode (0)", "  \"Scene\"", "NiNode (1)"})) << c.Name;
+        ASSERT_EQ(loaded.File->Count(), 2) << c.Name; // the failing object is owned too
+        EXPECT_EQ(loaded.File->Blocks.size(), 2u) << c.Name;
+        EXPECT_EQ(loaded.File->DamagedBlocks, 0) << c.Name;
+        TNiNode* root = loaded.File->Root();
+        EXPECT_EQ(root->ChildCount(), 1);
+        EXPECT_TRUE(root->ChildList.empty()); // no pass ran
+        EXPECT_EQ(root->PropertyCount(), 1);
+        EXPECT_TRUE(root->PropertyList.empty());
+        EXPECT_THROW(root->Children(0), EListError);
+        EXPECT_THROW(root->Properties(0), EListError);
+    }
 }
 
 TEST(NIFFile, ErrorLeavesShapeDataUnresolved) {
     TNifWriter w(2);
     w.Node({.Name = "Scene"});
     w.TriShape({.Name = "mesh", .Data = 0});
-    w.Raw(Hex("10 00 00 00")); // a type string of 16 characters that are not there
-    TLoadResult loaded = LoadAllowingError(w.Bytes());
-    EXPECT_TRUE(ErrorIs<EOutOfMemory>(loaded));
+    const int64_t third = static_cast<int64_t>(w.Size());
+    w.Node({.Name = "never"});
+    TFailingStream stream(w.Bytes(), third, [] { throw EReadError(); });
+    TLoadResult loaded = LoadStreamAllowingError(stream);
+    EXPECT_TRUE(ErrorIs<EReadError>(loaded));
     EXPECT_EQ(ItemAs<TNiTriShape>(loaded, 1)->Data, nullptr);
 }

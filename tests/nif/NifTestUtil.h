@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "FailingStream.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
 #include "Stream.h"
@@ -53,21 +54,26 @@ struct TLoadResult {
     std::string ErrorMessage;
 };
 
-// Loads the bytes from position 0 of a memory stream. Keeps the error LoadFromStream raised, if
-// any (the file then holds what was read before it).
-inline TLoadResult LoadAllowingError(const std::string& bytes) {
+// Loads the stream from its position. Keeps the error LoadFromStream raised, if any (the file
+// then holds what was read before it).
+inline TLoadResult LoadStreamAllowingError(TStream& stream) {
     TLoadResult result;
     TLogCapture capture;
-    auto stream = NifMemoryStream(bytes);
     try {
-        result.File->LoadFromStream(*stream);
+        result.File->LoadFromStream(stream);
     } catch (const std::exception& error) {
         result.Error = std::current_exception();
         result.ErrorMessage = error.what();
     }
     result.Log = capture.Lines;
-    result.EndPosition = stream->Position();
+    result.EndPosition = stream.Position();
     return result;
+}
+
+// Loads the bytes from position 0 of a memory stream, keeping the error as above.
+inline TLoadResult LoadAllowingError(const std::string& bytes) {
+    auto stream = NifMemoryStream(bytes);
+    return LoadStreamAllowingError(*stream);
 }
 
 // Loads the bytes; an error fails the calling test.

@@ -20,12 +20,26 @@ TEST(NifTestUtil, LogCaptureCollectsAndUnsets) {
 
 TEST(NifTestUtil, LoadAllowingErrorKeepsTheError) {
     TNifWriter w(2);
-    w.Node({.Name = "ab", .ChildCount = 0x7fffffff});
-    TLoadResult loaded = LoadAllowingError(w.Bytes());
-    EXPECT_TRUE(ErrorIs<EOutOfMemory>(loaded));
+    w.Node({.Name = "ab"});
+    const int64_t second = static_cast<int64_t>(w.Size());
+    w.Node({.Name = "cd"});
+    TFailingStream stream(w.Bytes(), second, [] { throw EReadError(); });
+    TLoadResult loaded = LoadStreamAllowingError(stream);
+    EXPECT_TRUE(ErrorIs<EReadError>(loaded));
     EXPECT_FALSE(ErrorIs<EInvalidCast>(loaded));
-    EXPECT_EQ(loaded.ErrorMessage, "Out of memory");
+    EXPECT_EQ(loaded.ErrorMessage, "Stream read error");
     EXPECT_EQ(loaded.File->Count(), 1);
+    EXPECT_EQ(loaded.EndPosition, second);
+}
+
+TEST(NifTestUtil, FailingStreamRaisesOnlyFromItsOffset) {
+    TFailingStream stream("abcdef", 4, [] { throw EReadError(); });
+    char buffer[8] = {};
+    EXPECT_EQ(stream.Read(buffer, 3), 3);
+    EXPECT_EQ(stream.Read(buffer, 3), 3); // begins before the offset: delivered
+    EXPECT_EQ(std::string(buffer, 3), "def");
+    stream.SetPosition(4);
+    EXPECT_THROW(stream.Read(buffer, 1), EReadError);
 }
 
 TEST(NifTestUtil, MessageOf) {

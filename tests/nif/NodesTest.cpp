@@ -236,12 +236,30 @@ TEST(Nodes, NameOfLengthOneTakesEightBytes) {
     EXPECT_EQ(stream->Position(), 16); // 8 + 4 dropped + 4 skipped
 }
 
+TEST(Nodes, NameOfLengthOneComesBackEmptyAndTakesEightBytes) {
+    // Length 1 and its one byte, as a writer stores it, then the name part's other 8 bytes.
+    auto stream = NifMemoryStream(Hex("01 00 00 00 78 CD CD CD") + std::string(8, '\xCD'));
+    TBinaryReader reader(*stream);
+    TNiAVObject object;
+    object.Load(reader, 2);
+    EXPECT_TRUE(object.Name.empty());
+    EXPECT_EQ(stream->Position(), 16);
+}
+
 TEST(Nodes, NameOfLengthOneLeavesTheBodyOutOfStep) {
+    // Read 3 bytes out of step, the node's counts come from its other fields and claim more
+    // than the stream holds: the block is damaged and the next one is read.
     TNifWriter w(2);
+    const size_t offset = w.Size();
     w.Node({.Name = "x"}); // written honestly: length 1 and one byte, read as 8 bytes
-    TLoadResult loaded = LoadAllowingError(w.Bytes());
-    ASSERT_GE(loaded.File->Count(), 1);
-    EXPECT_TRUE(ItemAs<TNiNode>(loaded, 0)->Name.empty());
+    w.Node({.Name = "after"});
+    TLoadResult loaded = Load(w.Bytes());
+    EXPECT_EQ(loaded.Log, (std::vector<std::string>{"NiNode (0)",
+                                                    "  Damaged NiNode block at offset (" +
+                                                        std::to_string(offset) + "), skipped",
+                                                    "NiNode (1)", "  \"after\""}));
+    ASSERT_EQ(loaded.File->Count(), 1);
+    EXPECT_EQ(ItemAs<TNiNode>(loaded, 0)->Name, "after");
 }
 
 TEST(Nodes, LoadWithOtherCodesReadsNothing) {

@@ -2,71 +2,14 @@
 // output, standard error and exit status.
 #include "DdsWriter.h"
 #include "MpkWriter.h"
+#include "NifDumpRun.h"
 #include "NifWriter.h"
-#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-struct TRun {
-    std::string Out;
-    std::string Err;
-    int Status = -1;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Runs nifdump with the arguments; standard output and error go to files of the folder.
-TRun RunNifDump(const TTempFolder& folder, const std::vector<std::string>& args) {
-    const std::string outPath = folder.Path + "/stdout", errPath = folder.Path + "/stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(NIFDUMP_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(NIFDUMP_PATH, argv.data());
-        _exit(127);
-    }
-    TRun run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(outPath);
-    run.Err = ReadAll(errPath);
-    return run;
-}
-
-TRun DumpBytes(const std::string& bytes, std::vector<std::string> options = {}) {
-    TTempFolder folder;
-    options.push_back(folder.Write("model.nif", bytes));
-    return RunNifDump(folder, options);
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
@@ -205,15 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                                }(),
                                Joined({"NiTriShapeData (0)", "NiNode (1)", "  \"Scene\""}),
                                "nifdump: Invalid class typecast\n"},
-                    TErrorCase{"DamagedCount",
-                               [] {
-                                   TNifWriter w(2);
-                                   w.Node({.Name = "Scene", .Children = {1}});
-                                   w.Node({.Name = "bad", .ChildCount = 0x7FFFFFFF});
-                                   return w.Bytes();
-                               }(),
-                               Joined({"NiNode (0)", "  \"Scene\"", "NiNode (1)"}),
-                               "nifdump: Out of memory\n"},
                     TErrorCase{"TreeTooLarge",
                                [] {
                                    TNifWriter w(2);
@@ -229,16 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    }
                                    return Joined(lines);
                                }(),
-                               "nifdump: Scene graph too large: more than 50000 tree items\n"},
-                    TErrorCase{"DamagedTypeString",
-                               [] {
-                                   TNifWriter w(2);
-                                   w.Node({.Name = "Scene"});
-                                   w.I32(1000);
-                                   w.Raw("NiNode");
-                                   return w.Bytes();
-                               }(),
-                               Joined({"NiNode (0)", "  \"Scene\""}), "nifdump: Out of memory\n"}),
+                               "nifdump: Scene graph too large: more than 50000 tree items\n"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return info.param.Name; });
 
 TEST(NifDump, FileThatCannotBeOpened) {
@@ -256,7 +181,7 @@ TEST(NifDump, Help) {
                                                  {"model.nif", "--help"},
                                                  {"--number", "3", "--help"}}) {
         const TRun run = RunNifDump(folder, args);
-        EXPECT_EQ(run.Out.rfind("Usage: nifdump [--number N] PATH\n", 0), 0u);
+        EXPECT_EQ(run.Out.rfind("Usage: nifdump [--json] [--strict] [--number N] PATH\n", 0), 0u);
         EXPECT_EQ(run.Err, "");
         EXPECT_EQ(run.Status, 0);
     }
@@ -277,7 +202,7 @@ TEST_P(NifDumpUsage, BadCommandLinesPrintUsageToStandardError) {
         args.push_back(arg == "MODEL" ? folder.Path + "/model.nif" : arg);
     const TRun run = RunNifDump(folder, args);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err.rfind("Usage: nifdump [--number N] PATH\n", 0), 0u);
+    EXPECT_EQ(run.Err.rfind("Usage: nifdump [--json] [--strict] [--number N] PATH\n", 0), 0u);
     EXPECT_EQ(run.Status, 2);
 }
 
@@ -293,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}},
                     TUsageCase{"NumberMissing", {"MODEL", "--number"}},
                     TUsageCase{"NumberEmpty", {"--number=", "MODEL"}},
-                    TUsageCase{"TwoPaths", {"MODEL", "MODEL"}}),
+                    TUsageCase{"TwoPaths", {"MODEL", "MODEL"}},
+                    TUsageCase{"ListWithJson", {"--list", "--json", "MODEL"}},
+                    TUsageCase{"ListWithStrict", {"--strict", "--list", "MODEL"}}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(NifDump, NumberForms) {

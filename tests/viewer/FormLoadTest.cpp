@@ -225,20 +225,20 @@ TEST_F(TFormTest, PathThatCannotBeOpenedLeavesEverythingAsItWas) {
     }
 }
 
-TEST_F(TFormTest, ReadThatFailsEmptiesTheTree) {
+TEST_F(TFormTest, LoadThatFailsAfterTheReadEmptiesTheTree) {
     EnterPath(WriteFile("good.nif", SingleNodeModel("good")));
     ASSERT_EQ(TreeLines().size(), 1u);
-    // A node whose name claims a length no file of this size can back.
-    TNifWriter damaged(2);
-    damaged.TypeString("NiNode");
-    damaged.U32(0x40000000);
-    damaged.Raw("name");
-    EnterPath(WriteFile("damaged.nif", damaged.Bytes()));
-    ASSERT_EQ(Errors.size(), 1u);
+    // A first block that is no node: the read ends well, choosing the pre-selection fails.
+    TNifWriter noRoot(2);
+    noRoot.TriShapeData({.Vertices = {{0, 0, 0}}});
+    noRoot.Node({.Name = "Scene"});
+    EnterPath(WriteFile("noroot.nif", noRoot.Bytes()));
+    EXPECT_EQ(Errors, std::vector<std::string>{"Invalid class typecast"});
     EXPECT_EQ(TreeLines(), std::vector<std::string>{});
     EXPECT_EQ(Form->SelectedObject(), nullptr);
-    EXPECT_NE(Form->Model, nullptr); // the part read stays, as the reader left it
-    EXPECT_NE(MemoText().find("NiNode (0)"), std::string::npos);
+    ASSERT_NE(Form->Model, nullptr); // the part read stays, as the reader left it
+    EXPECT_EQ(Form->Model->Count(), 2);
+    EXPECT_NE(MemoText().find("NiTriShapeData (0)"), std::string::npos);
 }
 
 TEST_F(TFormTest, Button1LoadsTheBuiltInTemplateWhateverThePathBoxHolds) {

@@ -46,7 +46,6 @@ std::string EscapeControlBytes(const std::string& text) {
     return result;
 }
 
-const std::string UnknownBlockLine = "  Unknown NiNode type at offset (";
 
 } // namespace
 
@@ -65,10 +64,6 @@ std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths
 TModelCheck CheckModelFile(const std::string& path) {
     TModelCheck check;
     TLoadHooks hooks;
-    hooks.Log = [&check](const std::string& line) {
-        if (line.compare(0, UnknownBlockLine.size(), UnknownBlockLine) == 0)
-            ++check.Unknown;
-    };
     // A file name may hold "%d": the file is opened as named, never as a template.
     hooks.Open = [&path](const std::string&) { return OpenModelStream(path); };
     std::unique_ptr<TNIFFile> model;
@@ -76,6 +71,8 @@ TModelCheck CheckModelFile(const std::string& path) {
         TLoadRequest request{path};
         request.ReadTextures = false;
         LoadModelFile(request, model, hooks);
+        check.Damaged = model->DamagedBlocks;
+        check.Unknown = model->UnknownBlocks;
         if (model->Root() == nullptr)
             throw Exception("The model has no root object");
     } catch (const std::bad_alloc&) {

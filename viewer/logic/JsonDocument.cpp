@@ -1,0 +1,270 @@
+#include "JsonDocument.h"
+
+#include "ObjectFields.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0 when none does
+// (overlong forms, surrogates and code points past U+10FFFF are not well-formed).
+size_t Utf8SequenceAt(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsUtf8(const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = Utf8SequenceAt(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string Dump(const TJson& value) {
+    return value.dump(-1, ' ', true);
+}
+
+std::string Member(const char* name, const TJson& value) {
+    return Dump(name) + ":" + Dump(value);
+}
+
+// Non-finite singles have no JSON number: they are written as the strings "nan", "inf", "-inf".
+TJson Real(double value) {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    return value;
+}
+
+TJson Reals(const float* values, size_t count) {
+    TJson array = TJson::array();
+    for (size_t i = 0; i < count; ++i)
+        array.push_back(Real(values[i]));
+    return array;
+}
+
+TJson Rows(const float* values, size_t rows, int width) {
+    TJson array = TJson::array();
+    for (size_t row = 0; row < rows; ++row)
+        array.push_back(
+            Reals(values + row * static_cast<size_t>(width), static_cast<size_t>(width)));
+    return array;
+}
+
+TJson BlockOf(const TBlockIndex& index, const TNIFNode* target) {
+    const std::optional<int64_t> number = index.NumberOf(target);
+    return number ? TJson(*number) : TJson(nullptr);
+}
+
+void AddField(TJson& object, const TField& field, const TBlockIndex& index);
+
+TJson FieldsObject(const std::vector<TField>& fields, const TBlockIndex& index) {
+    TJson object = TJson::object();
+    for (const TField& field : fields)
+        AddField(object, field, index);
+    return object;
+}
+
+void AddLinks(TJson& object, const TField& field, const TBlockIndex& index) {
+    TJson stored = TJson::array();
+    TJson resolved = TJson::array();
+    for (size_t i = 0; i < field.LinkValues.size(); ++i) {
+        stored.push_back(field.LinkValues[i]);
+        // A load that ended in an error resolved no link.
+        resolved.push_back(i < field.Targets.size() ? BlockOf(index, field.Targets[i]) : nullptr);
+    }
+    object[field.Name] = std::move(stored);
+    object[field.TargetName] = std::move(resolved);
+}
+
+TJson ReadValue(const TField& field, const TBlockIndex& index) {
+    switch (field.Kind) {
+    case TFieldKind::Integer:
+        return field.Integer;
+    case TFieldKind::Real:
+        return Real(field.Real);
+    case TFieldKind::Boolean:
+        return field.Boolean;
+    case TFieldKind::Text:
+        return TextFromBytes(field.Text);
+    case TFieldKind::Reals:
+        if (static_cast<size_t>(field.Width) < field.Values.size())
+            return Rows(field.Values.data(), field.Values.size() / field.Width, field.Width);
+        return Reals(field.Values.data(), field.Values.size());
+    case TFieldKind::Array:
+        return Rows(field.Bulk, field.Count, field.Width);
+    case TFieldKind::Indices:
+        return TJson(std::vector<uint16_t>(field.UInt16s.begin(), field.UInt16s.end()));
+    case TFieldKind::Group:
+        return FieldsObject(field.Items, index);
+    case TFieldKind::List: {
+        TJson array = TJson::array();
+        for (const TField& item : field.Items)
+            array.push_back(FieldsObject(item.Items, index));
+        return array;
+    }
+    case TFieldKind::Link:
+    case TFieldKind::Links:
+        break;
+    }
+    return nullptr;
+}
+
+void AddField(TJson& object, const TField& field, const TBlockIndex& index) {
+    if (field.Kind == TFieldKind::Links) {
+        AddLinks(object, field, index);
+    } else if (field.Kind == TFieldKind::Link) {
+        object[field.Name] = field.Integer;
+        object[field.TargetName] = BlockOf(index, field.Target);
+    } else {
+        object[field.Name] = ReadValue(field, index);
+    }
+}
+
+const char* StateName(TBlockState state) {
+    switch (state) {
+    case TBlockState::Read:
+        return "read";
+    case TBlockState::Unknown:
+        return "unknown";
+    case TBlockState::Damaged:
+        return "damaged";
+    }
+    return "?";
+}
+
+TJson NumberOrNull(int64_t value) {
+    return value >= 0 ? TJson(value) : TJson(nullptr);
+}
+
+TJson BlockJson(const TBlockRecord& block, const TBlockIndex& index) {
+    TJson json;
+    const bool numbered = block.Number >= 0;
+    json["number"] = NumberOrNull(block.Number);
+    json["type"] = numbered ? TJson(TextFromBytes(block.TypeName)) : TJson(nullptr);
+    json["offset"] = block.Offset;
+    json["state"] = StateName(block.State);
+    if (block.Object == nullptr) {
+        json["class"] = nullptr;
+        json["fields"] = nullptr;
+    } else {
+        json["class"] = block.Object->ClassName();
+        json["fields"] = FieldsObject(ObjectFields(*block.Object, index), index);
+    }
+    return json;
+}
+
+TJson TreeItemJson(const TTreeItem& item, const TBlockIndex& index) {
+    TJson json;
+    json["depth"] = item.Depth;
+    json["label"] = TextFromBytes(item.Label);
+    json["block"] = BlockOf(index, item.Object);
+    json["selected"] = item.Selected;
+    return json;
+}
+
+TJson TextureJson(const TTextureResult& result, const TBlockIndex& index) {
+    TJson json;
+    json["block"] = BlockOf(index, result.Image);
+    json["id"] = result.Image->ID;
+    json["fileName"] = TextFromBytes(result.Image->FileName);
+    json["path"] = result.Path ? TJson(TextFromBytes(*result.Path)) : TJson(nullptr);
+    json["loaded"] = result.Loaded;
+    json["format"] = result.Loaded ? TJson(result.Format) : TJson(nullptr);
+    json["width"] = result.Loaded ? TJson(result.Width) : TJson(nullptr);
+    json["height"] = result.Loaded ? TJson(result.Height) : TJson(nullptr);
+    json["bytes"] = result.Loaded ? TJson(result.Bytes) : TJson(nullptr);
+    json["problem"] = result.Problem.empty() ? TJson(nullptr) : TJson(result.Problem);
+    return json;
+}
+
+// Each element on a line of its own, a comma behind every one but the last.
+template <typename T, typename F>
+void WriteLines(const std::vector<T>& elements, F&& toJson,
+                const std::function<void(const std::string&)>& write) {
+    for (size_t i = 0; i < elements.size(); ++i)
+        write(Dump(toJson(elements[i])) + (i + 1 < elements.size() ? ",\n" : "\n"));
+}
+
+std::string Head(const TNIFFile& model, const TLoadResult& load) {
+    return "{" + Member("path", TextFromBytes(load.Path)) + "," +
+           Member("textureFolder", TextFromBytes(load.TextureFolder)) + "," +
+           Member("version", model.Version) + "," + Member("objectCount", model.Count()) + "," +
+           Member("unknownBlocks", model.UnknownBlocks) + "," +
+           Member("damagedBlocks", model.DamagedBlocks) + ",";
+}
+
+std::string TreeHead(const TLoadResult& load, const TBlockIndex& index) {
+    TJson preselected = nullptr;
+    for (size_t i = 0; i < load.Items.size(); ++i)
+        if (load.Items[i].Selected)
+            preselected = i;
+    return "\"tree\":{" + Member("preselected", preselected) + "," +
+           Member("preselectedBlock", BlockOf(index, load.Preselected)) + ",\"items\":[\n";
+}
+
+} // namespace
+
+std::string TextFromBytes(const std::string& bytes) {
+    if (IsUtf8(bytes))
+        return bytes;
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+void WriteJsonDocument(const TNIFFile& model, const TLoadResult& load,
+                       const std::vector<TTextureResult>& textures,
+                       const std::function<void(const std::string& piece)>& write) {
+    const TBlockIndex index(model);
+    write(Head(model, load) + "\"blocks\":[\n");
+    WriteLines(
+        model.Blocks, [&](const TBlockRecord& block) { return BlockJson(block, index); }, write);
+    write("]," + TreeHead(load, index));
+    WriteLines(
+        load.Items, [&](const TTreeItem& item) { return TreeItemJson(item, index); }, write);
+    write("]},\"textures\":[\n");
+    WriteLines(
+        textures, [&](const TTextureResult& result) { return TextureJson(result, index); }, write);
+    write("]}\n");
+}
