@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "GltfExport.h"
 #include "glWindow.h"
+#include "InspectorWindow.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
@@ -14,6 +15,8 @@
 #include "SceneTree.h"
 #include "SpinEdit.h"
 #include "TextureManager.h"
+#include "TextureReport.h"
+#include "TexturesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -277,7 +280,11 @@ void TForm1::ConnectHandlers() {
     connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(atnHomeCamera, &QAction::triggered, this, [this] { atnHomeCameraExecute(); });
-    connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] { FPaintErrorShown = false; });
+    connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] {
+        FPaintErrorShown = false;
+        InspectorFollowsSelection();
+    });
+    connect(tvwNIF, &QTreeWidget::itemDoubleClicked, this, [this] { atnPropertiesExecute(); });
     edtFile->installEventFilter(this);
     edtNum->installEventFilter(this);
     edtNum->Edit()->installEventFilter(this);
@@ -381,8 +388,10 @@ void TForm1::FormDestroy() {
         return;
     FDestroyed = true;
     Timer1->stop();
-    // The tree's items and the renderer refer to the model's objects.
+    // The tree's items, the inspector and the renderer refer to the model's objects.
     ClearTree();
+    if (FInspector)
+        FInspector->SetModel(nullptr, {});
     Model.reset();
     // The textures go while the view's context still exists.
     if (glwView && Textures) {
@@ -497,6 +506,12 @@ void TForm1::CreateViewMenu() {
     atnSaveImage = new QAction("Save view as image…", this);
     connect(atnSaveImage, &QAction::triggered, this, [this] { atnSaveImageExecute(); });
     mnuView->addAction(atnSaveImage);
+    atnTextures = new QAction("Textures…", this);
+    connect(atnTextures, &QAction::triggered, this, [this] { atnTexturesExecute(); });
+    mnuView->addAction(atnTextures);
+    atnProperties = new QAction("Properties…", this);
+    connect(atnProperties, &QAction::triggered, this, [this] { atnPropertiesExecute(); });
+    mnuView->addAction(atnProperties);
     atnExportGltf = new QAction("Export selection as glTF…", this);
     connect(atnExportGltf, &QAction::triggered, this, [this] { atnExportGltfExecute(); });
     mnuView->addAction(atnExportGltf);
@@ -543,6 +558,38 @@ void TForm1::atnSaveImageExecute() {
     if (fileName.isEmpty())
         return;
     RunCommand([this, fileName] { SaveViewImage(fileName); });
+}
+
+void TForm1::atnTexturesExecute() {
+    RunCommand([this] {
+        if (!FTexturesWindow)
+            FTexturesWindow = new TTexturesWindow(this);
+        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureFolder)
+                                           : std::vector<TTextureResult>{},
+                                     FTextureFolder);
+        FTexturesWindow->show();
+        FTexturesWindow->raise();
+    });
+}
+
+void TForm1::atnPropertiesExecute() {
+    RunCommand([this] {
+        if (!FInspector) {
+            FInspector = new TInspectorWindow(nullptr, {}, nullptr, this);
+            FInspector->setWindowFlag(Qt::Window);
+            FInspector->setObjectName("Inspector");
+        }
+        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureFolder)
+                                                : std::vector<TTextureResult>{});
+        FInspector->ShowObject(SelectedObject());
+        FInspector->show();
+        FInspector->raise();
+    });
+}
+
+void TForm1::InspectorFollowsSelection() {
+    if (FInspector && FInspector->isVisible())
+        FInspector->ShowObject(SelectedObject());
 }
 
 void TForm1::atnExportGltfExecute() {
@@ -695,6 +742,9 @@ void TForm1::LoadModel(const std::string& text) {
     TLoadHooks hooks;
     hooks.Log = [this](const std::string& line) { AddLogLine(line); };
     hooks.Opened = [this, text](const std::string& path) {
+        // The inspector shows objects of the model about to go.
+        if (FInspector)
+            FInspector->SetModel(nullptr, {});
         ShowFileInCaption(path);
         FTextureFolder = TextureFolder(text);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
@@ -702,8 +752,12 @@ void TForm1::LoadModel(const std::string& text) {
         ClearTree();
         FPaintErrorShown = false;
     };
-    hooks.TreeReady = [this](const TNIFFile&, const std::vector<TTreeItem>& items) {
+    hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);
+        if (FInspector && FInspector->isVisible()) {
+            FInspector->SetModel(&model, ReportTextures(model, FTextureFolder));
+            FInspector->ShowObject(SelectedObject());
+        }
         glwView->MakeCurrent();
         Textures->FreeTextures();
     };

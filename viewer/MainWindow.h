@@ -28,6 +28,8 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TglWindow;
+class TInspectorWindow;
+class TTexturesWindow;
 class TNIFFile;
 class TNIFNode;
 class TSceneRenderer;
@@ -69,6 +71,8 @@ class TForm1 : public QWidget {
     QAction* atnApplyRotations = nullptr;
     QAction* atnSaveImage = nullptr;
     QAction* atnExportGltf = nullptr;
+    QAction* atnTextures = nullptr;
+    QAction* atnProperties = nullptr;
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -122,6 +126,10 @@ class TForm1 : public QWidget {
     void SelectTreeItem(QTreeWidgetItem* item);
     void SaveViewImage(const QString& fileName);
     void atnExportGltfExecute();
+    void atnTexturesExecute();
+    // Opens the inspector (also a double click on a tree item); it follows the selection.
+    void atnPropertiesExecute();
+    void InspectorFollowsSelection();
     // The selected item's subtree as a glTF asset (.glb or .gltf by the name); the summary and
     // the warnings go to the log.
     void ExportSelection(const std::string& fileName);
@@ -197,9 +205,11 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
-    std::string FModelPath;     // the file of the model loaded last
-    std::string FTextureFolder; // where its textures were looked up
-    bool FPanning = false;      // a middle-button drag started on the view
+    std::string FModelPath;                     // the file of the model loaded last
+    std::string FTextureFolder;                 // where its textures were looked up
+    TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
+    TTexturesWindow* FTexturesWindow = nullptr; // likewise
+    bool FPanning = false;                      // a middle-button drag started on the view
     QString FPendingLog;
     int FPendingLogLines = 0;
     int FLogBatches = 0;

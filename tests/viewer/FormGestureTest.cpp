@@ -3,7 +3,9 @@
 #include "FormFixture.h"
 
 #include "glWindow.h"
+#include "InspectorWindow.h"
 #include "NIFFile.h"
+#include "TexturesWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -124,4 +126,38 @@ TEST_F(TFormTest, ExportWritesTheSelectionAndLogsTheSummary) {
     for (QAction* action : Form->mnuView->actions())
         texts << action->text();
     EXPECT_TRUE(texts.contains("Export selection as glTF…"));
+}
+
+TEST_F(TFormTest, InspectorAndTexturesWindowOpenFromTheWindow) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.TriShape({.Name = "wall", .Properties = {2}, .Data = 3});
+    writer.TexturingProperty({.Slots = {TNifTextureSlot{.ImageID = 4}}});
+    writer.TriShapeData({.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, .Indices = {0, 1, 2}});
+    writer.Image({.FileName = "missing.tga"});
+    writer.EndOfFile();
+    EnterPath(WriteFile("wall.nif", writer.Bytes()));
+    QTreeWidgetItem* shape = Form->tvwNIF->topLevelItem(0)->child(0);
+    Form->tvwNIF->setCurrentItem(shape);
+    emit Form->tvwNIF->itemDoubleClicked(shape, 0);
+    auto* inspector = Form->findChild<TInspectorWindow*>("Inspector");
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(inspector->Object(), Form->Model->Items(1));
+    // It follows the selection.
+    Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0));
+    EXPECT_EQ(inspector->Object(), Form->Model->Items(0));
+
+    Form->atnTexturesExecute();
+    auto* textures = Form->findChild<TTexturesWindow*>();
+    ASSERT_NE(textures, nullptr);
+    ASSERT_EQ(textures->tvwTextures->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = textures->tvwTextures->topLevelItem(0);
+    EXPECT_EQ(row->text(0), "4");
+    EXPECT_EQ(row->text(1), "missing.tga");
+    EXPECT_EQ(row->text(2).toStdString(), PathOf("missing.tga"));
+    EXPECT_EQ(row->text(3), "not found");
+    // A new load leaves the inspector no object of the old model; nothing is selected now.
+    EnterPath(WriteFile("single.nif", SingleNodeModel("single")));
+    EXPECT_EQ(inspector->Object(), nullptr);
 }

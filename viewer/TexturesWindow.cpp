@@ -1,0 +1,57 @@
+#include "TexturesWindow.h"
+
+#include "DisplayText.h"
+#include "Format.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString ResultText(const TTextureResult& result) {
+    if (!result.Path)
+        return "not found";
+    if (result.Loaded)
+        return QString::fromStdString(Format("loaded: %s %ux%u, %lld bytes", result.Format.c_str(),
+                                             result.Width, result.Height,
+                                             static_cast<long long>(result.Bytes)));
+    return "not loaded: " + DisplayText(result.Problem);
+}
+
+// Where the lookup looked: the stored name in the folder, its backslashes taken as separators.
+QString LookedUp(const TTextureResult& result, const std::string& folder) {
+    if (result.Path)
+        return DisplayText(*result.Path);
+    std::string name = result.Image->FileName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return DisplayText(folder + name);
+}
+
+} // namespace
+
+TTexturesWindow::TTexturesWindow(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Textures");
+    setModal(false);
+    resize(720, 320);
+    tvwTextures = new QTreeWidget(this);
+    tvwTextures->setObjectName("tvwTextures");
+    tvwTextures->setRootIsDecorated(false);
+    tvwTextures->setHeaderLabels({"ID", "Stored name", "Looked up", "Result"});
+    tvwTextures->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tvwTextures);
+}
+
+void TTexturesWindow::ShowResults(const std::vector<TTextureResult>& results,
+                                  const std::string& folder) {
+    tvwTextures->clear();
+    QList<QTreeWidgetItem*> rows;
+    for (const TTextureResult& result : results)
+        rows.append(new QTreeWidgetItem(QStringList{QString::number(result.Image->ID),
+                                                    DisplayText(result.Image->FileName),
+                                                    LookedUp(result, folder), ResultText(result)}));
+    tvwTextures->addTopLevelItems(rows);
+}
