@@ -370,8 +370,7 @@ void VertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointe
 }
 bool HasVertexArrays() {
     return Entry.EnableClientState && Entry.DisableClientState && Entry.VertexPointer &&
-           Entry.NormalPointer && Entry.ColorPointer && Entry.TexCoordPointer &&
-           Entry.DrawElements;
+           Entry.NormalPointer && Entry.ColorPointer && Entry.TexCoordPointer && Entry.DrawElements;
 }
 bool HasLoadMatrix() {
     return Entry.LoadMatrixf && Entry.GetFloatv;

@@ -8,7 +8,7 @@ packages=(
     libgl1 libgl1-mesa-dri libglu1-mesa libglx-mesa0
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     nlohmann-json3-dev
     locales
     qt6-wayland weston

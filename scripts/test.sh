@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
+scripts/check-format.sh
 
 cmake --preset default
 cmake --build build -j"$jobs"

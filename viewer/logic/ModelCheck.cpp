@@ -46,7 +46,6 @@ std::string EscapeControlBytes(const std::string& text) {
     return result;
 }
 
-
 } // namespace
 
 std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths) {
