@@ -18,3 +18,15 @@ std::string Format(const char* format, ...) {
     va_end(args);
     return result;
 }
+
+std::string EscapeControlBytes(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            result += Format("\\x%02X", byte);
+        else
+            result += c;
+    }
+    return result;
+}

@@ -36,20 +36,6 @@ struct TOptions {
     std::string Path, Output;
 };
 
-std::optional<int> ParseNumber(const std::string& text) {
-    if (text.empty() || text.size() > 2)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 31)
-        return std::nullopt;
-    return value;
-}
-
 enum class TParse { Run, Help, Bad };
 
 // One option with its value, if it takes one; false when it is unknown or lacks its value.
@@ -68,7 +54,7 @@ bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
         options.Node = value;
         return true;
     }
-    const std::optional<int> number = ParseNumber(value);
+    const std::optional<int> number = ParseModelNumber(value);
     options.Number = number.value_or(0);
     return number.has_value();
 }

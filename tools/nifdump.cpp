@@ -12,6 +12,7 @@
 #include "Format.h"
 #include "JsonDocument.h"
 #include "LoadPipeline.h"
+#include "ModelPath.h"
 #include "MPKFile.h"
 #include "TextureReport.h"
 
@@ -73,20 +74,6 @@ void WriteLine(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
-std::optional<int> ParseNumber(const std::string& text) {
-    if (text.empty() || text.size() > 2)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 31)
-        return std::nullopt;
-    return value;
-}
-
 enum class TParse { Run, Help, Bad };
 
 TParse ParseArguments(int argc, char** argv, TOptions& options) {
@@ -124,7 +111,7 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
             havePath = true;
             continue;
         }
-        const std::optional<int> value = ParseNumber(*number);
+        const std::optional<int> value = ParseModelNumber(*number);
         if (!value)
             return TParse::Bad;
         options.Number = *value;
@@ -166,19 +153,6 @@ std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     });
     return model;
-}
-
-// Control bytes would break the line structure of the output, so they are shown as \xNN.
-std::string EscapeControlBytes(const std::string& text) {
-    std::string result;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            result += Format("\\x%02X", byte);
-        else
-            result += c;
-    }
-    return result;
 }
 
 // The record's own second, in UTC: no time-zone shift and no rounding through the day fraction.

@@ -4,6 +4,7 @@
 #include "GltfTestUtil.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,41 +18,11 @@
 
 namespace {
 
-struct TRun {
-    std::string Out;
-    std::string Err;
-    int Status = -1;
-};
+using TRun = TProgramRun;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-TRun RunNif2Gltf(const TTempFolder& folder, const std::vector<std::string>& args) {
-    const std::string outPath = folder.File("stdout"), errPath = folder.File("stderr");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(NIF2GLTF_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(NIF2GLTF_PATH, argv.data());
-        _exit(127);
-    }
-    TRun run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(outPath);
-    run.Err = ReadAll(errPath);
-    return run;
+TRun RunNif2Gltf(const TTempFolder& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), NIF2GLTF_PATH);
+    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
 }
 
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

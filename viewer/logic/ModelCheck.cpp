@@ -34,18 +34,6 @@ void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
     files.insert(files.end(), found.begin(), found.end());
 }
 
-std::string EscapeControlBytes(const std::string& text) {
-    std::string result;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            result += Format("\\x%02X", byte);
-        else
-            result += c;
-    }
-    return result;
-}
-
 } // namespace
 
 std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths) {

@@ -43,6 +43,20 @@ std::string TextureFolder(const std::string& text) {
     return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
+std::optional<int> ParseModelNumber(const std::string& text) {
+    if (text.empty() || text.size() > 2)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 31)
+        return std::nullopt;
+    return value;
+}
+
 int SpinValue(const std::string& text) {
     // Blanks around the digits and a sign are what a number box accepts; anything else, or a
     // number beyond int, is not a number.

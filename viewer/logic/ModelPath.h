@@ -5,6 +5,7 @@
 #include "Stream.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // The text before the first "%d" (case-sensitive), the number as "%2.2d", then ".npk"; the rest
@@ -21,6 +22,9 @@ std::unique_ptr<TStream> OpenModelStream(const std::string& path);
 // The text up to and including its last '/', or "" when it has none. Taken from the path text
 // itself, so a template's folder keeps its "%d".
 std::string TextureFolder(const std::string& text);
+
+// A model number as the command-line tools take it: one or two digits, 1 to 31; none otherwise.
+std::optional<int> ParseModelNumber(const std::string& text);
 
 // The number box's value: the number its text holds, or 1 when the text is not a number. The
 // box's range is not applied here; the arrows and leaving the box enforce it.
