@@ -31,16 +31,6 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
         throw EWriteError();
 }
 
-void TStream::CopyFrom(TStream& source, int64_t count) {
-    uint8_t chunk[65536];
-    while (count > 0) {
-        const int64_t n = std::min<int64_t>(count, sizeof chunk);
-        source.ReadBuffer(chunk, n);
-        WriteBuffer(chunk, n);
-        count -= n;
-    }
-}
-
 // ---- TFileStream
 
 TFileStream::TFileStream(const std::string& path) {

@@ -29,8 +29,6 @@ class TStream {
     // All-or-nothing variants: a shortfall raises EReadError / EWriteError.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
-    // Copies exactly count bytes from source at its position (EReadError when it has fewer).
-    void CopyFrom(TStream& source, int64_t count);
 };
 
 // A read-only file stream; other programs may read and write the file meanwhile.
