@@ -43,6 +43,8 @@ void DrawShapeData(const TNIFNode* data) {
 class TPaintVisitor : public TSceneVisitor {
   public:
     TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override {
+        if (--ObjectsLeft < 0)
+            return TWalkStep::Stop; // as the renderer ends a frame past its budget
         Consume(static_cast<uint64_t>(depth) * 2 + onPath);
         const bool first = Visited.insert(&object).second;
         if (const auto* transformable = NifCast<TTransformableObject>(&object)) {
@@ -64,6 +66,7 @@ class TPaintVisitor : public TSceneVisitor {
     }
 
     std::unordered_set<const TNIFNode*> Visited;
+    int64_t ObjectsLeft = DrawObjectBudget;
 };
 
 // A paint of the subtree of one object; the errors a paint can meet end it.
