@@ -5,6 +5,7 @@
 #include "GltfExport.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
+#include "ToolMain.h"
 
 #include <cstdio>
 #include <memory>
@@ -35,8 +36,6 @@ struct TOptions {
     std::optional<std::string> Node;
     std::string Path, Output;
 };
-
-enum class TParse { Run, Help, Bad };
 
 // One option with its value, if it takes one; false when it is unknown or lacks its value.
 bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
@@ -134,34 +133,13 @@ void Export(const TOptions& options) {
     std::printf("%s\n", SummaryLine(summary).c_str());
 }
 
-int Fail(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "nif2gltf: ");
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     TOptions options;
-    switch (ParseArguments(argc, argv, options)) {
-    case TParse::Help:
-        std::fputs(Usage, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    case TParse::Bad:
-        std::fputs(Usage, stderr);
-        return 2;
-    case TParse::Run:
-        break;
-    }
-    try {
+    const TParse parsed = ParseArguments(argc, argv, options);
+    return RunTool("nif2gltf", Usage, parsed, [&options] {
         Export(options);
-    } catch (const std::bad_alloc&) {
-        return Fail(EOutOfMemory().Message);
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Fail("cannot write the output");
+        return 0;
+    });
 }

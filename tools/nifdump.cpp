@@ -15,6 +15,7 @@
 #include "ModelPath.h"
 #include "MPKFile.h"
 #include "TextureReport.h"
+#include "ToolMain.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,8 +74,6 @@ void WriteLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
 }
-
-enum class TParse { Run, Help, Bad };
 
 TParse ParseArguments(int argc, char** argv, TOptions& options) {
     bool havePath = false;
@@ -239,38 +238,10 @@ int Check(const TCheckOptions& options) {
     return counts.Failed > 0 || (options.Strict && counts.Partial > 0) ? 1 : 0;
 }
 
-// Lines already printed stay on standard output; the error goes to standard error.
-int Fail(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "nifdump: ");
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
 int CheckMain(int argc, char** argv) {
     TCheckOptions options;
-    switch (ParseCheckArguments(argc, argv, options)) {
-    case TParse::Help:
-        std::fputs(Usage, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    case TParse::Bad:
-        std::fputs(Usage, stderr);
-        return 2;
-    case TParse::Run:
-        break;
-    }
-    int status = 0;
-    try {
-        status = Check(options);
-    } catch (const std::bad_alloc&) {
-        return Fail(EOutOfMemory().Message);
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Fail(std::string("cannot write the output: ") + std::strerror(errno));
-    return status;
+    const TParse parsed = ParseCheckArguments(argc, argv, options);
+    return RunTool("nifdump", Usage, parsed, [&options] { return Check(options); });
 }
 
 } // namespace
@@ -279,34 +250,21 @@ int main(int argc, char** argv) {
     if (IsCheckMode(argc, argv))
         return CheckMain(argc, argv);
     TOptions options;
-    switch (ParseArguments(argc, argv, options)) {
-    case TParse::Help:
-        std::fputs(Usage, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    case TParse::Bad:
-        std::fputs(Usage, stderr);
-        return 2;
-    case TParse::Run:
-        break;
-    }
+    const TParse parsed = ParseArguments(argc, argv, options);
     std::unique_ptr<TNIFFile> model;
-    try {
+    const int status = RunTool("nifdump", Usage, parsed, [&] {
         if (options.List)
             List(options);
         else
             model = options.Json ? DumpJson(options) : Dump(options);
-    } catch (const std::bad_alloc&) {
-        return Fail(EOutOfMemory().Message);
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    // Output that could not be written (a full disk, a closed pipe) is a failure too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Fail(std::string("cannot write the output: ") + std::strerror(errno));
-    if (options.Strict && model && (model->DamagedBlocks > 0 || model->UnknownBlocks > 0))
-        return Fail(Format("--strict: %lld damaged and %lld unknown blocks",
-                           static_cast<long long>(model->DamagedBlocks),
-                           static_cast<long long>(model->UnknownBlocks)));
+        if (options.Strict && model && (model->DamagedBlocks > 0 || model->UnknownBlocks > 0))
+            throw Exception(Format("--strict: %lld damaged and %lld unknown blocks",
+                                   static_cast<long long>(model->DamagedBlocks),
+                                   static_cast<long long>(model->UnknownBlocks)));
+        return 0;
+    });
+    if (status != 0 || !model)
+        return status;
     // Taking a model of tens of thousands of objects apart one by one costs a tenth of the run;
     // the process ends here, and its memory goes with it.
     std::_Exit(0);

@@ -10,6 +10,7 @@
 #include "PngFile.h"
 #include "Renderer.h"
 #include "TextureManager.h"
+#include "ToolMain.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -152,27 +153,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     }
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "nifthumb: %s\n", message.c_str());
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     TOptions options;
-    if (!ParseArguments(argc, argv, options)) {
-        std::fputs(Usage, stderr);
-        return 2;
-    }
+    const TParse parsed = ParseArguments(argc, argv, options) ? TParse::Run : TParse::Bad;
     gl::MaskFloatingPointExceptions();
-    try {
+    return RunTool("nifthumb", Usage, parsed, [&options] {
         const std::vector<uint8_t> pixels = Render(options);
         WriteFile(options.Output, EncodePng(pixels, options.Size, options.Size));
-    } catch (const std::bad_alloc&) {
-        return Fail(EOutOfMemory().Message);
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    return 0;
+        return 0;
+    });
 }

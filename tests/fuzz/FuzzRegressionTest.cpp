@@ -2,6 +2,7 @@
 // case runs the path of its fuzz target.
 #include "DdsWriter.h"
 #include "Exceptions.h"
+#include "ManyMissingImages.h"
 #include "NIFFile.h"
 #include "NifWriter.h"
 #include "SceneTree.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,36 +144,17 @@ TEST(FuzzRegression, ModelsEndInAnErrorOrAPartialModel) {
         EXPECT_EQ(LoadAndFillTree(c.Bytes), c.Expected) << c.Name;
 }
 
-// A model naming 30000 images that do not exist, beside 5000 other files, and last an image
-// found only by its case variant. Each lookup listed the folder anew, twice: 300 million names
-// compared (a 1 MiB model of this kind next to 300 files took half a minute).
 TEST(FuzzRegression, TextureWalkListsEachFolderOnce) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(testing::TempDir()) / "nifview-texture-walk";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (int i = 0; i < 5000; ++i)
-        std::ofstream(folder / ("other" + std::to_string(i) + ".dds"));
-    WriteBytesToFile((folder / "wood.dds").string(), BuildSolidDds({}, TDdsColor{}));
-
-    TNifWriter w(2);
-    for (int i = 0; i < 30000; ++i)
-        w.Image({.FileName = "missing" + std::to_string(i) + ".dds"});
-    w.Image({.FileName = "WOOD.DDS"});
-    TMemoryStream stream;
-    stream.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
-    stream.SetPosition(0);
-    TNIFFile model;
-    model.LoadFromStream(stream);
-
+    const TManyMissingImages fixture(".dds");
     std::vector<std::string> lines;
     std::vector<int32_t> uploaded;
     LoadTextureImages(
-        model, folder.string() + "/", [&](const std::string& line) { lines.push_back(line); },
+        fixture.Model, fixture.Folder.Folder(),
+        [&](const std::string& line) { lines.push_back(line); },
         [&](const TNiImage& image, const TDDSImage&) { uploaded.push_back(image.ID); });
-    EXPECT_EQ(lines, std::vector<std::string>{"Loading texture " + folder.string() + "/wood.dds"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"Loading texture " + fixture.Folder.File("wood.dds")});
     EXPECT_EQ(uploaded, std::vector<int32_t>{30000});
-    fs::remove_all(folder);
 }
 
 } // namespace
