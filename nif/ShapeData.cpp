@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 #include "Format.h"
 
+#include <algorithm>
+
 // Every array below is checked against the bytes that remain before it is allocated, sized once
 // with its final length and read with one bulk request.
 
@@ -125,4 +127,23 @@ uint16_t TNiTriShapeData::GetTriangleIndex(int32_t i) const {
     if (i < 0 || i >= IndexCount || static_cast<size_t>(i) >= TriangleIndices.size())
         throw Exception(Format("Triangle indicie %d out of bounds", i));
     return TriangleIndices[static_cast<size_t>(i)];
+}
+
+size_t TNiTriShapeData::UsableVertices() const {
+    size_t count = std::min(static_cast<size_t>(std::max(VertexCount, 0)), Vertices.size());
+    if (HasNormals)
+        count = std::min(count, Normals.size());
+    if (HasColors)
+        count = std::min(count, Colors.size());
+    if (HasTexCoords)
+        count = std::min(count, TexCoords.size());
+    return count;
+}
+
+bool TNiTriShapeData::IndicesInRange() const {
+    const auto count = static_cast<size_t>(std::max(IndexCount, 0));
+    if (count == 0 || count > TriangleIndices.size())
+        return count == 0;
+    const auto first = TriangleIndices.begin();
+    return *std::max_element(first, first + static_cast<std::ptrdiff_t>(count)) < UsableVertices();
 }

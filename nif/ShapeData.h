@@ -19,6 +19,13 @@ class TNiTriShapeData : public TNIFNode {
     // raise "Vertex normal %d not present", "Vertex color %d not present",
     // "Vertex texturecoord %d not present" for an index below VertexCount.
 
+    // The vertices every present array holds (at most VertexCount): an index below this count
+    // reaches valid entries of every array without the accessors' checks.
+    size_t UsableVertices() const;
+    // The first IndexCount indices exist and each is below UsableVertices(), so the arrays can be
+    // handed on whole.
+    bool IndicesInRange() const;
+
     bool HasNormals = false;
     bool HasTexCoords = false;
     bool HasColors = false;

@@ -291,27 +291,11 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
     SetCapability(GL_TEXTURE_2D, shape->HasTexCoords && texturing, FState.Texture2D);
     if (!shape->HasColors)
         Color3f(1, 1, 1);
-    if (FUseArrays && IndicesInRange(*shape))
+    // The arrays are handed to GL as they are: every index must be known to be in range first.
+    if (FUseArrays && shape->IndicesInRange())
         DrawArrays(*shape);
     else
         DrawChecked(*shape);
-}
-
-// The arrays are handed to GL as they are, so every index must be known to be in range first.
-bool TSceneRenderer::IndicesInRange(const TNiTriShapeData& shape) {
-    const auto count = static_cast<size_t>(std::max(shape.IndexCount, 0));
-    if (count == 0 || count > shape.TriangleIndices.size())
-        return count == 0;
-    size_t vertices =
-        std::min(static_cast<size_t>(std::max(shape.VertexCount, 0)), shape.Vertices.size());
-    if (shape.HasNormals)
-        vertices = std::min(vertices, shape.Normals.size());
-    if (shape.HasColors)
-        vertices = std::min(vertices, shape.Colors.size());
-    if (shape.HasTexCoords)
-        vertices = std::min(vertices, shape.TexCoords.size());
-    const auto first = shape.TriangleIndices.begin();
-    return *std::max_element(first, first + static_cast<std::ptrdiff_t>(count)) < vertices;
 }
 
 void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {

@@ -74,7 +74,6 @@ class TSceneRenderer : private TSceneVisitor {
     void SetProjection(double nearPlane, double farPlane);
     void BeginMeshes();
     void EndMeshes();
-    static bool IndicesInRange(const TNiTriShapeData& shape);
     void DrawArrays(const TNiTriShapeData& shape);
     void DrawChecked(const TNiTriShapeData& shape);
     // Changes a capability only when it is not known to be set so already.

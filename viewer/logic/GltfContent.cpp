@@ -23,19 +23,6 @@ template <class T> bool AllFinite(const std::vector<T>& values) {
     return std::all_of(values.begin(), values.end(), [](const T& v) { return Finite(v); });
 }
 
-// The vertices every present array holds.
-size_t UsableVertices(const TNiTriShapeData& data) {
-    size_t count =
-        std::min(static_cast<size_t>(std::max(data.VertexCount, 0)), data.Vertices.size());
-    if (data.HasNormals)
-        count = std::min(count, data.Normals.size());
-    if (data.HasColors)
-        count = std::min(count, data.Colors.size());
-    if (data.HasTexCoords)
-        count = std::min(count, data.TexCoords.size());
-    return count;
-}
-
 template <class T>
 std::vector<T> FirstOf(const std::vector<T>& values, bool present, size_t count) {
     return present ? std::vector<T>(values.begin(), values.begin() + static_cast<ptrdiff_t>(count))
@@ -93,7 +80,7 @@ std::string Quoted(const std::string& name) {
 
 TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
     TMeshConversion result;
-    const size_t vertices = UsableVertices(data);
+    const size_t vertices = data.UsableVertices();
     size_t indices =
         std::min(static_cast<size_t>(std::max(data.IndexCount, 0)), data.TriangleIndices.size());
     indices -= indices % 3;
