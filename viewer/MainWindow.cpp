@@ -160,6 +160,12 @@ void TForm1::CreatePanes() {
     tvwNIF->setHeaderHidden(true);
     tvwNIF->setIndentation(19);
     tvwNIF->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line of the same font, so the view need not measure each row for its
+    // scroll range and layout: a big model's tree is laid out at once.
+    tvwNIF->setUniformRowHeights(true);
+    // The column fits the rows on screen (and is fitted again as the tree scrolls): measuring
+    // a thousand rows at every layout made a big model's tree cost more than reading it.
+    tvwNIF->header()->setResizeContentsPrecision(0);
     // Deep labels scroll sideways instead of ending in an ellipsis.
     tvwNIF->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvwNIF->header()->setStretchLastSection(false);
@@ -285,6 +291,8 @@ void TForm1::ConnectHandlers() {
         InspectorFollowsSelection();
     });
     connect(tvwNIF, &QTreeWidget::itemDoubleClicked, this, [this] { atnPropertiesExecute(); });
+    connect(tvwNIF->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { tvwNIF->header()->resizeSections(QHeaderView::ResizeToContents); });
     edtFile->installEventFilter(this);
     edtNum->installEventFilter(this);
     edtNum->Edit()->installEventFilter(this);

@@ -111,6 +111,32 @@ TEST_F(TFormTest, DeepTreeLabelsScrollSidewaysInsteadOfEnding) {
     EXPECT_TRUE(Form->tvwNIF->horizontalScrollBar()->isVisible());
 }
 
+// The column is measured from the rows on screen, so a wide label far down the tree must widen
+// it once it is scrolled into view.
+TEST_F(TFormTest, WideLabelFarDownWidensTheColumnWhenScrolledTo) {
+    // 200 short rows, the wide one, 200 short rows: it is neither among the first nor among the
+    // last rows on screen. (Names of one character are a quirk of the format.)
+    TNifWriter writer(2);
+    constexpr uint32_t Short = 200;
+    std::vector<uint32_t> children;
+    for (uint32_t i = 1; i <= 2 * Short + 1; ++i)
+        children.push_back(i);
+    writer.Node({.Name = "root", .Children = children});
+    for (uint32_t i = 1; i <= 2 * Short + 1; ++i)
+        writer.Node({.Name = i == Short + 1 ? std::string(120, 'w') : "short"});
+    writer.EndOfFile();
+    ShowAndExpose();
+    EnterPath(WriteFile("wide.nif", writer.Bytes()));
+    Form->tvwNIF->expandAll();
+    QCoreApplication::processEvents();
+    QScrollBar* sideways = Form->tvwNIF->horizontalScrollBar();
+    ASSERT_EQ(sideways->maximum(), 0) << "the wide row must start off screen";
+    Form->tvwNIF->scrollToItem(Form->tvwNIF->topLevelItem(0)->child(static_cast<int>(Short)));
+    QCoreApplication::processEvents();
+    EXPECT_GT(Form->tvwNIF->header()->sectionSize(0), Form->tvwNIF->viewport()->width());
+    EXPECT_GT(sideways->maximum(), 0);
+}
+
 TEST_F(TFormTest, CaptionNamesTheFileLoaded) {
     EXPECT_EQ(Form->windowTitle(), "Form1");
     EnterPath(WriteFile("scene.nif", SingleNodeModel("scene")));
