@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Stream.h"
 
+#include <charconv>
 #include <unordered_map>
 
 TLogHandler LogHandler;
@@ -79,6 +80,21 @@ void TNIFFile::Log(const std::string& line) const {
         LogHandler(line);
 }
 
+// A block logs two lines; on a model of many small blocks, building them piece by piece cost more
+// than reading the blocks, and nothing is built when nobody listens.
+void TNIFFile::Log(std::initializer_list<std::string_view> pieces) const {
+    if (!LogHandler)
+        return;
+    size_t length = 0;
+    for (std::string_view piece : pieces)
+        length += piece.size();
+    std::string line;
+    line.reserve(length);
+    for (std::string_view piece : pieces)
+        line += piece;
+    LogHandler(line);
+}
+
 uint8_t TNIFFile::ParseVersion(const std::string& line) {
     const size_t found = line.find("Version ");
     if (found == std::string::npos)
@@ -147,7 +163,10 @@ bool TNIFFile::ReadTypeString(TBinaryReader& reader, std::string& type) {
 
 void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
     std::unique_ptr<TNIFNode> created = CreateBlock(record.TypeName);
-    Log(record.TypeName + " (" + std::to_string(record.Number) + ")");
+    char number[24];
+    const auto written = std::to_chars(number, number + sizeof number, record.Number).ptr;
+    Log({record.TypeName, " (", std::string_view(number, static_cast<size_t>(written - number)),
+         ")"});
     const int64_t bodyStart = reader.Position();
     if (created == nullptr) {
         Log("  Unknown NiNode type at offset (" + std::to_string(bodyStart) + ")");
@@ -173,10 +192,10 @@ void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
         SkipDamaged(reader, std::move(damaged), bodyStart);
         return;
     }
-    if (auto* named = dynamic_cast<TNiAVObject*>(object); named && !named->Name.empty())
-        Log("  \"" + named->Name + "\"");
-    if (auto* image = dynamic_cast<TNiImage*>(object); image && !image->FileName.empty())
-        Log("  ->" + image->FileName);
+    if (auto* named = NifCast<TNiAVObject>(object); named && !named->Name.empty())
+        Log({"  \"", named->Name, "\""});
+    if (auto* image = NifCast<TNiImage>(object); image && !image->FileName.empty())
+        Log({"  ->", image->FileName});
 }
 
 void TNIFFile::SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt) {
@@ -207,9 +226,7 @@ void TNIFFile::LoadFromStream(TStream& stream) {
         }
         ReadBlocks(reader);
     }
-    ResolveChildren();
-    ResolveShapeData();
-    ResolveProperties();
+    ResolveLinks();
 }
 
 namespace {
@@ -246,35 +263,25 @@ class TLinkResolver {
 
 } // namespace
 
-void TNIFFile::ResolveChildren() {
+// One pass over the objects settles every kind of link: each pass touches every object, and
+// on a model of many small blocks that is what a pass costs.
+void TNIFFile::ResolveLinks() {
     TLinkResolver resolver(Objects);
-    for (const auto& object : Objects) {
-        auto* node = NifCast<TNiNode>(object.get());
-        if (node == nullptr)
-            continue;
-        node->ChildList.clear();
-        node->ChildList.reserve(node->ChildIDs.size());
-        for (uint32_t link : node->ChildIDs)
-            node->ChildList.push_back(resolver.Find(static_cast<int32_t>(link)));
-    }
-}
-
-void TNIFFile::ResolveShapeData() {
-    TLinkResolver resolver(Objects);
-    for (const auto& object : Objects)
-        if (auto* shape = NifCast<TNiTriShape>(object.get()))
-            shape->Data = resolver.Find(shape->DataID);
-}
-
-void TNIFFile::ResolveProperties() {
-    TLinkResolver resolver(Objects);
+    const auto resolve = [&resolver](const std::vector<uint32_t>& links,
+                                     std::vector<TNIFNode*>& resolved) {
+        resolved.clear();
+        resolved.reserve(links.size());
+        for (uint32_t link : links)
+            resolved.push_back(resolver.Find(static_cast<int32_t>(link)));
+    };
     for (const auto& object : Objects) {
         auto* transformable = NifCast<TTransformableObject>(object.get());
         if (transformable == nullptr)
             continue;
-        transformable->PropertyList.clear();
-        transformable->PropertyList.reserve(transformable->PropertyIDs.size());
-        for (uint32_t link : transformable->PropertyIDs)
-            transformable->PropertyList.push_back(resolver.Find(static_cast<int32_t>(link)));
+        if (auto* node = NifCast<TNiNode>(transformable))
+            resolve(node->ChildIDs, node->ChildList);
+        if (auto* shape = NifCast<TNiTriShape>(transformable))
+            shape->Data = resolver.Find(shape->DataID);
+        resolve(transformable->PropertyIDs, transformable->PropertyList);
     }
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,8 @@ class TNIFFile {
     void Clear();
     // Passes the line to LogHandler when it is set.
     void Log(const std::string& line) const;
+    // The pieces joined, as one line.
+    void Log(std::initializer_list<std::string_view> pieces) const;
 
     // Header line -> version code: the character after the first "Version " minus 0x32, mod 256
     // (0 when there is no "Version ").
@@ -93,7 +96,5 @@ class TNIFFile {
     bool ReadTypeString(TBinaryReader& reader, std::string& type);
     void ReadBlock(TBinaryReader& reader, TBlockRecord record);
     void SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt);
-    void ResolveChildren();
-    void ResolveShapeData();
-    void ResolveProperties();
+    void ResolveLinks();
 };

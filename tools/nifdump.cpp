@@ -75,6 +75,19 @@ void WriteLine(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
+// Written piece by piece: a tree of many items is most of the output.
+void WriteTreeLine(const TTreeItem& item) {
+    static const std::string Spaces(256, ' ');
+    for (size_t indent = 2 * static_cast<size_t>(std::max(item.Depth, 0)); indent > 0;) {
+        const size_t piece = std::min(indent, Spaces.size());
+        std::fwrite(Spaces.data(), 1, piece, stdout);
+        indent -= piece;
+    }
+    if (item.Selected)
+        std::fputs("* ", stdout);
+    WriteLine(item.Label);
+}
+
 TParse ParseArguments(int argc, char** argv, TOptions& options) {
     bool havePath = false;
     bool optionsEnded = false;
@@ -133,8 +146,7 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
     hooks.TreeReady = [](const TNIFFile&, const std::vector<TTreeItem>& items) {
         WriteLine("--- tree");
         for (const TTreeItem& item : items)
-            WriteLine(std::string(2 * static_cast<size_t>(item.Depth), ' ') +
-                      (item.Selected ? "* " : "") + item.Label);
+            WriteTreeLine(item);
         WriteLine("--- textures");
     };
     hooks.Upload = WriteTextureLine;

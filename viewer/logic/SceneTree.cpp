@@ -4,12 +4,20 @@
 #include "Format.h"
 #include "SceneWalk.h"
 
+#include <charconv>
+
 std::string TreeLabel(const TNIFNode& object) {
     std::string label = object.ClassName();
     if (const auto* transformable = NifCast<TTransformableObject>(&object)) {
+        char count[16];
+        const auto digits = static_cast<size_t>(
+            std::to_chars(count, count + sizeof count, transformable->PropertyCount()).ptr - count);
+        label.reserve(label.size() + transformable->Name.size() + 16 + digits);
         label += '"';
         label += transformable->Name;
-        label += "\" (" + std::to_string(transformable->PropertyCount()) + " props)";
+        label += "\" (";
+        label.append(count, digits);
+        label += " props)";
     } else if (const auto* named = NifCast<TNiAVObject>(&object)) {
         label += '"';
         label += named->Name;
@@ -67,6 +75,7 @@ class TTreeFill : public TSceneVisitor {
 std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected,
                                       int indentBytes) {
     TTreeFill fill(indentBytes);
+    fill.Items.reserve(static_cast<size_t>(model.Count())); // one item per object, as a rule
     WalkScene(model.Root(), fill);
     std::vector<TTreeItem>& items = fill.Items;
     if (preselected != nullptr)
