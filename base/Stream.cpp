@@ -70,7 +70,22 @@ int64_t TFileStream::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
     return total;
 }
 
+TFileStream::TLendGuard::TLendGuard(TFileStream& stream) : Stream(stream) {
+    if (Stream.FLentNext != nullptr)
+        Stream.FPosition = Stream.FBufferStart + (Stream.FLentNext - Stream.Buffer.get());
+    Stream.FLentNext = Stream.FLentEnd = nullptr;
+}
+
+TFileStream::TLendGuard::~TLendGuard() {
+    const int64_t inBuffer = Stream.FPosition - Stream.FBufferStart;
+    if (Stream.Buffer && inBuffer >= 0 && inBuffer < Stream.FBufferLength) {
+        Stream.FLentNext = Stream.Buffer.get() + inBuffer;
+        Stream.FLentEnd = Stream.Buffer.get() + Stream.FBufferLength;
+    }
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
+    const TLendGuard guard(*this);
     auto* out = static_cast<uint8_t*>(buffer);
     int64_t total = 0;
     while (total < count) {
@@ -113,10 +128,21 @@ int64_t TFileStream::FileSize() {
 
 int64_t TFileStream::Size() {
     // Below the size last seen nothing is asked; at or past it the file may have grown.
-    return FPosition < FSize ? FSize : FileSize();
+    if (CurrentPosition() < FSize)
+        return FSize;
+    const TLendGuard guard(*this);
+    return FileSize();
+}
+
+int64_t TFileStream::CurrentPosition() const {
+    return FLentNext != nullptr ? FBufferStart + (FLentNext - Buffer.get()) : FPosition;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    // A position query, as readers ask before every guarded count: nothing to take back or lend.
+    if (offset == 0 && origin == TSeekOrigin::Current)
+        return CurrentPosition();
+    const TLendGuard guard(*this);
     const int64_t base = origin == TSeekOrigin::Beginning ? 0
                          : origin == TSeekOrigin::Current ? FPosition
                                                           : FileSize();

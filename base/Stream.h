@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -29,12 +30,30 @@ class TStream {
     // All-or-nothing variants: a shortfall raises EReadError / EWriteError.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
+
+    // The fast path of a reader of many small values: copies count bytes from those the stream
+    // lends at its position and moves the position past them; false, with nothing read, when it
+    // lends fewer (then Read is the way).
+    bool ReadLent(void* buffer, int64_t count) {
+        if (count > FLentEnd - FLentNext)
+            return false;
+        std::memcpy(buffer, FLentNext, static_cast<size_t>(count));
+        FLentNext += count;
+        return true;
+    }
+
+  protected:
+    // The bytes at the position that the stream lends for ReadLent; none unless a subclass lends
+    // them, and a subclass that does must take back what was read before anything else it does.
+    const uint8_t* FLentNext = nullptr;
+    const uint8_t* FLentEnd = nullptr;
 };
 
 // A read-only file stream; other programs may read and write the file meanwhile.
 //
 // Reads go through a buffer and the size is kept, so the many small reads and the position and
-// size queries of a block-by-block reader cost no system call each. Reads of at least a buffer's
+// size queries of a block-by-block reader cost no system call each, and the buffer's bytes are
+// lent for ReadLent, so they cost no virtual call either. Reads of at least a buffer's
 // length go straight to the caller's memory. The size is asked of the file again whenever the
 // position reaches the size last seen, so a file that grew meanwhile is read on; bytes changed in
 // place after they were buffered are not seen again.
@@ -53,10 +72,23 @@ class TFileStream : public TStream {
     int64_t Size() override;
 
   private:
+    // Every operation takes back the lent bytes that were read first and lends what its
+    // buffer holds at the position after.
+    class TLendGuard {
+      public:
+        explicit TLendGuard(TFileStream& stream);
+        ~TLendGuard();
+
+      private:
+        TFileStream& Stream;
+    };
+
     // Reads at the file offset, retrying on interruption; returns the bytes delivered (0 at the
     // end of the file or on an error).
     int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
     int64_t FileSize();
+    // The position, counting the lent bytes read.
+    int64_t CurrentPosition() const;
 
     int Handle = -1;
     int64_t FPosition = 0;

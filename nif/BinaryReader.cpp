@@ -24,7 +24,7 @@ constexpr bool HostIsBigEndian = std::endian::native == std::endian::big;
 }
 
 template <typename T> T FromLittleEndian(T value) {
-    if constexpr (HostIsBigEndian) {
+    if constexpr (HostIsBigEndian && sizeof(T) > 1) {
         return ByteSwap(value);
     } else {
         return value;
@@ -44,7 +44,7 @@ template <typename T> void ArrayFromLittleEndian(T* values, int64_t count) {
 } // namespace
 
 void TBinaryReader::ReadBytes(void* buffer, int64_t count) {
-    if (count <= 0)
+    if (count <= 0 || Stream.ReadLent(buffer, count))
         return;
     const int64_t delivered = std::max<int64_t>(Stream.Read(buffer, count), 0);
     if (delivered < count)
@@ -52,16 +52,21 @@ void TBinaryReader::ReadBytes(void* buffer, int64_t count) {
                     static_cast<size_t>(count - delivered));
 }
 
+// The lent bytes first, with a count the compiler knows, so that a value read in place is a
+// single load.
+template <typename T> T TBinaryReader::ReadValue() {
+    T value = 0;
+    if (!Stream.ReadLent(&value, sizeof value))
+        ReadBytes(&value, sizeof value);
+    return FromLittleEndian(value);
+}
+
 uint8_t TBinaryReader::ReadByte() {
-    uint8_t value = 0;
-    ReadBytes(&value, 1);
-    return value;
+    return ReadValue<uint8_t>();
 }
 
 uint16_t TBinaryReader::ReadUInt16() {
-    uint16_t value = 0;
-    ReadBytes(&value, 2);
-    return FromLittleEndian(value);
+    return ReadValue<uint16_t>();
 }
 
 int32_t TBinaryReader::ReadInt32() {
@@ -69,9 +74,7 @@ int32_t TBinaryReader::ReadInt32() {
 }
 
 uint32_t TBinaryReader::ReadUInt32() {
-    uint32_t value = 0;
-    ReadBytes(&value, 4);
-    return FromLittleEndian(value);
+    return ReadValue<uint32_t>();
 }
 
 float TBinaryReader::ReadSingle() {

@@ -48,4 +48,7 @@ class TBinaryReader {
     void RequireBytes(int64_t count, int64_t elementSize = 1);
 
     TStream& Stream;
+
+  private:
+    template <typename T> T ReadValue();
 };

@@ -102,12 +102,16 @@ std::string PatternBytes(int64_t size) {
 }
 
 struct TStreamOp {
-    enum { Read, Seek } Kind;
+    enum { Read, Seek, Lent } Kind;
     int64_t Value; // the count of a read, the offset of a seek
     TSeekOrigin Origin = TSeekOrigin::Beginning;
 };
 TStreamOp ReadOf(int64_t count) {
     return {TStreamOp::Read, count};
+}
+// ReadLent: all count bytes or nothing.
+TStreamOp LentOf(int64_t count) {
+    return {TStreamOp::Lent, count};
 }
 TStreamOp SeekTo(int64_t offset) {
     return {TStreamOp::Seek, offset, TSeekOrigin::Beginning};
@@ -166,6 +170,11 @@ TEST_P(FileStreamBuffer, BehavesLikeTheBytesItReads) {
             const std::string expected = reference.Read(op.Value);
             ASSERT_EQ(n, static_cast<int64_t>(expected.size()));
             EXPECT_TRUE(out.compare(0, expected.size(), expected) == 0) << "wrong bytes";
+        } else if (op.Kind == TStreamOp::Lent) {
+            std::string out(static_cast<size_t>(op.Value), '\0');
+            if (stream.ReadLent(out.data(), op.Value)) {
+                EXPECT_TRUE(out == reference.Read(op.Value)) << "wrong bytes";
+            }
         } else {
             EXPECT_EQ(stream.Seek(op.Value, op.Origin), reference.Seek(op.Value, op.Origin));
         }
@@ -196,7 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
         TFileStreamCase{"FarPastTheEndAndOverflow",
                         {SeekTo(int64_t{1} << 40), ReadOf(4), SeekBy(INT64_MAX), SeekTo(5),
                          SeekFromEnd(INT64_MAX), ReadOf(4)}},
-        TFileStreamCase{"ZeroAndNegativeCounts", {ReadOf(0), SeekTo(B - 1), ReadOf(0), ReadOf(2)}}),
+        TFileStreamCase{"ZeroAndNegativeCounts", {ReadOf(0), SeekTo(B - 1), ReadOf(0), ReadOf(2)}},
+        TFileStreamCase{"LentBytesThenReadsAndSeeks",
+                        {ReadOf(1), LentOf(4), LentOf(B), ReadOf(3), SeekBy(-2), LentOf(2),
+                         SeekTo(B - 3), LentOf(2), ReadOf(1), LentOf(2), LentOf(1), ReadOf(9)}},
+        TFileStreamCase{
+            "LentUpToTheBufferEndThenOnAcrossIt",
+            {ReadOf(1), LentOf(B - 1), LentOf(1), ReadOf(1), LentOf(3), SeekBy(-5), LentOf(5)}},
+        TFileStreamCase{"LentAtTheEndOfTheFile",
+                        {SeekFromEnd(-3), ReadOf(1), LentOf(2), LentOf(1), ReadOf(1),
+                         SeekFromEnd(-2), LentOf(1), SeekFromEnd(5), LentOf(1)}},
+        TFileStreamCase{"LargeReadAfterLentBytes",
+                        {ReadOf(2), LentOf(6), ReadOf(2 * B), LentOf(4)}}),
     [](const testing::TestParamInfo<TFileStreamCase>& info) { return info.param.Name; });
 
 TEST(FileStream, ReadsALargeFileInAnyStepsAndLoadsOfSmallOnes) {
@@ -218,6 +238,22 @@ TEST(FileStream, ReadsALargeFileInAnyStepsAndLoadsOfSmallOnes) {
         EXPECT_TRUE(read == bytes) << "step " << step;
         EXPECT_EQ(stream.Position(), N) << "step " << step;
     }
+}
+
+// The buffered bytes are what ReadLent hands out: a small read fills the buffer, and what it
+// holds is then read in place, up to the buffer's end and no further.
+TEST(FileStream, LendsWhatItsBufferHolds) {
+    const std::string bytes = PatternBytes(N);
+    const TTempFolder folder("stream");
+    TFileStream stream(folder.Write("pattern", bytes));
+    std::string out(static_cast<size_t>(B), '\0');
+    EXPECT_FALSE(stream.ReadLent(out.data(), 1)) << "nothing is buffered before the first read";
+    ASSERT_EQ(stream.Read(out.data(), 1), 1);
+    ASSERT_TRUE(stream.ReadLent(out.data(), 8));
+    EXPECT_EQ(out.substr(0, 8), bytes.substr(1, 8));
+    EXPECT_EQ(stream.Position(), 9);
+    EXPECT_FALSE(stream.ReadLent(out.data(), B - 8)) << "one byte beyond the buffer";
+    EXPECT_EQ(stream.Position(), 9);
 }
 
 TEST(FileStream, SeesAFileThatGrewMeanwhile) {
