@@ -7,6 +7,7 @@
 #include "Screenshot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,13 @@ int main(int argc, char** argv) {
     }
 
     TForm1 form;
-    if (commandLine.ScreenshotFile)
-        return TakeScreenshot(form, commandLine);
+    if (commandLine.ScreenshotFile) {
+        const int status = TakeScreenshot(form, commandLine);
+        // The image is written: taking a model of tens of thousands of objects and its tree apart
+        // one by one would only delay the exit, and the process's memory goes with it.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     form.show();
     StartWith(form, commandLine);
     return application.exec();
