@@ -777,12 +777,15 @@ void TForm1::LoadModel(const std::string& text) {
 
 void TForm1::AddLogLine(const std::string& text) {
     // The pane's document makes one block per paragraph, and inserting a block costs far more
-    // than the line: runs of lines share a block, broken by line separators, which the pane
-    // shows and copies as line breaks.
-    if (!FPendingLog.isEmpty())
-        FPendingLog +=
-            FPendingLogLines % LinesPerLogBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
-    FPendingLog += DisplayText(text);
+    // than the line: runs of lines share a block, broken by line separators (U+2028), which the
+    // pane shows and copies as line breaks. The batch is gathered as UTF-8 and decoded once:
+    // one string per line cost as much as the rest of the pane's part of a load.
+    if (FPendingLogLines > 0)
+        FPendingLog += FPendingLogLines % LinesPerLogBlock == 0 ? "\n" : "\u2028";
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+        FPendingLog += text;
+    else
+        FPendingLog += DisplayText(text).toStdString();
     ++FPendingLogLines;
     // One widget call per line would dominate the load of a model with many blocks.
     if (FLogBatches == 0 || FPendingLogLines >= LogBatchLines)
@@ -792,7 +795,8 @@ void TForm1::AddLogLine(const std::string& text) {
 void TForm1::FlushLog() {
     if (FPendingLogLines == 0)
         return;
-    Memo1->appendPlainText(FPendingLog);
+    Memo1->appendPlainText(
+        QString::fromUtf8(FPendingLog.data(), static_cast<qsizetype>(FPendingLog.size())));
     FPendingLog.clear();
     FPendingLogLines = 0;
 }

@@ -210,7 +210,7 @@ class TForm1 : public QWidget {
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
     bool FPanning = false;                      // a middle-button drag started on the view
-    QString FPendingLog;
+    std::string FPendingLog;                    // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;
 };

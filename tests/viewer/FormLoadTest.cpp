@@ -171,6 +171,25 @@ TEST_F(TFormTest, LogKeepsEveryLoadAfterItsFirstLine) {
     EXPECT_EQ(Occurrences(memo, "  \"house\""), 2u) << memo;
 }
 
+// The pane gathers a load's lines in batches and groups of lines: every line must come out as
+// it went in, across the groups, whatever bytes a name holds.
+TEST_F(TFormTest, LogShowsEveryLineOfALoadAsWritten) {
+    const std::vector<std::string> names = {"plain name", "h\xc3\xa4us", "h\xe4us", "tab\there"};
+    const std::vector<QString> shown = {"plain name", QString::fromUtf8("h\xc3\xa4us"),
+                                        QString::fromLatin1("h\xe4us"), "tab\there"};
+    TNifWriter writer(2);
+    constexpr uint32_t Count = 150; // two lines each: more than two groups of lines
+    QStringList expected{"Memo1"};
+    for (uint32_t i = 0; i < Count; ++i) {
+        writer.Node({.Name = names[i % names.size()]});
+        expected << QString("NiNode (%1)").arg(i) << "  \"" + shown[i % names.size()] + "\"";
+    }
+    writer.EndOfFile();
+    EnterPath(WriteFile("names.nif", writer.Bytes()));
+    EXPECT_EQ(Form->Memo1->toPlainText(), expected.join('\n'));
+    EXPECT_EQ(Form->Memo1->document()->blockCount(), 1 + (2 * Count + 63) / 64);
+}
+
 TEST_F(TFormTest, EnterInAnEmptyPathBoxChangesNothing) {
     EnterPath("");
     EXPECT_EQ(Errors, std::vector<std::string>{"Cannot open file "});
