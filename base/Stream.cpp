@@ -70,22 +70,14 @@ int64_t TFileStream::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
     return total;
 }
 
-TFileStream::TLendGuard::TLendGuard(TFileStream& stream) : Stream(stream) {
-    if (Stream.FLentNext != nullptr)
-        Stream.FPosition = Stream.FBufferStart + (Stream.FLentNext - Stream.Buffer.get());
-    Stream.FLentNext = Stream.FLentEnd = nullptr;
-}
-
-TFileStream::TLendGuard::~TLendGuard() {
-    const int64_t inBuffer = Stream.FPosition - Stream.FBufferStart;
-    if (Stream.Buffer && inBuffer >= 0 && inBuffer < Stream.FBufferLength) {
-        Stream.FLentNext = Stream.Buffer.get() + inBuffer;
-        Stream.FLentEnd = Stream.Buffer.get() + Stream.FBufferLength;
-    }
+void TFileStream::LendAt(int64_t position) {
+    const int64_t inBuffer = position - FBufferStart;
+    if (Buffer && inBuffer >= 0 && inBuffer < FBufferLength)
+        Lend(Buffer.get() + inBuffer, Buffer.get() + FBufferLength, position);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-    const TLendGuard guard(*this);
+    const TLendScope scope(*this, FPosition);
     auto* out = static_cast<uint8_t*>(buffer);
     int64_t total = 0;
     while (total < count) {
@@ -128,21 +120,17 @@ int64_t TFileStream::FileSize() {
 
 int64_t TFileStream::Size() {
     // Below the size last seen nothing is asked; at or past it the file may have grown.
-    if (CurrentPosition() < FSize)
+    if (LentPosition(FPosition) < FSize)
         return FSize;
-    const TLendGuard guard(*this);
+    const TLendScope scope(*this, FPosition);
     return FileSize();
-}
-
-int64_t TFileStream::CurrentPosition() const {
-    return FLentNext != nullptr ? FBufferStart + (FLentNext - Buffer.get()) : FPosition;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     // A position query, as readers ask before every guarded count: nothing to take back or lend.
     if (offset == 0 && origin == TSeekOrigin::Current)
-        return CurrentPosition();
-    const TLendGuard guard(*this);
+        return LentPosition(FPosition);
+    const TLendScope scope(*this, FPosition);
     const int64_t base = origin == TSeekOrigin::Beginning ? 0
                          : origin == TSeekOrigin::Current ? FPosition
                                                           : FileSize();
@@ -158,7 +146,18 @@ TMemoryStream::~TMemoryStream() {
     std::free(FMemory);
 }
 
+void TMemoryStream::SetLending(bool lending) {
+    const TLendScope scope(*this, FPosition);
+    FLending = lending;
+}
+
+void TMemoryStream::LendAt(int64_t position) {
+    if (FLending && FMemory != nullptr && position >= 0 && position < FSize)
+        Lend(FMemory + position, FMemory + FSize, position);
+}
+
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    const TLendScope scope(*this, FPosition);
     if (count <= 0 || FPosition < 0 || FPosition >= FSize)
         return 0;
     const int64_t n = std::min(count, FSize - FPosition);
@@ -168,6 +167,7 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    const TLendScope scope(*this, FPosition);
     if (count <= 0 || FPosition < 0)
         return 0;
     const int64_t end = FPosition + count;
@@ -184,6 +184,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (offset == 0 && origin == TSeekOrigin::Current) // a position query
+        return LentPosition(FPosition);
+    const TLendScope scope(*this, FPosition);
     switch (origin) {
     case TSeekOrigin::Beginning:
         FPosition = offset;
@@ -199,6 +202,7 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
+    const TLendScope scope(*this, FPosition);
     if (newSize < 0)
         newSize = 0;
     const int64_t oldPosition = FPosition;
@@ -211,6 +215,7 @@ void TMemoryStream::SetSize(int64_t newSize) {
 }
 
 void TMemoryStream::Clear() {
+    const TLendScope scope(*this, FPosition);
     SetCapacity(0);
     FSize = 0;
     FPosition = 0;

@@ -43,10 +43,42 @@ class TStream {
     }
 
   protected:
-    // The bytes at the position that the stream lends for ReadLent; none unless a subclass lends
-    // them, and a subclass that does must take back what was read before anything else it does.
+    // For a subclass that lends bytes: each of its operations runs inside one of these, which
+    // first takes back the lent bytes read (moving the subclass's position past them) and at
+    // the end lends what the subclass holds at its position then (LendAt).
+    template <class TLender> class TLendScope {
+      public:
+        TLendScope(TLender& stream, int64_t& position) : Stream(stream), Position(position) {
+            Position = Stream.LentPosition(Position);
+            Stream.FLentNext = Stream.FLentEnd = Stream.FLentStart = nullptr;
+        }
+        ~TLendScope() { Stream.LendAt(Position); }
+        TLendScope(const TLendScope&) = delete;
+        TLendScope& operator=(const TLendScope&) = delete;
+
+      private:
+        TLender& Stream;
+        int64_t& Position;
+    };
+
+    // Lends the bytes [first, end), the first of them being at the given position.
+    void Lend(const uint8_t* first, const uint8_t* end, int64_t position) {
+        FLentStart = FLentNext = first;
+        FLentEnd = end;
+        FLentStartPosition = position;
+    }
+    // The position the lent reads reached, or the given one when nothing is lent.
+    int64_t LentPosition(int64_t position) const {
+        return FLentNext != nullptr ? FLentStartPosition + (FLentNext - FLentStart) : position;
+    }
+
+  private:
+    // The bytes at the position that the stream lends for ReadLent; none unless a subclass
+    // lends them.
+    const uint8_t* FLentStart = nullptr;
     const uint8_t* FLentNext = nullptr;
     const uint8_t* FLentEnd = nullptr;
+    int64_t FLentStartPosition = 0;
 };
 
 // A read-only file stream; other programs may read and write the file meanwhile.
@@ -72,23 +104,14 @@ class TFileStream : public TStream {
     int64_t Size() override;
 
   private:
-    // Every operation takes back the lent bytes that were read first and lends what its
-    // buffer holds at the position after.
-    class TLendGuard {
-      public:
-        explicit TLendGuard(TFileStream& stream);
-        ~TLendGuard();
-
-      private:
-        TFileStream& Stream;
-    };
+    friend class TLendScope<TFileStream>;
+    // Lends what the buffer holds from the position on.
+    void LendAt(int64_t position);
 
     // Reads at the file offset, retrying on interruption; returns the bytes delivered (0 at the
     // end of the file or on an error).
     int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
     int64_t FileSize();
-    // The position, counting the lent bytes read.
-    int64_t CurrentPosition() const;
 
     int Handle = -1;
     int64_t FPosition = 0;
@@ -98,7 +121,8 @@ class TFileStream : public TStream {
     std::unique_ptr<uint8_t[]> Buffer;
 };
 
-// A stream over one growable heap block. Subclasses choose how capacity grows (Realloc).
+// A stream over one growable heap block. Subclasses choose how capacity grows (Realloc). Its
+// bytes are lent for ReadLent.
 class TMemoryStream : public TStream {
   public:
     ~TMemoryStream() override;
@@ -115,14 +139,20 @@ class TMemoryStream : public TStream {
     int64_t Capacity() const { return FCapacity; }
 
   protected:
+    // A subclass whose Read must see every read turns the lending off.
+    void SetLending(bool lending);
     // Returns the block for the requested capacity; may round newCapacity up. The default grows
     // in 8 KiB steps. Raises EOutOfMemory and keeps the old block when the heap says no.
     virtual uint8_t* Realloc(int64_t& newCapacity);
     uint8_t* ReallocInSteps(int64_t& newCapacity, int64_t step);
 
   private:
+    friend class TLendScope<TMemoryStream>;
+    // Lends the bytes from the position to the end.
+    void LendAt(int64_t position);
     void SetCapacity(int64_t newCapacity);
 
+    bool FLending = true;
     uint8_t* FMemory = nullptr;
     int64_t FSize = 0;
     int64_t FPosition = 0;

@@ -28,6 +28,42 @@ TEST(MemoryStream, WriteReadSeekAndSize) {
     EXPECT_EQ(stream.Capacity(), 8192);
 }
 
+// Lent reads move the same position that writes, seeks and size changes use, and a write that
+// moves the block (growth past the capacity) leaves nothing lent from the old one.
+TEST(MemoryStream, LentReadsFollowWritesSeeksAndResizes) {
+    TMemoryStream stream;
+    stream.Write("abcdefgh", 8);
+    char out[4] = {};
+    EXPECT_FALSE(stream.ReadLent(out, 1)) << "nothing lies behind the end";
+    stream.SetPosition(0);
+    ASSERT_TRUE(stream.ReadLent(out, 3));
+    EXPECT_EQ(std::string(out, 3), "abc");
+    EXPECT_EQ(stream.Position(), 3);
+    EXPECT_EQ(stream.Write("XY", 2), 2); // at 3, where the lent reads ended
+    ASSERT_TRUE(stream.ReadLent(out, 2));
+    EXPECT_EQ(std::string(out, 2), "fg");
+    EXPECT_EQ(stream.Seek(-3, TSeekOrigin::Current), 4);
+    ASSERT_TRUE(stream.ReadLent(out, 4));
+    EXPECT_EQ(std::string(out, 4), "Yfgh");
+    EXPECT_FALSE(stream.ReadLent(out, 1));
+
+    const std::string big(3 * 8192, 'z'); // grows the block, which may move it
+    stream.Write(big.data(), static_cast<int64_t>(big.size()));
+    stream.SetPosition(2);
+    ASSERT_TRUE(stream.ReadLent(out, 4));
+    EXPECT_EQ(std::string(out, 4), "cXYf");
+    stream.SetSize(4); // the position (6) goes back to the new end
+    EXPECT_EQ(stream.Position(), 4);
+    EXPECT_FALSE(stream.ReadLent(out, 1));
+    stream.SetPosition(1);
+    EXPECT_FALSE(stream.ReadLent(out, 4)) << "only 3 bytes are left";
+    ASSERT_TRUE(stream.ReadLent(out, 3));
+    EXPECT_EQ(std::string(out, 3), "bcX");
+    stream.Clear();
+    EXPECT_EQ(stream.Position(), 0);
+    EXPECT_FALSE(stream.ReadLent(out, 1));
+}
+
 TEST(MemoryStream, ReadOutsideTheDataDeliversNothing) {
     TMemoryStream stream;
     stream.Write("xy", 2);

@@ -12,6 +12,7 @@ class TFailingStream : public TMemoryStream {
   public:
     TFailingStream(const std::string& bytes, int64_t failAt, std::function<void()> raise)
         : FailAt(failAt), Raise(std::move(raise)) {
+        SetLending(false); // every read must come here
         WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         SetPosition(0);
     }
