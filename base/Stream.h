@@ -42,6 +42,14 @@ class TStream {
         return true;
     }
 
+    // The same for moving the position by count bytes (count >= 0) inside the lent bytes.
+    bool SkipLent(int64_t count) {
+        if (count < 0 || count > FLentEnd - FLentNext)
+            return false;
+        FLentNext += count;
+        return true;
+    }
+
   protected:
     // For a subclass that lends bytes: each of its operations runs inside one of these, which
     // first takes back the lent bytes read (moving the subclass's position past them) and at

@@ -118,7 +118,8 @@ std::string TBinaryReader::ReadLine() {
 }
 
 void TBinaryReader::Skip(int64_t count) {
-    Stream.Seek(count, TSeekOrigin::Current);
+    if (!Stream.SkipLent(count))
+        Stream.Seek(count, TSeekOrigin::Current);
 }
 
 void TBinaryReader::ReadSingles(float* values, int64_t count) {

@@ -25,7 +25,7 @@ extern TLogHandler LogHandler;
 
 // One row of the dispatch table: a type string and the class it creates.
 struct TBlockType {
-    const char* TypeName;
+    std::string_view TypeName;
     std::unique_ptr<TNIFNode> (*Create)();
 };
 // The dispatch table, in the order in which the names are compared.

@@ -138,7 +138,7 @@ std::string PatternBytes(int64_t size) {
 }
 
 struct TStreamOp {
-    enum { Read, Seek, Lent } Kind;
+    enum { Read, Seek, Lent, SkipLent } Kind;
     int64_t Value; // the count of a read, the offset of a seek
     TSeekOrigin Origin = TSeekOrigin::Beginning;
 };
@@ -148,6 +148,10 @@ TStreamOp ReadOf(int64_t count) {
 // ReadLent: all count bytes or nothing.
 TStreamOp LentOf(int64_t count) {
     return {TStreamOp::Lent, count};
+}
+// SkipLent: all count bytes or nothing.
+TStreamOp SkipLentBy(int64_t count) {
+    return {TStreamOp::SkipLent, count};
 }
 TStreamOp SeekTo(int64_t offset) {
     return {TStreamOp::Seek, offset, TSeekOrigin::Beginning};
@@ -211,6 +215,9 @@ TEST_P(FileStreamBuffer, BehavesLikeTheBytesItReads) {
             if (stream.ReadLent(out.data(), op.Value)) {
                 EXPECT_TRUE(out == reference.Read(op.Value)) << "wrong bytes";
             }
+        } else if (op.Kind == TStreamOp::SkipLent) {
+            if (stream.SkipLent(op.Value))
+                reference.Seek(op.Value, TSeekOrigin::Current);
         } else {
             EXPECT_EQ(stream.Seek(op.Value, op.Origin), reference.Seek(op.Value, op.Origin));
         }
@@ -252,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {SeekFromEnd(-3), ReadOf(1), LentOf(2), LentOf(1), ReadOf(1),
                          SeekFromEnd(-2), LentOf(1), SeekFromEnd(5), LentOf(1)}},
         TFileStreamCase{"LargeReadAfterLentBytes",
-                        {ReadOf(2), LentOf(6), ReadOf(2 * B), LentOf(4)}}),
+                        {ReadOf(2), LentOf(6), ReadOf(2 * B), LentOf(4)}},
+        TFileStreamCase{"SkipsInsideAndBeyondTheLentBytes",
+                        {ReadOf(1), SkipLentBy(10), LentOf(4), SkipLentBy(-1), SkipLentBy(B),
+                         ReadOf(2), SkipLentBy(B - 20), SkipLentBy(6), LentOf(2), ReadOf(3)}}),
     [](const testing::TestParamInfo<TFileStreamCase>& info) { return info.param.Name; });
 
 TEST(FileStream, ReadsALargeFileInAnyStepsAndLoadsOfSmallOnes) {
