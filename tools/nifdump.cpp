@@ -70,9 +70,11 @@ struct TOptions {
 };
 
 // Writes the bytes and a line feed: names may hold any byte, a zero byte included.
+// Standard output is written from this thread alone (the check workers are processes), so the
+// stream is not locked for each of the hundreds of thousands of pieces a big model's output has.
 void WriteLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    fwrite_unlocked(line.data(), 1, line.size(), stdout);
+    putc_unlocked('\n', stdout);
 }
 
 // Written piece by piece: a tree of many items is most of the output.
@@ -80,11 +82,11 @@ void WriteTreeLine(const TTreeItem& item) {
     static const std::string Spaces(256, ' ');
     for (size_t indent = 2 * static_cast<size_t>(std::max(item.Depth, 0)); indent > 0;) {
         const size_t piece = std::min(indent, Spaces.size());
-        std::fwrite(Spaces.data(), 1, piece, stdout);
+        fwrite_unlocked(Spaces.data(), 1, piece, stdout);
         indent -= piece;
     }
     if (item.Selected)
-        std::fputs("* ", stdout);
+        fwrite_unlocked("* ", 1, 2, stdout);
     WriteLine(item.Label);
 }
 
