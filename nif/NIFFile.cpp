@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -133,6 +134,12 @@ void TNIFFile::SkipUnknownBlock(TStream& stream) {
 }
 
 void TNIFFile::ReadBlocks(TBinaryReader& reader) {
+    // Room for one block per 64 bytes: a list that doubles as it fills touches every size it
+    // passes through, which on a model of many small blocks is megabytes of fresh memory; room
+    // it never uses is never touched. Past that the lists grow as usual.
+    const auto expected = static_cast<size_t>(std::min<int64_t>(reader.Remaining() / 64, 1 << 22));
+    Blocks.reserve(Blocks.size() + expected);
+    Objects.reserve(Objects.size() + expected);
     int64_t blockNumber = 0;
     while (!reader.AtEnd()) {
         TBlockRecord record;
