@@ -7,6 +7,13 @@ std::string AsciiLowerCase(std::string_view text) {
     return lower;
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if ((c & 0x80) != 0)
+            return false;
+    return true;
+}
+
 bool AsciiSameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

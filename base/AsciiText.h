@@ -14,5 +14,8 @@ constexpr char AsciiLower(char c) {
 
 std::string AsciiLowerCase(std::string_view text);
 
+// No byte has its high bit set.
+bool IsAscii(std::string_view text);
+
 // Equal lengths and equal bytes after AsciiLower.
 bool AsciiSameText(std::string_view a, std::string_view b);

@@ -1,12 +1,12 @@
 #include "DisplayText.h"
 
-#include <QStringDecoder>
+#include "AsciiText.h"
 
-#include <algorithm>
+#include <QStringDecoder>
 
 QString DisplayText(const std::string& bytes) {
     // Most lines are plain ASCII, which needs no decoder; a load logs tens of thousands.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+    if (IsAscii(bytes))
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));

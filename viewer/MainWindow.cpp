@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "AsciiText.h"
 #include "DataFolder.h"
 #include "DisplayText.h"
 #include "Exceptions.h"
@@ -782,7 +783,7 @@ void TForm1::AddLogLine(const std::string& text) {
     // one string per line cost as much as the rest of the pane's part of a load.
     if (FPendingLogLines > 0)
         FPendingLog += FPendingLogLines % LinesPerLogBlock == 0 ? "\n" : "\u2028";
-    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+    if (IsAscii(text))
         FPendingLog += text;
     else
         FPendingLog += DisplayText(text).toStdString();

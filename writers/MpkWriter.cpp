@@ -99,3 +99,9 @@ void TMpkWriter::SaveToFile(const std::string& path) const {
     if (std::fclose(file) != 0 || !written)
         throw std::runtime_error("Cannot write file " + path);
 }
+
+std::string ArchiveOf(const std::string& entryBytes, const std::string& entryName) {
+    TMpkWriter writer;
+    writer.AddEntry(entryName, entryBytes);
+    return writer.Bytes();
+}

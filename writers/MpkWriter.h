@@ -70,3 +70,6 @@ class TMpkWriter {
     // failure.
     void SaveToFile(const std::string& path) const;
 };
+
+// The bytes of an archive whose one entry holds the given bytes, as most tests want it.
+std::string ArchiveOf(const std::string& entryBytes, const std::string& entryName = "model.nif");

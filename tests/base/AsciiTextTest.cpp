@@ -41,3 +41,11 @@ TEST(AsciiText, LowerCaseChangesOnlyUpperCaseLetters) {
     EXPECT_EQ(AsciiLowerCase("\xC9\xD0\0Q"s), "\xC9\xD0\0q"s);
     EXPECT_EQ(AsciiLowerCase(""), "");
 }
+
+TEST(AsciiText, IsAsciiWhileNoByteHasItsHighBitSet) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(IsAscii(""));
+    EXPECT_TRUE(IsAscii("NiNode (12)\t\x7F\0"s));
+    EXPECT_FALSE(IsAscii("h\xC3\xA4us"));
+    EXPECT_FALSE(IsAscii("\x80"));
+}

@@ -29,12 +29,6 @@ std::string Model(int unknownBlocks, const std::string& textureName = "") {
     return w.Bytes();
 }
 
-std::string Archive(const std::string& model) {
-    TMpkWriter archive;
-    archive.AddEntry("model.nif", model);
-    return archive.Bytes();
-}
-
 } // namespace
 
 TEST(CheckModelFile, SaysWhatTheLoadCameTo) {
@@ -49,7 +43,7 @@ TEST(CheckModelFile, SaysWhatTheLoadCameTo) {
     };
     const std::vector<TCase> cases = {
         {"plain.nif", Model(0), TCheckOutcome::Ok, 0, ""},
-        {"archived.npk", Archive(Model(0)), TCheckOutcome::Ok, 0, ""},
+        {"archived.npk", ArchiveOf(Model(0)), TCheckOutcome::Ok, 0, ""},
         {"town%d.nif", Model(0), TCheckOutcome::Ok, 0, ""},
         {"textured.nif", Model(0, "broken.dds"), TCheckOutcome::Ok, 0, ""},
         {"unknown.nif", Model(2), TCheckOutcome::Partial, 2, ""},

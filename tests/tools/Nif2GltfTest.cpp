@@ -117,9 +117,7 @@ TEST(Nif2Gltf, TemplateArchiveWithItsTexturesBeside) {
     w.TexturingProperty({.Name = "tx", .Slots = {TNifTextureSlot{.ImageID = 3}}});
     w.EndOfFile();
     TTempFolder folder;
-    TMpkWriter archive;
-    archive.AddEntry("town07.nif", w.Bytes());
-    folder.Write("town07.npk", archive.Bytes());
+    folder.Write("town07.npk", ArchiveOf(w.Bytes(), "town07.nif"));
     folder.Write("textures/");
     WriteBytesToFile(folder.File("textures/wall.dds"), BuildSolidDds({}, {10, 20, 30, 255}));
     const TRun run =

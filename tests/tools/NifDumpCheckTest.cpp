@@ -20,12 +20,6 @@ std::string Model(int unknownBlocks) {
     return w.Bytes();
 }
 
-std::string Archive(const std::string& model) {
-    TMpkWriter archive;
-    archive.AddEntry("model.nif", model);
-    return archive.Bytes();
-}
-
 TProgramRun Check(const TTempFolder& folder, std::vector<std::string> args) {
     args.insert(args.begin(), {NIFDUMP_PATH, "--check"});
     return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
@@ -41,7 +35,7 @@ TEST(NifDumpCheck, OneLinePerModelAndASummary) {
     for (int i = 0; i < 20; ++i)
         folder.Write("set/" + std::string(1, char('a' + i)) + ".nif", Model(0));
     folder.Write("set/zsub/unknown.NIF", Model(3));
-    folder.Write("set/zsub/archive.npk", Archive(Model(0)));
+    folder.Write("set/zsub/archive.npk", ArchiveOf(Model(0)));
     folder.Write("set/readme.txt", "not a model");
     const std::string broken = folder.Write("broken.nif", "no model in here");
     std::string okLines;

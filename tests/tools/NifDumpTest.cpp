@@ -295,9 +295,7 @@ TEST(NifDumpTextures, LookupRulesAndTextureLines) {
     WriteBytesToFile(folder.Path + "/wall.dds", BuildSolidDds({}, {}));
     const std::string model =
         ModelWithImages({"WOOD.tga", "missing.dds", "Sub\\Grass.DDS", "wall.bmp", "short", "roof"});
-    TMpkWriter archive;
-    archive.AddEntry("model.nif", model);
-    folder.Write("model01.npk", archive.Bytes());
+    folder.Write("model01.npk", ArchiveOf(model));
     const TRun run = RunNifDump(folder, {folder.Path + "/model%d.npk"});
     const std::string textures = run.Out.substr(run.Out.find("--- textures\n"));
     const std::string& f = folder.Path;

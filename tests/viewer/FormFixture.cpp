@@ -1,7 +1,6 @@
 #include "FormFixture.h"
 
 #include "glWindow.h"
-#include "MpkWriter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,11 +42,5 @@ std::string SingleNodeModel(const std::string& rootName) {
     TNifWriter writer(2);
     writer.Node({.Name = rootName});
     writer.EndOfFile();
-    return writer.Bytes();
-}
-
-std::string ArchiveOf(const std::string& entryBytes) {
-    TMpkWriter writer;
-    writer.AddEntry("model.nif", entryBytes);
     return writer.Bytes();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "MpkWriter.h"
 #include "NifWriter.h"
 
 #include <QLineEdit>
@@ -55,4 +56,3 @@ class TFormTest : public testing::Test {
 // A layout-2 model: a root node with the given name and no children.
 std::string SingleNodeModel(const std::string& rootName);
 // An archive whose first entry holds the bytes.
-std::string ArchiveOf(const std::string& entryBytes);

@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "TextureLookup.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,27 +49,6 @@ void ClampColors(std::vector<TColor4>& colors) {
     for (TColor4& c : colors)
         for (float* channel : {&c.r, &c.g, &c.b, &c.a})
             *channel = std::clamp(*channel, 0.0f, 1.0f);
-}
-
-// Length of the valid UTF-8 sequence at text[at], or 0.
-size_t Utf8SequenceAt(const std::string& text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > text.size())
-        return 0;
-    unsigned code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    const bool valid =
-        code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    return valid ? length : 0;
 }
 
 // Names may hold a zero byte, so they are joined, never passed through a format.
