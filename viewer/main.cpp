@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "GLEntryPoints.h"
+#include "HugePageHeap.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
+    PreferHugePagesForHeap();
     gl::MaskFloatingPointExceptions();
     gl::BindOpenGL();
 

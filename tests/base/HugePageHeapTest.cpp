@@ -1,0 +1,64 @@
+#include "HugePageHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The VmFlags line of the mapping that holds address, from the process's own map listing.
+std::string FlagsOfMappingAt(const void* address) {
+    const auto where = reinterpret_cast<uintptr_t>(address);
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-' && line.find(':') > 8)
+            inside = start <= where && where < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return "";
+}
+
+bool HasFlag(const std::string& flags, const std::string& flag) {
+    std::istringstream words(flags);
+    for (std::string word; words >> word;)
+        if (word == flag)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(HugePageHeap, LargeBlocksComeFromAdvisedHeapAndStayUsable) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not grow the heap by brk";
+#else
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    ASSERT_TRUE(PreferHugePagesForHeap());
+    // Past the allocator's usual limit for heap blocks (128 KiB), so without the advice it would
+    // be a mapping of its own with ordinary pages.
+    constexpr size_t size = size_t(16) << 20;
+    auto* block = static_cast<unsigned char*>(std::malloc(size));
+    ASSERT_NE(block, nullptr);
+    const std::string flags = FlagsOfMappingAt(block + size / 2);
+    EXPECT_TRUE(HasFlag(flags, "hg")) << flags;
+    for (size_t i = 0; i < size; i += 4096)
+        block[i] = static_cast<unsigned char>(i >> 12);
+    bool intact = true;
+    for (size_t i = 0; i < size; i += 4096)
+        intact = intact && block[i] == static_cast<unsigned char>(i >> 12);
+    EXPECT_TRUE(intact);
+    std::free(block);
+#endif
+}
