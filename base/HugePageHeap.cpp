@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,19 @@
 namespace {
 
 constexpr uintptr_t HugePage = 2u << 20;
+
+// Every later growth of the heap asks for the reserve on top: under a tight limit on the
+// process's memory that would fail allocations the limit allows, so the heap is then left alone.
+bool RoomUnderLimits() {
+    for (const int resource : {RLIMIT_DATA, RLIMIT_AS}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0)
+            return false;
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur / 16 < HugePageHeapReserve)
+            return false;
+    }
+    return true;
+}
 
 char* Break() {
     return static_cast<char*>(sbrk(0));
@@ -37,6 +51,8 @@ char* GrowHeap(char* before) {
 
 bool PreferHugePagesForHeap() {
     constexpr int reserve = static_cast<int>(HugePageHeapReserve);
+    if (!RoomUnderLimits())
+        return false;
     // Large blocks come from the heap too, so that they share the advised room; and freeing a
     // model must not hand the room back to the kernel, or the next load faults it in again.
     if (mallopt(M_TOP_PAD, reserve) == 0 || mallopt(M_TRIM_THRESHOLD, reserve) == 0)

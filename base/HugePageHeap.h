@@ -10,7 +10,8 @@
 constexpr size_t HugePageHeapReserve = size_t(256) << 20;
 
 // Makes the heap grow ahead by HugePageHeapReserve and advises the kernel to back that room with
-// huge pages. Has no effect where the heap does not grow by brk (another allocator, a sanitizer)
-// or where the kernel declines. Call it once, at a program's start, before the allocations it is
-// for. Returns whether room was advised.
+// huge pages. Has no effect where the heap does not grow by brk (another allocator, a sanitizer),
+// under a limit on the process's memory below 16 times the reserve, or where the kernel declines.
+// Call it once, at a program's start, before the allocations it is for. Returns whether room was
+// advised.
 bool PreferHugePagesForHeap();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,5 +63,35 @@ TEST(HugePageHeap, LargeBlocksComeFromAdvisedHeapAndStayUsable) {
         intact = intact && block[i] == static_cast<unsigned char>(i >> 12);
     EXPECT_TRUE(intact);
     std::free(block);
+#endif
+}
+
+TEST(HugePageHeap, TightMemoryLimitLeavesTheHeapAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not grow the heap by brk";
+#else
+    // Every later growth would ask for the reserve on top, and fail under the limit. Each case
+    // runs in a fresh process, whose heap no other test has touched.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int Resource;
+        rlim_t Limit;
+        bool Advised;
+    };
+    const Case cases[] = {
+        {RLIMIT_DATA, rlim_t(1) << 30, false},
+        {RLIMIT_AS, rlim_t(2) << 30, false},
+        {RLIMIT_DATA, rlim_t(64) << 30, true},
+    };
+    for (const Case& c : cases) {
+        const auto limitThenAdvise = [&c] {
+            const rlimit limit{c.Limit, c.Limit};
+            if (setrlimit(c.Resource, &limit) != 0)
+                std::_Exit(2);
+            std::_Exit(PreferHugePagesForHeap() ? 1 : 0);
+        };
+        EXPECT_EXIT(limitThenAdvise(), testing::ExitedWithCode(c.Advised ? 1 : 0), "")
+            << "resource " << c.Resource << ", limit " << c.Limit;
+    }
 #endif
 }
