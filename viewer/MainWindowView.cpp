@@ -1,0 +1,271 @@
+// The main window's GL view: its events, its context menu and the commands on it, and the
+// check boxes that set how it draws.
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "GltfExport.h"
+#include "glWindow.h"
+#include "InspectorWindow.h"
+#include "NIFFile.h"
+#include "Placement.h"
+#include "Renderer.h"
+#include "TextureReport.h"
+#include "TexturesWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+void TForm1::glwViewInit(TglWindow*) {
+    RunCommand([this] { FRenderer->Init(); });
+}
+
+void TForm1::glwViewResize(TglWindow* sender) {
+    RunCommand([this, sender] {
+        FRenderer->Resize(sender->ClientWidth(), sender->ClientHeight());
+        sender->Invalidate();
+    });
+}
+
+void TForm1::glwViewDraw(TglWindow*) {
+    RunCommand([this] {
+        FRenderer->BeginFrame();
+        Camera.PollKeys(Keys);
+        lblCam->setText(QString::fromStdString(Camera.Label()));
+        lblCam->adjustSize();
+        try {
+            FRenderer->DrawSelection(SelectedObject(), Camera, chkTexture->isChecked(),
+                                     SelectedAncestors());
+        } catch (...) {
+            // The renderer left GL balanced; later paints draw what they can.
+            ReportPaintError(ErrorText(std::current_exception()));
+        }
+    });
+}
+
+void TForm1::ReportPaintError(const std::string& text) {
+    if (FPaintErrorShown)
+        return;
+    FPaintErrorShown = true;
+    AddLogLine(text);
+    // Shown after the paint has finished: a message box inside the paint would run the event
+    // loop (and more paints) in the middle of a frame.
+    QMetaObject::invokeMethod(
+        this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+}
+
+void TForm1::glwViewClick(TglWindow* sender) {
+    sender->setFocus(Qt::MouseFocusReason);
+}
+
+void TForm1::glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x, int y) {
+    if (buttons.testFlag(Qt::MiddleButton) && FPanning) {
+        Camera.Pan(x - Camera.LastMouseX, y - Camera.LastMouseY, sender->ClientHeight());
+        sender->Invalidate();
+    }
+    Camera.MouseMove(buttons.testFlag(Qt::LeftButton), x, y);
+}
+
+void TForm1::glwViewMouseDown(TglWindow*, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                              int y) {
+    if (button != Qt::MiddleButton)
+        return;
+    FPanning = true;
+    Camera.LastMouseX = x;
+    Camera.LastMouseY = y;
+}
+
+void TForm1::glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                            int y) {
+    if (button == Qt::MiddleButton)
+        FPanning = false;
+    if (button == Qt::RightButton) {
+        const double ratio = sender->devicePixelRatioF();
+        mnuView->popup(sender->mapToGlobal(QPoint(qRound(x / ratio), qRound(y / ratio))));
+    }
+}
+
+void TForm1::glwViewMouseWheel(TglWindow* sender, double notches) {
+    Camera.Wheel(notches);
+    sender->Invalidate();
+}
+
+void TForm1::CreateViewMenu() {
+    mnuView = new QMenu(this);
+    atnFrameSelection = new QAction("Frame selection", this);
+    atnFrameSelection->setShortcut(QKeySequence(Qt::Key_F));
+    // F types an F in the text boxes; it frames while the view or the tree has the focus.
+    atnFrameSelection->setShortcutContext(Qt::WidgetShortcut);
+    glwView->addAction(atnFrameSelection);
+    tvwNIF->addAction(atnFrameSelection);
+    connect(atnFrameSelection, &QAction::triggered, this, [this] { atnFrameSelectionExecute(); });
+    mnuView->addAction(atnFrameSelection);
+    atnResetCamera = new QAction("Reset camera", this);
+    atnResetCamera->setShortcut(QKeySequence(Qt::Key_Home)); // shown; atnHomeCamera owns the key
+    atnResetCamera->setShortcutContext(Qt::WidgetShortcut);
+    connect(atnResetCamera, &QAction::triggered, this, [this] { atnHomeCamera->trigger(); });
+    mnuView->addAction(atnResetCamera);
+    atnApplyRotations = new QAction("Apply node rotations", this);
+    atnApplyRotations->setCheckable(true);
+    connect(atnApplyRotations, &QAction::toggled, this, [this] { atnApplyRotationsExecute(); });
+    mnuView->addAction(atnApplyRotations);
+    mnuView->addSeparator();
+    atnSaveImage = new QAction("Save view as image…", this);
+    connect(atnSaveImage, &QAction::triggered, this, [this] { atnSaveImageExecute(); });
+    mnuView->addAction(atnSaveImage);
+    atnTextures = new QAction("Textures…", this);
+    connect(atnTextures, &QAction::triggered, this, [this] { atnTexturesExecute(); });
+    mnuView->addAction(atnTextures);
+    atnProperties = new QAction("Properties…", this);
+    connect(atnProperties, &QAction::triggered, this, [this] { atnPropertiesExecute(); });
+    mnuView->addAction(atnProperties);
+    atnExportGltf = new QAction("Export selection as glTF…", this);
+    connect(atnExportGltf, &QAction::triggered, this, [this] { atnExportGltfExecute(); });
+    mnuView->addAction(atnExportGltf);
+}
+
+void TForm1::atnFrameSelectionExecute() {
+    RunCommand([this] { FrameSelection(); });
+}
+
+void TForm1::FrameSelection() {
+    const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    const TBounds bounds =
+        SelectionBounds(SelectedObject(), atnApplyRotations->isChecked(), ancestors);
+    const int height = glwView->ClientHeight();
+    Camera.Frame(bounds, height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    glwView->Invalidate();
+}
+
+void TForm1::FrameSelectionOrModel() {
+    // Scripts want a picture of any model: with nothing selected the whole model is shown.
+    if (SelectedObject() == nullptr && Model && Model->Root() != nullptr)
+        SelectTreeItem(tvwNIF->topLevelItem(0));
+    FrameSelection();
+}
+
+void TForm1::SelectTreeItem(QTreeWidgetItem* item) {
+    if (item == nullptr)
+        return;
+    const bool autoScroll = tvwNIF->hasAutoScroll();
+    tvwNIF->setAutoScroll(false);
+    tvwNIF->setCurrentItem(item);
+    tvwNIF->setAutoScroll(autoScroll);
+}
+
+void TForm1::atnApplyRotationsExecute() {
+    FRenderer->ApplyRotations(atnApplyRotations->isChecked());
+    glwView->Invalidate();
+}
+
+void TForm1::atnSaveImageExecute() {
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, "Save view as image", QString::fromStdString(BrowseFolder()), "PNG images (*.png)",
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (fileName.isEmpty())
+        return;
+    RunCommand([this, fileName] { SaveViewImage(fileName); });
+}
+
+void TForm1::atnTexturesExecute() {
+    RunCommand([this] {
+        if (!FTexturesWindow)
+            FTexturesWindow = new TTexturesWindow(this);
+        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureFolder)
+                                           : std::vector<TTextureResult>{},
+                                     FTextureFolder);
+        FTexturesWindow->show();
+        FTexturesWindow->raise();
+    });
+}
+
+void TForm1::atnPropertiesExecute() {
+    RunCommand([this] {
+        if (!FInspector) {
+            FInspector = new TInspectorWindow(nullptr, {}, nullptr, this);
+            FInspector->setWindowFlag(Qt::Window);
+            FInspector->setObjectName("Inspector");
+        }
+        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureFolder)
+                                                : std::vector<TTextureResult>{});
+        FInspector->ShowObject(SelectedObject());
+        FInspector->show();
+        FInspector->raise();
+    });
+}
+
+void TForm1::InspectorFollowsSelection() {
+    if (FInspector && FInspector->isVisible())
+        FInspector->ShowObject(SelectedObject());
+}
+
+void TForm1::atnExportGltfExecute() {
+    if (SelectedObject() == nullptr || !Model) {
+        ShowError("Nothing is selected to export");
+        return;
+    }
+    const QString stem = QString::fromStdString(
+        std::filesystem::path(FModelPath.empty() ? "model" : FModelPath).stem().string());
+    QFileDialog dialog(this, "Export selection as glTF", QString::fromStdString(BrowseFolder()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({"glTF binary (*.glb)", "glTF with separate files (*.gltf)"});
+    dialog.setDefaultSuffix("glb");
+    dialog.selectFile(stem + ".glb");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    RunCommand([this, fileName] { ExportSelection(fileName.toStdString()); });
+}
+
+void TForm1::ExportSelection(const std::string& fileName) {
+    const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    const TGltfExportSummary summary =
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName);
+    TLogBatch batch(*this);
+    for (const std::string& warning : summary.Warnings)
+        AddLogLine("  " + warning);
+    AddLogLine("Exported " + fileName + ": " + SummaryLine(summary));
+}
+
+void TForm1::SaveViewImage(const QString& fileName) {
+    const QImage image = glwView->GrabFrame();
+    if (image.isNull() || !image.save(fileName, "PNG"))
+        throw Exception("Cannot write file " + fileName.toStdString());
+}
+
+void TForm1::Timer1Timer() {
+    if (glwView)
+        glwView->Invalidate();
+}
+
+void TForm1::atnHomeCameraExecute() {
+    Camera.Home();
+}
+
+void TForm1::chkCullFaceClick() {
+    RunCommand([this] {
+        glwView->MakeCurrent();
+        FRenderer->SetCullFace(chkCullFace->isChecked());
+    });
+}
+
+void TForm1::chkSmoothShadeClick() {
+    RunCommand([this] {
+        glwView->MakeCurrent();
+        FRenderer->SetSmoothShade(chkSmoothShade->isChecked());
+    });
+}
+
+void TForm1::chkWireframeClick() {
+    RunCommand([this] {
+        glwView->MakeCurrent();
+        FRenderer->SetWireframe(chkWireframe->isChecked());
+    });
+}
