@@ -176,6 +176,8 @@ class TForm1 : public QWidget {
     void SetTabOrder();
     void NameControls();
     void CreateViewMenu();
+    // A plain command at the end of the view menu; execute runs when it is chosen.
+    QAction* AddViewMenuCommand(const QString& caption, void (TForm1::*execute)());
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);

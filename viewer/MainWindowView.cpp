@@ -116,18 +116,17 @@ void TForm1::CreateViewMenu() {
     connect(atnApplyRotations, &QAction::toggled, this, [this] { atnApplyRotationsExecute(); });
     mnuView->addAction(atnApplyRotations);
     mnuView->addSeparator();
-    atnSaveImage = new QAction("Save view as image…", this);
-    connect(atnSaveImage, &QAction::triggered, this, [this] { atnSaveImageExecute(); });
-    mnuView->addAction(atnSaveImage);
-    atnTextures = new QAction("Textures…", this);
-    connect(atnTextures, &QAction::triggered, this, [this] { atnTexturesExecute(); });
-    mnuView->addAction(atnTextures);
-    atnProperties = new QAction("Properties…", this);
-    connect(atnProperties, &QAction::triggered, this, [this] { atnPropertiesExecute(); });
-    mnuView->addAction(atnProperties);
-    atnExportGltf = new QAction("Export selection as glTF…", this);
-    connect(atnExportGltf, &QAction::triggered, this, [this] { atnExportGltfExecute(); });
-    mnuView->addAction(atnExportGltf);
+    atnSaveImage = AddViewMenuCommand("Save view as image…", &TForm1::atnSaveImageExecute);
+    atnTextures = AddViewMenuCommand("Textures…", &TForm1::atnTexturesExecute);
+    atnProperties = AddViewMenuCommand("Properties…", &TForm1::atnPropertiesExecute);
+    atnExportGltf = AddViewMenuCommand("Export selection as glTF…", &TForm1::atnExportGltfExecute);
+}
+
+QAction* TForm1::AddViewMenuCommand(const QString& caption, void (TForm1::*execute)()) {
+    auto* action = new QAction(caption, this);
+    connect(action, &QAction::triggered, this, [this, execute] { (this->*execute)(); });
+    mnuView->addAction(action);
+    return action;
 }
 
 void TForm1::atnFrameSelectionExecute() {
