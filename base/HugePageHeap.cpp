@@ -51,16 +51,16 @@ char* GrowHeap(char* before) {
 
 bool PreferHugePagesForHeap() {
     constexpr int reserve = static_cast<int>(HugePageHeapReserve);
-    if (!RoomUnderLimits())
+    char* before = Break();
+    if (before == reinterpret_cast<char*>(-1) || !RoomUnderLimits())
         return false;
     // Large blocks come from the heap too, so that they share the advised room; and freeing a
     // model must not hand the room back to the kernel, or the next load faults it in again.
     if (mallopt(M_TOP_PAD, reserve) == 0 || mallopt(M_TRIM_THRESHOLD, reserve) == 0)
         return false;
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    char* before = Break();
     char* after = GrowHeap(before);
-    if (before == reinterpret_cast<char*>(-1) || after <= before)
+    if (after <= before)
         return false;
     const uintptr_t first = (reinterpret_cast<uintptr_t>(before) + HugePage - 1) & ~(HugePage - 1);
     const uintptr_t last = reinterpret_cast<uintptr_t>(after) & ~(HugePage - 1);

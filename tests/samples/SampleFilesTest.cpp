@@ -1,6 +1,7 @@
 // The samples that the build writes, read back with the project's own readers: each archive's
 // first entry is a complete scene under the switch the viewer pre-selects, every image block
 // finds a DDS file next to the model, and the scene stands where the home camera looks.
+#include "AsciiText.h"
 #include "DDSImage.h"
 #include "MPKFile.h"
 #include "NIFFile.h"
@@ -23,12 +24,6 @@
 namespace {
 
 const std::string SamplesDir = SAMPLES_DIR;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // A model read from a sample, with the log lines the reader wrote.
 struct TLoadedSample {
@@ -322,8 +317,10 @@ TEST(Samples, TextureNamesNeedTheLookupRules) {
         const std::string onDisk = std::filesystem::path(*file).filename().string();
         EXPECT_FALSE(std::filesystem::exists(SamplesDir + "/" + image->FileName) &&
                      onDisk != image->FileName);
-        caseDiffers |= onDisk != image->FileName && Lower(onDisk) == Lower(image->FileName);
-        tgaFallback |= Lower(image->FileName).ends_with(".tga") && Lower(onDisk).ends_with(".dds");
+        caseDiffers |=
+            onDisk != image->FileName && AsciiLowerCase(onDisk) == AsciiLowerCase(image->FileName);
+        tgaFallback |= AsciiLowerCase(image->FileName).ends_with(".tga") &&
+                       AsciiLowerCase(onDisk).ends_with(".dds");
     }
     EXPECT_TRUE(caseDiffers);
     EXPECT_TRUE(tgaFallback);

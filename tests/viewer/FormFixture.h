@@ -55,4 +55,3 @@ class TFormTest : public testing::Test {
 
 // A layout-2 model: a root node with the given name and no children.
 std::string SingleNodeModel(const std::string& rootName);
-// An archive whose first entry holds the bytes.
