@@ -4,6 +4,7 @@
 // entry points straight from plain arrays, with the same state, view and camera: immediate mode,
 // client vertex arrays and a display list of the immediate calls. Two models: few large meshes,
 // and many small meshes under group nodes, where per-object work dominates.
+#include "GLCurrentContext.h"
 #include "Camera.h"
 #include "GLEntryPoints.h"
 #include "glWindow.h"
@@ -151,7 +152,7 @@ struct TView {
         View->SetColorDepth(c16bits);
         View->SetWindowFlags(
             {wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
-        View->OnInit = [this](TglWindow*) { Renderer.Init(); };
+        View->OnInit = [this](TglWindow*) { Renderer.Init(gl::CurrentContextProcAddress); };
         View->InitGL();
         Form.show();
         QDeadlineTimer deadline(5000);

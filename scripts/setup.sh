@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev clang-format
-    nlohmann-json3-dev
+    nlohmann-json3-dev libcli11-dev
     locales
     qt6-wayland weston
     libtinygltf-dev libsquish-dev libstb-dev

@@ -1,5 +1,7 @@
 // The main window's GL view: its events, its context menu and the commands on it, and the
 // check boxes that set how it draws.
+#include "GLCurrentContext.h"
+#include "CameraKeys.h"
 #include "MainWindow.h"
 
 #include "Application.h"
@@ -23,7 +25,7 @@
 #include <filesystem>
 
 void TForm1::glwViewInit(TglWindow*) {
-    RunCommand([this] { FRenderer->Init(); });
+    RunCommand([this] { FRenderer->Init(gl::CurrentContextProcAddress); });
 }
 
 void TForm1::glwViewResize(TglWindow* sender) {
@@ -36,7 +38,7 @@ void TForm1::glwViewResize(TglWindow* sender) {
 void TForm1::glwViewDraw(TglWindow*) {
     RunCommand([this] {
         FRenderer->BeginFrame();
-        Camera.PollKeys(Keys);
+        PollCameraKeys(Camera, Keys);
         lblCam->setText(QString::fromStdString(Camera.Label()));
         lblCam->adjustSize();
         try {

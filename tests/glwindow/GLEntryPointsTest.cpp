@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GLCurrentContext.h"
 #include "GLEntryPoints.h"
 #include "GLTestHost.h"
 

@@ -1,5 +1,6 @@
 // The camera: key pairs and their precedence, the key state's "pressed since the last query",
 // the label, the mouse drag and Home; and the application-wide key filter on real key events.
+#include "CameraKeys.h"
 #include "Camera.h"
 #include "KeyState.h"
 #include "Placement.h"
@@ -42,7 +43,7 @@ TEST_P(CameraKeys, OnePollMovesEachPairAtMostOneStep) {
     for (int key : c.Held)
         keys.KeyDown(key);
     TCamera camera = HomeCamera();
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamX, 0 + c.DX);
     EXPECT_FLOAT_EQ(camera.CamY, 1000 + c.DY);
     EXPECT_FLOAT_EQ(camera.CamZ, 2000 + c.DZ);
@@ -76,10 +77,10 @@ TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
     keys.KeyDown(Qt::Key_Up);
     TCamera camera = HomeCamera();
     for (int i = 0; i < 3; ++i)
-        camera.PollKeys(keys);
+        PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamZ, 1700);
     keys.KeyUp(Qt::Key_Up);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamZ, 1700);
 }
 
@@ -88,9 +89,9 @@ TEST(CameraKeys, TapBetweenTwoPollsCountsOnce) {
     TCamera camera = HomeCamera();
     keys.KeyDown(Qt::Key_Left);
     keys.KeyUp(Qt::Key_Left);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamX, -100);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamX, -100);
 }
 
@@ -101,12 +102,12 @@ TEST(CameraKeys, TapOfSecondKeyWaitsWhileFirstKeyCounts) {
     keys.KeyDown(Qt::Key_Up);
     keys.KeyDown(Qt::Key_Down);
     keys.KeyUp(Qt::Key_Down);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamZ, 1900);
     keys.KeyUp(Qt::Key_Up);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamZ, 2000);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_FLOAT_EQ(camera.CamZ, 2000);
 }
 
@@ -144,12 +145,12 @@ TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
     EXPECT_EQ(camera.Label(), "0.00,2000.00");
     TKeyState keys;
     keys.KeyDown(Qt::Key_Left);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_EQ(camera.Label(), "-100.00,2000.00");
     // Page Up changes the height, which the label does not show.
     keys.KeyUp(Qt::Key_Left);
     keys.KeyDown(Qt::Key_PageUp);
-    camera.PollKeys(keys);
+    PollCameraKeys(camera, keys);
     EXPECT_EQ(camera.Label(), "-100.00,2000.00");
     camera.CamX = 1234567.0f;
     camera.CamZ = -0.125f;

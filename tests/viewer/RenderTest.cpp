@@ -1,5 +1,6 @@
 // The scene renderer on real pixels: a GL view like the viewer's under Xvfb and Mesa, a model
 // built by the writer, the frame read back.
+#include "GLCurrentContext.h"
 #include "RenderTestHost.h"
 
 #include "Exceptions.h"
@@ -499,7 +500,7 @@ struct TStateCase {
 
 TEST_F(RenderTest, InitSetsTheLastingState) {
     ASSERT_TRUE(Host->View->MakeCurrent());
-    Host->Renderer.Init();
+    Host->Renderer.Init(gl::CurrentContextProcAddress);
     const TStateCase states[] = {{gl::GL_LIGHTING, false},      {gl::GL_DEPTH_TEST, false},
                                  {gl::GL_CULL_FACE, true},      {gl::GL_LIGHT0, true},
                                  {gl::GL_COLOR_MATERIAL, true}, {gl::GL_NORMALIZE, true}};

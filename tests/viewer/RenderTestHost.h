@@ -2,6 +2,7 @@
 // and small builders of models and pixel checks for the render and texture tests.
 #pragma once
 
+#include "GLCurrentContext.h"
 #include "Camera.h"
 #include "GLEntryPoints.h"
 #include "glWindow.h"
@@ -49,7 +50,7 @@ struct TRenderHost {
         View->SetColorDepth(c16bits);
         View->SetWindowFlags(
             {wfDrawToWindow, wfSupportOpenGL, wfGenericAccelerated, wfDoubleBuffer});
-        View->OnInit = [this](TglWindow*) { Renderer.Init(); };
+        View->OnInit = [this](TglWindow*) { Renderer.Init(gl::CurrentContextProcAddress); };
         View->OnResize = [this](TglWindow* view) {
             Renderer.Resize(view->ClientWidth(), view->ClientHeight());
         };

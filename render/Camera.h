@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class TKeyState;
 struct TBounds;
 
 struct TCamera {
@@ -22,9 +21,6 @@ struct TCamera {
 
     // The home position; the last mouse position is left alone so a drag in progress goes on.
     void Home();
-    // One step per pair and call: Up/Down move CamZ -/+100, PageUp/PageDown CamY +/-100,
-    // Right/Left CamX +/-100. When both keys of a pair count, the first one wins.
-    void PollKeys(TKeyState& keys);
     // "%f,%f" of CamX and CamZ with two decimals and '.' whatever the user's locale.
     std::string Label() const;
     // Five pixels make one degree while the left button is held; the last position is always

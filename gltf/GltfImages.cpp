@@ -4,7 +4,6 @@
 #include "Format.h"
 
 #include <squish.h>
-#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -19,12 +18,6 @@ int SquishFormat(uint32_t internalFormat) {
     default:
         throw Exception(Format("Unsupported texture format 0x%X", internalFormat));
     }
-}
-
-void AppendBytes(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-    const auto* first = static_cast<const uint8_t*>(data);
-    bytes->insert(bytes->end(), first, first + size);
 }
 
 } // namespace
@@ -43,15 +36,4 @@ TRgbaImage DecodeDdsImage(const TDDSImage& dds) {
     squish::DecompressImage(image.Pixels.data(), static_cast<int>(dds.Width),
                             static_cast<int>(dds.Height), dds.Pixels(), flags);
     return image;
-}
-
-std::vector<uint8_t> EncodePng(const TRgbaImage& image) {
-    std::vector<uint8_t> bytes;
-    const int width = static_cast<int>(image.Width), height = static_cast<int>(image.Height);
-    if (image.Width == 0 || image.Height == 0 ||
-        image.Pixels.size() < size_t{image.Width} * image.Height * 4 ||
-        stbi_write_png_to_func(AppendBytes, &bytes, width, height, 4, image.Pixels.data(),
-                               width * 4) == 0)
-        throw Exception(Format("Cannot encode a %ux%u image as PNG", image.Width, image.Height));
-    return bytes;
 }

@@ -1,13 +1,14 @@
 // nifthumb [-s SIZE] INPUT OUTPUT: a SIZE x SIZE PNG picture of a model, for file managers. It
 // loads the model as the viewer does, frames what the viewer shows after the load and draws it
 // with the viewer's renderer and textures, through an EGL context that needs no display.
+#include "AtomicFile.h"
 #include "Camera.h"
 #include "EglContext.h"
 #include "Exceptions.h"
 #include "GLEntryPoints.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
-#include "PngFile.h"
+#include "PngEncoder.h"
 #include "Renderer.h"
 #include "TextureManager.h"
 #include "ToolMain.h"
@@ -139,20 +140,6 @@ std::vector<uint8_t> Render(const TOptions& options) {
     return pixels;
 }
 
-// The whole image is encoded before the file is made, and a file that cannot be written
-// completely is removed: a file manager must never see half a picture.
-void WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        throw Exception("Cannot create file " + path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int savedErrno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(path.c_str());
-        throw Exception("Cannot write file " + path + ": " + std::strerror(savedErrno));
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,8 +147,10 @@ int main(int argc, char** argv) {
     const TParse parsed = ParseArguments(argc, argv, options) ? TParse::Run : TParse::Bad;
     gl::MaskFloatingPointExceptions();
     return RunTool("nifthumb", Usage, parsed, [&options] {
-        const std::vector<uint8_t> pixels = Render(options);
-        WriteFile(options.Output, EncodePng(pixels, options.Size, options.Size));
+        // A file manager must never see half a picture.
+        CheckWritableTarget(options.Output);
+        const auto size = static_cast<uint32_t>(options.Size);
+        WriteFileAtomically(options.Output, EncodePng({size, size, Render(options)}));
         return 0;
     });
 }

@@ -188,15 +188,14 @@ extern const std::array<const char*, 46> OpenGL13Names;
 // A proc-address lookup: a null result means "not found".
 using ProcAddressLookup = std::function<void*(const char* name)>;
 
-// The current context's lookup: Qt's current context if there is one, else
-// glXGetProcAddressARB from libGL.so.1. Null when neither exists.
-void* CurrentContextProcAddress(const char* name);
+// glXGetProcAddressARB from libGL.so.1, for a context made without a toolkit's own lookup.
+// Null when libGL.so.1 or the name is missing.
+void* GLXProcAddress(const char* name);
 
 // Reads glGetString(GL_EXTENSIONS), then fetches the 46 OpenGL 1.3 names in order through the
 // lookup, stopping at the first missing one. True only when all 46 were found. Of them only
 // glCompressedTexImage2D is kept for calling; it is absent unless this fetch found it.
 bool LoadOpenGL13(const ProcAddressLookup& lookup);
-bool LoadOpenGL13(); // with CurrentContextProcAddress
 
 // OpenGL 1.1.
 void Begin(GLenum mode);

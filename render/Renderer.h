@@ -15,10 +15,6 @@
 class TTextureManager;
 struct TCamera;
 
-namespace gl {
-void* CurrentContextProcAddress(const char* name);
-}
-
 // One glGetError; a non-zero code becomes one log line with its GLU text. Further recorded
 // errors wait for later calls.
 void LogGLError(const std::function<void(const std::string&)>& log);
@@ -32,7 +28,6 @@ class TSceneRenderer : private TSceneVisitor {
     // Once, with the new context current: the OpenGL 1.3 entry points, then the lasting state.
     // The lookup must be the one of the context's API (a context made without Qt passes its own).
     void Init(const std::function<void*(const char* name)>& procAddress);
-    void Init() { Init(gl::CurrentContextProcAddress); }
     // Viewport and a 60-degree perspective; a height of 0 uses an aspect ratio of 1.
     void Resize(int width, int height);
     // Fresh model-view matrix, colour and depth buffers cleared.

@@ -1,17 +1,12 @@
 // A texture's pixels as the exporter needs them: the DXT blocks of a DDS file's top level decoded
-// to RGBA, and RGBA pixels encoded as PNG.
+// to RGBA.
 #pragma once
 
 #include "DDSImage.h"
+#include "PngEncoder.h"
 
 #include <cstdint>
 #include <vector>
-
-struct TRgbaImage {
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    std::vector<uint8_t> Pixels; // 4 bytes a pixel, rows in the file's order
-};
 
 // The largest edge exported; GL drivers refuse larger textures too.
 constexpr uint32_t MaxExportedImageEdge = 16384;
@@ -21,6 +16,3 @@ constexpr uint32_t MaxExportedImageEdge = 16384;
 // reads only whole blocks of an edge longer than one block, so 6 x 3 pixels bring one block of
 // the two they need.
 TRgbaImage DecodeDdsImage(const TDDSImage& dds);
-
-// The image as a PNG file's bytes. Raises Exception when it cannot be encoded.
-std::vector<uint8_t> EncodePng(const TRgbaImage& image);

@@ -1,0 +1,110 @@
+#include "AtomicFile.h"
+
+#include "Exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string WriteError(const std::string& path, const char* reason) {
+    return "Cannot write file " + path + ": " + reason;
+}
+
+// A hidden name beside the target, so the rename stays on one file system.
+std::string TemporaryName(const std::string& target) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx",
+                  static_cast<unsigned long long>(generator()));
+    const std::string folder = FolderOf(target);
+    return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
+}
+
+} // namespace
+
+void CheckWritableTarget(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || path.back() == '/')
+        throw Exception(WriteError(path, "Is a directory"));
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw Exception(WriteError(path, S_ISDIR(info.st_mode) ? "Is a directory"
+                                                                : "not a regular file"));
+}
+
+TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
+    CheckWritableTarget(Target);
+    for (int attempt = 0; Descriptor < 0; ++attempt) {
+        Temporary = TemporaryName(Target);
+        Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (Descriptor < 0 && (errno != EEXIST || attempt == 16))
+            throw Exception(WriteError(Target, std::strerror(errno)));
+    }
+}
+
+TAtomicFile::~TAtomicFile() { Discard(); }
+
+void TAtomicFile::Discard() {
+    if (Descriptor >= 0)
+        close(Descriptor);
+    Descriptor = -1;
+    if (!Temporary.empty())
+        unlink(Temporary.c_str());
+    Temporary.clear();
+}
+
+void TAtomicFile::Fail(const char* reason) {
+    const std::string message = WriteError(Target, reason);
+    Discard();
+    throw Exception(message);
+}
+
+void TAtomicFile::Write(const void* data, size_t size) {
+    if (Descriptor < 0)
+        throw Exception(WriteError(Target, "already closed"));
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(Descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            Fail(written < 0 ? std::strerror(errno) : "nothing written");
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void TAtomicFile::Commit() {
+    if (Descriptor < 0)
+        throw Exception(WriteError(Target, "already closed"));
+    const int descriptor = Descriptor;
+    Descriptor = -1;
+    if (close(descriptor) != 0)
+        Fail(std::strerror(errno));
+    // The target may have become something else while the file was written.
+    CheckWritableTarget(Target);
+    if (rename(Temporary.c_str(), Target.c_str()) != 0)
+        Fail(std::strerror(errno));
+    Temporary.clear();
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    TAtomicFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    TAtomicFile file(path);
+    file.Write(bytes);
+    file.Commit();
+}
