@@ -2,13 +2,11 @@
 // /usr and nothing else of the system but the loader's cache. The PNG's pixels must show the
 // textured model; a damaged input must leave no file at all.
 #include "MpkWriter.h"
+#include "PngPixels.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <QColor>
-#include <QImage>
 
 #include <filesystem>
 #include <set>
@@ -75,20 +73,17 @@ struct TPixels {
 };
 
 TPixels Examine(const std::string& pngPath) {
-    const QImage image(QString::fromStdString(pngPath));
-    TPixels pixels{image.width(), image.height()};
-    const QRgb background = qRgb(51, 51, 102); // the renderer's clear colour
-    std::set<QRgb> colours;
+    const TPngPixels image = ReadPngPixels(pngPath);
+    TPixels pixels{image.Width, image.Height};
+    const uint32_t background = 0x333366; // the renderer's clear colour
+    std::set<uint32_t> colours;
     int64_t model = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y) | 0xFF000000u;
-            if (pixel != background) {
-                ++model;
-                colours.insert(pixel);
-            }
+    for (const uint32_t pixel : image.Rgb)
+        if (pixel != background) {
+            ++model;
+            colours.insert(pixel);
         }
-    pixels.ModelShare = image.isNull() ? 0 : double(model) / (image.width() * image.height());
+    pixels.ModelShare = image.Rgb.empty() ? 0 : double(model) / double(image.Rgb.size());
     pixels.Colours = colours.size();
     return pixels;
 }
