@@ -24,8 +24,7 @@ std::string WriteError(const std::string& path, const char* reason) {
 std::string TemporaryName(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx",
-                  static_cast<unsigned long long>(generator()));
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
     const std::string folder = FolderOf(target);
     return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
 }
@@ -37,8 +36,8 @@ void CheckWritableTarget(const std::string& path) {
     if (path.empty() || path.back() == '/')
         throw Exception(WriteError(path, "Is a directory"));
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw Exception(WriteError(path, S_ISDIR(info.st_mode) ? "Is a directory"
-                                                                : "not a regular file"));
+        throw Exception(
+            WriteError(path, S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file"));
 }
 
 TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
@@ -47,11 +46,13 @@ TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
         Temporary = TemporaryName(Target);
         Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Descriptor < 0 && (errno != EEXIST || attempt == 16))
-            throw Exception(WriteError(Target, std::strerror(errno)));
+            throw Exception("Cannot create file " + Target + ": " + std::strerror(errno));
     }
 }
 
-TAtomicFile::~TAtomicFile() { Discard(); }
+TAtomicFile::~TAtomicFile() {
+    Discard();
+}
 
 void TAtomicFile::Discard() {
     if (Descriptor >= 0)

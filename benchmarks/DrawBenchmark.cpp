@@ -4,8 +4,8 @@
 // entry points straight from plain arrays, with the same state, view and camera: immediate mode,
 // client vertex arrays and a display list of the immediate calls. Two models: few large meshes,
 // and many small meshes under group nodes, where per-object work dominates.
-#include "GLCurrentContext.h"
 #include "Camera.h"
+#include "GLCurrentContext.h"
 #include "GLEntryPoints.h"
 #include "glWindow.h"
 #include "NIFFile.h"

@@ -1,11 +1,11 @@
 // The main window's GL view: its events, its context menu and the commands on it, and the
 // check boxes that set how it draws.
-#include "GLCurrentContext.h"
-#include "CameraKeys.h"
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "CameraKeys.h"
 #include "Exceptions.h"
+#include "GLCurrentContext.h"
 #include "GltfExport.h"
 #include "glWindow.h"
 #include "InspectorWindow.h"

@@ -1,7 +1,7 @@
 // The camera: key pairs and their precedence, the key state's "pressed since the last query",
 // the label, the mouse drag and Home; and the application-wide key filter on real key events.
-#include "CameraKeys.h"
 #include "Camera.h"
+#include "CameraKeys.h"
 #include "KeyState.h"
 #include "Placement.h"
 #include "TempFolder.h"

@@ -1,6 +1,5 @@
 // The scene renderer on real pixels: a GL view like the viewer's under Xvfb and Mesa, a model
 // built by the writer, the frame read back.
-#include "GLCurrentContext.h"
 #include "RenderTestHost.h"
 
 #include "Exceptions.h"

@@ -2,8 +2,8 @@
 // and small builders of models and pixel checks for the render and texture tests.
 #pragma once
 
-#include "GLCurrentContext.h"
 #include "Camera.h"
+#include "GLCurrentContext.h"
 #include "GLEntryPoints.h"
 #include "glWindow.h"
 #include "NIFFile.h"

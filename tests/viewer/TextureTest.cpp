@@ -1,6 +1,5 @@
 // The texture manager with a real context: the list it keeps, the GL textures it creates and
 // deletes, the binding, and textured quads on real pixels.
-#include "GLCurrentContext.h"
 #include "RenderTestHost.h"
 
 #include "DdsWriter.h"
