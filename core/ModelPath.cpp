@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 #include "Format.h"
 #include "MPKFile.h"
+#include "MPKMagic.h"
 
 #include <charconv>
 
@@ -31,8 +32,12 @@ bool IsArchivePath(const std::string& path) {
 }
 
 std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
-    if (!IsArchivePath(path))
-        return std::make_unique<TFileStream>(path);
+    if (!IsArchivePath(path)) {
+        // A file whose name does not say is typed by its first bytes, as a file manager does.
+        auto file = std::make_unique<TFileStream>(path);
+        if (!StartsWithMPKMagic(*file))
+            return file;
+    }
     TMPKFile archive(path);
     archive.ReadDirectory();
     return archive.Extract(0);

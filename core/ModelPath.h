@@ -16,7 +16,8 @@ std::string ResolveModelPath(const std::string& text, int number);
 bool IsArchivePath(const std::string& path);
 
 // An archive's entry 0 inflated into memory (the archive is closed again before returning), or
-// a read-only file stream. Raises the archive's or the file's errors.
+// a read-only file stream. A file is an archive when its extension says so or, whatever its
+// name, when it starts with "MPAK". Raises the archive's or the file's errors.
 std::unique_ptr<TStream> OpenModelStream(const std::string& path);
 
 // The text up to and including its last '/', or "" when it has none. Taken from the path text

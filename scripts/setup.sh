@@ -15,6 +15,8 @@ packages=(
     libtinygltf-dev libsquish-dev libstb-dev
     ca-certificates
     bubblewrap libegl-dev libegl-mesa0
+    dpkg-dev lintian desktop-file-utils shared-mime-info libglib2.0-bin
+    python3-gi gir1.2-gnomedesktop-3.0
 )
 # The glTF validator runs on Node.js. A Node.js installed from elsewhere (which brings its own
 # npm and conflicts with Debian's npm package) is used as it is.

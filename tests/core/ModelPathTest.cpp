@@ -154,23 +154,48 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
 
 TEST(ModelPath, OpenPlainFile) {
     const TTempFolder folder("modelpath");
-    // Extensions other than the archive ones open as files, even when the bytes are an archive.
-    TMpkWriter writer;
-    writer.AddEntry("a.nif", "inside");
-    writer.SaveToFile(folder.File("model.npk.bak"));
     WriteText(folder.File("model"), "plain bytes");
-
     const std::unique_ptr<TStream> plain = OpenModelStream(folder.File("model"));
     EXPECT_EQ(ReadAll(*plain), "plain bytes");
     EXPECT_EQ(plain->Write("x", 1), 0); // read-only
+}
 
-    const std::unique_ptr<TStream> bak = OpenModelStream(folder.File("model.npk.bak"));
-    EXPECT_EQ(ReadAll(*bak).substr(0, 4), "MPAK");
+// A file that starts with "MPAK" is an archive whatever its name; anything else that the
+// extension does not call an archive is read as it is, from its first byte.
+TEST(ModelPath, ArchiveByContent) {
+    const TTempFolder folder("modelpath");
+    TMpkWriter writer;
+    writer.AddEntry("a.nif", "inside");
+    const std::string archive = writer.Bytes();
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::string Read;
+    };
+    const Case cases[] = {
+        {"town01.bin", archive, "inside"},
+        {"town01", archive, "inside"},
+        {"model.npk.bak", archive, "inside"},
+        {"model.nif", archive, "inside"},
+        {"dir.npk", archive, "inside"},
+        {"short", "MPA", "MPA"},
+        {"lower", "mpak and more", "mpak and more"},
+        {"late", " MPAK", " MPAK"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        WriteText(folder.File(c.Name), c.Bytes);
+        const std::unique_ptr<TStream> stream = OpenModelStream(folder.File(c.Name));
+        EXPECT_EQ(stream->Position(), 0) << c.Name;
+        EXPECT_EQ(ReadAll(*stream), c.Read) << c.Name;
+    }
 }
 
 TEST(ModelPath, OpenFailures) {
     const TTempFolder folder("modelpath");
     WriteText(folder.File("fake.npk"), "not an archive at all");
+    // The magic alone makes an archive of it, so its damage is the archive's error.
+    WriteText(folder.File("fake.bin"), "MPAK and then no archive");
     TMpkWriter empty;
     empty.SaveToFile(folder.File("empty.npk"));
 
@@ -183,6 +208,7 @@ TEST(ModelPath, OpenFailures) {
         {folder.File("missing.npk"), "Cannot open file " + folder.File("missing.npk")},
         {"", "Cannot open file "},
         {folder.File("fake.npk"), "Not an MPAK file"},
+        {folder.File("fake.bin"), "error"},
         {folder.File("empty.npk"), "List index out of bounds (0)"},
     };
     for (const Case& c : cases) {

@@ -275,6 +275,21 @@ TEST(NifDumpArchive, TemplateOpensTheNumberedArchivesFirstEntry) {
     EXPECT_EQ(run.Status, 0);
 }
 
+// A file manager types an archive by its "MPAK" magic, so a name that does not say is no matter.
+TEST(NifDumpArchive, ArchiveOfAnyNameOpensByItsMagic) {
+    TTempFolder folder;
+    TMpkWriter archive;
+    archive.AddEntry("town07.nif", ModelWithImages({}));
+    for (const char* name : {"town07.bin", "town07", "town07.nif"}) {
+        SCOPED_TRACE(name);
+        const TRun run = RunNifDump(folder, {folder.Write(name, archive.Bytes())});
+        EXPECT_EQ(run.Out, Joined({"NiNode (0)", "  \"Scene\"", "--- tree",
+                                   "TNiNode\"Scene\" (0 props)", "--- textures"}));
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Status, 0);
+    }
+}
+
 TEST(NifDumpArchive, MissingArchiveFailsWithTheOpenError) {
     TTempFolder folder;
     const TRun run = RunNifDump(folder, {folder.Path + "/town%d.npk"});

@@ -1,9 +1,10 @@
 // nifthumb run as a file manager runs it: inside a bwrap sandbox with no display, a read-only
-// /usr and nothing else of the system but the loader's cache. The PNG's pixels must show the
-// textured model; a damaged input must leave no file at all.
+// /usr, nothing else of the system but the loader's cache, and of the user's files only the one
+// input file. The PNG's pixels must show the model; a damaged input must leave no file at all.
 #include "MpkWriter.h"
 #include "PngPixels.h"
 #include "RunProgram.h"
+#include "SampleScenes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,17 @@ TProgramRun RunWithErrors(const std::vector<std::string>& args, const std::strin
     return RunProgram(args, errPath + ".out", errPath);
 }
 
-// The sandbox a desktop's thumbnail service builds: every namespace unshared (no network, no
-// display socket), /usr read-only, the display variables gone. The program's folder and the
-// input folder are visible read-only, the output folder writable.
-std::vector<std::string> Sandboxed(const std::string& inputFolder, const std::string& outFolder,
+// GNOME's thumbnail factory shows the input file alone, read-only, under a fixed name that keeps
+// its extension, in a /tmp of its own that also takes the output.
+const std::string SandboxTmp = "/tmp";
+std::string SandboxedInput(const std::string& input) {
+    return SandboxTmp + "/gnome-desktop-file-to-thumbnail" + fs::path(input).extension().string();
+}
+
+// The sandbox the factory builds: every namespace unshared (no network, no display socket), /usr
+// read-only, the display variables gone. The program's folder is visible read-only (an installed
+// nifthumb lies under /usr), the input file read-only and the output folder as /tmp.
+std::vector<std::string> Sandboxed(const std::string& input, const std::string& outFolder,
                                    std::vector<std::string> command) {
     const std::string programFolder = fs::path(NIFTHUMB_PATH).parent_path().string();
     std::vector<std::string> args = {"bwrap",
@@ -50,12 +58,14 @@ std::vector<std::string> Sandboxed(const std::string& inputFolder, const std::st
                                      "--ro-bind",
                                      programFolder,
                                      programFolder,
-                                     "--ro-bind",
-                                     inputFolder,
-                                     inputFolder,
                                      "--bind",
                                      outFolder,
-                                     outFolder,
+                                     SandboxTmp,
+                                     "--ro-bind",
+                                     input,
+                                     SandboxedInput(input),
+                                     "--chdir",
+                                     "/",
                                      "--unsetenv",
                                      "DISPLAY",
                                      "--unsetenv",
@@ -91,60 +101,82 @@ TPixels Examine(const std::string& pngPath) {
 class SandboxedThumbnail : public testing::Test {
   protected:
     void SetUp() override {
+        const std::string probeInput = In.Write("probe");
         const TProgramRun probe =
-            RunWithErrors(Sandboxed(In.Path, Out.Path, {"/bin/true"}), Out.File("probe"));
+            RunWithErrors(Sandboxed(probeInput, Out.Path, {"/bin/true"}), In.File("probe.err"));
         if (probe.Status != 0)
             GTEST_SKIP() << "bwrap cannot make its namespaces here: " << probe.Err;
     }
 
-    TProgramRun Thumbnail(const std::string& input, const std::string& output,
-                          std::vector<std::string> options = {}) {
+    // Runs nifthumb on input as the factory does; the picture lands in Out as "thumb.png".
+    TProgramRun Thumbnail(const std::string& input, std::vector<std::string> options = {}) {
+        fs::remove(Out.File("thumb.png"));
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), options.begin(), options.end());
-        command.push_back(input);
-        command.push_back(output);
-        return RunWithErrors(Sandboxed(In.Path, Out.Path, command), In.File("stderr"));
+        command.push_back(SandboxedInput(input));
+        command.push_back(SandboxTmp + "/thumb.png");
+        return RunWithErrors(Sandboxed(input, Out.Path, command), In.File("stderr"));
     }
 
-    void CopySample(const std::string& name) {
-        fs::copy_file(fs::path(SAMPLES_DIR) / name, In.File(name));
+    void CopySample(const std::string& name, const std::string& as = "") {
+        fs::copy_file(fs::path(SAMPLES_DIR) / name, In.File(as.empty() ? name : as),
+                      fs::copy_options::overwrite_existing);
     }
 
     TTempFolder In, Out;
 };
 
+const char* const SampleTextures[] = {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"};
+
 } // namespace
 
-// The textured sample fills much of the picture with many colours; the same archive without its
-// textures draws the same shapes in a few flat colours, so the colour count tells the two apart.
-TEST_F(SandboxedThumbnail, ShowsTheSampleTexturedAtTheAskedSize) {
+// Textures beside the model are out of the sandbox's sight, whatever the archive is called: the
+// shapes are drawn lit, in shades, filling much of the picture. Run directly, the same archive
+// is textured (many more colours), which shows that what the sandbox hides is the textures.
+TEST_F(SandboxedThumbnail, ShowsTheSampleOfAnyNameAtTheAskedSize) {
     struct TCase {
-        bool Textures;
+        std::string Name;
         std::vector<std::string> Options;
         int Size;
     };
-    for (const TCase& c : {TCase{true, {}, 256}, TCase{true, {"-s", "128"}, 128},
-                           TCase{false, {"-s", "512"}, 512}}) {
-        SCOPED_TRACE(testing::Message() << "textures " << c.Textures << ", size " << c.Size);
-        fs::remove_all(In.Path);
-        fs::create_directories(In.Path);
-        CopySample("town01.npk");
-        if (c.Textures)
-            for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
-                CopySample(texture);
-        const std::string output = Out.File("thumb.png");
-        const TProgramRun run = Thumbnail(In.File("town01.npk"), output, c.Options);
+    for (const char* texture : SampleTextures)
+        CopySample(texture);
+    const std::vector<TCase> cases = {
+        {"town01.npk", {}, 256},
+        {"town01.npk", {"-s", "128"}, 128},
+        {"town01.bin", {"-s", "512"}, 512},
+        {"town01", {}, 256},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << ", size " << c.Size);
+        CopySample("town01.npk", c.Name);
+        const TProgramRun run = Thumbnail(In.File(c.Name), c.Options);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
-        const TPixels pixels = Examine(output);
+        const TPixels pixels = Examine(Out.File("thumb.png"));
         EXPECT_EQ(pixels.Width, c.Size);
         EXPECT_EQ(pixels.Height, c.Size);
         EXPECT_GT(pixels.ModelShare, 0.25);
-        if (c.Textures)
-            EXPECT_GT(pixels.Colours, 1000u);
-        else
-            EXPECT_LT(pixels.Colours, 1000u);
+        EXPECT_GT(pixels.Colours, 20u); // lit: shades, not one flat colour
+        EXPECT_LT(pixels.Colours, 1000u);
     }
+    const std::string direct = Out.File("direct.png");
+    const TProgramRun run =
+        RunWithErrors({NIFTHUMB_PATH, In.File("town01.npk"), direct}, In.File("stderr"));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_GT(Examine(direct).Colours, 1000u);
+}
+
+// An archive that holds its textures is textured also where nothing but the archive is visible.
+// Needs the texture lookup in the model's own archive, which is not built yet.
+TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
+    TMpkWriter archive;
+    archive.AddEntry("town01.nif", BuildTownModel(TownPlan(1)));
+    for (const char* texture : SampleTextures)
+        archive.AddEntry(texture, ReadFileBytes(fs::path(SAMPLES_DIR) / texture));
+    const TProgramRun run = Thumbnail(In.Write("town01.npk", archive.Bytes()));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_GT(Examine(Out.File("thumb.png")).Colours, 1000u);
 }
 
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),
@@ -162,17 +194,18 @@ TEST_F(SandboxedThumbnail, DamagedInputWritesNoFile) {
     noModel.AddEntry("model.nif", "no model in here");
     const std::vector<TCase> cases = {
         {"corrupt.npk", corrupt},
+        {"corrupt.bin", corrupt},
         {"nomodel.npk", noModel.Bytes()},
         {"notanarchive.mpk", "this is no archive at all"},
         {"empty.nif", ""},
+        {"empty", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string output = Out.File(std::string(c.Name) + ".png");
-        const TProgramRun run = Thumbnail(In.Write(c.Name, c.Bytes), output);
+        const TProgramRun run = Thumbnail(In.Write(c.Name, c.Bytes));
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err.rfind("nifthumb: ", 0), 0u) << run.Err;
-        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(fs::exists(Out.File("thumb.png")));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ModelPath.h"
 #include "PngEncoder.h"
 #include "Renderer.h"
+#include "TextureLookup.h"
 #include "TextureManager.h"
 #include "ToolMain.h"
 
@@ -109,6 +110,18 @@ std::vector<uint8_t> ReadFrame(int size) {
 }
 
 std::vector<uint8_t> Render(const TOptions& options) {
+    // The model is read before any GL is started: a file that holds nothing to draw fails at the
+    // cost of reading it, not of bringing up a GL driver as well.
+    std::unique_ptr<TNIFFile> model;
+    TLoadHooks hooks;
+    // A file name may hold "%d": the input is opened as given, never as a template.
+    hooks.Open = [&options](const std::string&) { return OpenModelStream(options.Input); };
+    const TLoadResult loaded =
+        LoadModelFile({.Text = options.Input, .ReadTextures = false}, model, hooks);
+    const TView view = ViewAfterLoad(loaded.Items);
+    if (view.Object == nullptr)
+        throw Exception("The model has no root object to draw");
+
     TEglContext context(options.Size, options.Size);
     if (!gl::BindOpenGL())
         throw Exception("Cannot load the OpenGL libraries libGL.so.1 and libGLU.so.1");
@@ -116,18 +129,9 @@ std::vector<uint8_t> Render(const TOptions& options) {
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
-
-    std::unique_ptr<TNIFFile> model;
-    TLoadHooks hooks;
-    // A file name may hold "%d": the input is opened as given, never as a template.
-    hooks.Open = [&options](const std::string&) { return OpenModelStream(options.Input); };
-    hooks.Upload = [&textures](const TNiImage& image, const TDDSImage& dds) {
-        textures.Upload(image, dds);
-    };
-    const TLoadResult loaded = LoadModelFile({options.Input, 1, 0}, model, hooks);
-    const TView view = ViewAfterLoad(loaded.Items);
-    if (view.Object == nullptr)
-        throw Exception("The model has no root object to draw");
+    LoadTextureImages(
+        *model, loaded.TextureFolder, [](const std::string&) {},
+        [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
 
     TCamera camera;
     camera.Home();
