@@ -4,7 +4,7 @@
 //       writes an archive of COUNT small entries named like a game's data folder
 //   list_speed_tool inflate PATH
 //       reads the archive into one block and inflates its prologue and directory streams with
-//       bare zlib into a second block: the floor of any listing
+//       bare zlib, piece by piece through one reused buffer: the floor of any listing
 #include "MpkWriter.h"
 
 #include <zlib.h>
@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -44,23 +43,24 @@ int WriteArchive(const std::string& path, long count) {
     return 0;
 }
 
-// Inflates one zlib stream starting at at into out; returns the offset after it, or 0.
-size_t InflateStream(const std::vector<unsigned char>& file, size_t at, std::string& out) {
+// Inflates one zlib stream starting at at through a buffer that is used again for each piece,
+// summing a byte of each record; returns the offset after the stream, or 0.
+size_t InflateStream(const unsigned char* file, size_t size, size_t at, unsigned& sum) {
+    static unsigned char piece[284 * 1024];
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return 0;
-    z.next_in = const_cast<unsigned char*>(file.data() + at);
-    z.avail_in = static_cast<uInt>(file.size() - at);
+    z.next_in = const_cast<unsigned char*>(file + at);
+    z.avail_in = static_cast<uInt>(size - at);
     int result = Z_OK;
     while (result == Z_OK) {
-        if (out.size() - z.total_out < 65536)
-            out.resize(out.size() * 2 + 65536);
-        z.next_out = reinterpret_cast<unsigned char*>(out.data() + z.total_out);
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        z.next_out = piece;
+        z.avail_out = sizeof piece;
         result = inflate(&z, Z_NO_FLUSH);
+        for (size_t i = 0; i < sizeof piece - z.avail_out; i += 284)
+            sum += piece[i];
     }
     const size_t end = result == Z_STREAM_END ? at + z.total_in : 0;
-    out.resize(z.total_out);
     inflateEnd(&z);
     return end;
 }
@@ -74,21 +74,20 @@ int InflateDirectory(const char* path) {
     std::fseek(file, 0, SEEK_END);
     const long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    std::vector<unsigned char> bytes(static_cast<size_t>(size > 0 ? size : 0));
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    auto* bytes =
+        static_cast<unsigned char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+    const size_t got = bytes ? std::fread(bytes, 1, static_cast<size_t>(size), file) : 0;
     std::fclose(file);
-    std::string prologue, directory;
-    const size_t afterPrologue = got == bytes.size() && got > PrologueStart
-                                     ? InflateStream(bytes, PrologueStart, prologue)
+    unsigned sum = 0;
+    const size_t afterPrologue = got == static_cast<size_t>(size) && got > PrologueStart
+                                     ? InflateStream(bytes, got, PrologueStart, sum)
                                      : 0;
-    if (afterPrologue == 0 || InflateStream(bytes, afterPrologue, directory) == 0) {
+    const bool inflated = afterPrologue != 0 && InflateStream(bytes, got, afterPrologue, sum) != 0;
+    std::free(bytes);
+    if (!inflated) {
         std::fprintf(stderr, "Not an archive: %s\n", path);
         return 1;
     }
-    // A sum over the directory, so that the inflated bytes are used.
-    unsigned sum = 0;
-    for (size_t i = 0; i < directory.size(); i += 284)
-        sum += static_cast<unsigned char>(directory[i]);
     return sum == 0xFFFFFFFFu; // never true; keeps the sum alive
 }
 

@@ -7,6 +7,7 @@
 // nifdump --check [-j N] [--strict] PATH...: one line per model of the files, folders and
 // archives named, and a summary; the models are loaded by worker processes.
 // nifdump --extract [--force] DIR ARCHIVE [ENTRY...]: the archive's entries as files under DIR.
+#include "ArchiveListing.h"
 #include "CheckWorkers.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <optional>
@@ -178,24 +178,17 @@ std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
     return model;
 }
 
-// The record's own second, in UTC: no time-zone shift and no rounding through the day fraction.
-std::string FormatTimeStamp(uint32_t seconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    return Format("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-}
-
 void List(const TOptions& options) {
     TMPKFile archive(options.Path);
     WriteLine("prologue: " + EscapeControlBytes(archive.PrologueText));
+    // Written in pieces of many lines: one write per line would cost more than the listing.
+    std::string lines;
     for (int32_t i = 0; i < archive.Entries.Count(); ++i) {
-        const TMPKDirectoryEntry& entry = archive.Entries.Items(i);
-        WriteLine(
-            Format("%d ", i) + entry.EntryName +
-            Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize, entry.Ratio) +
-            FormatTimeStamp(entry.TimeStampSeconds));
+        AppendListingLine(lines, i, archive.Entries.Items(i));
+        if (lines.size() >= 65536 || i + 1 == archive.Entries.Count()) {
+            fwrite_unlocked(lines.data(), 1, lines.size(), stdout);
+            lines.clear();
+        }
     }
 }
 
