@@ -84,23 +84,27 @@ void CheckNameRule(const std::string& name) {
     Require(text.rfind("/root/out/", 0) == 0 && text.size() > 10);
 }
 
-// The plain recursive definition, for short texts only.
+// The definition as a table: whether the first i pattern bytes match the first j name bytes.
 bool Matches(std::string_view pattern, std::string_view name) {
-    if (pattern.empty())
-        return name.empty();
-    if (pattern[0] == '*')
-        return Matches(pattern.substr(1), name) ||
-               (!name.empty() && Matches(pattern, name.substr(1)));
-    if (name.empty())
-        return false;
     const auto fold = [](char c) { return c == '\\' ? '/' : AsciiLower(c); };
-    return (pattern[0] == '?' || fold(pattern[0]) == fold(name[0])) &&
-           Matches(pattern.substr(1), name.substr(1));
+    std::vector<std::vector<bool>> match(pattern.size() + 1,
+                                         std::vector<bool>(name.size() + 1, false));
+    match[0][0] = true;
+    for (size_t i = 1; i <= pattern.size(); ++i)
+        for (size_t j = 0; j <= name.size(); ++j) {
+            const char p = pattern[i - 1];
+            if (p == '*')
+                match[i][j] = match[i - 1][j] || (j > 0 && match[i][j - 1]);
+            else
+                match[i][j] =
+                    j > 0 && match[i - 1][j - 1] && (p == '?' || fold(p) == fold(name[j - 1]));
+        }
+    return match[pattern.size()][name.size()];
 }
 
 void CheckMatch(const std::string& pattern, const std::string& name) {
     const bool matches = EntryNameMatches(pattern, name);
-    if (pattern.size() <= 12 && name.size() <= 24)
+    if (pattern.size() <= 64 && name.size() <= 256)
         Require(matches == Matches(pattern, name));
     Consume(matches);
 }

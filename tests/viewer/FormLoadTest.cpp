@@ -176,7 +176,7 @@ TEST_F(TFormTest, ArchiveEntryPathOpensThatEntry) {
     archive.AddEntry("Meshes\\House.nif", house.Bytes());
     const std::string town = WriteFile("town01.npk", archive.Bytes());
 
-    for (const std::string& entry : {"meshes/HOUSE.nif", "#1"}) {
+    for (const std::string entry : {"meshes/HOUSE.nif", "#1"}) {
         EnterPath(town + "/" + entry);
         EXPECT_EQ(Errors, std::vector<std::string>{});
         EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("house")});
