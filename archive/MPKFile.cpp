@@ -1,5 +1,6 @@
 #include "MPKFile.h"
 
+#include "EntryIndex.h"
 #include "FineStepMemoryStream.h"
 #include "Format.h"
 #include "InflateStream.h"
@@ -103,6 +104,7 @@ void TMPKFile::Open(const std::string& path) {
 
 void TMPKFile::Close() {
     FFile.reset();
+    FIndex.reset();
     Entries.Clear();
     PrologueText.clear();
     Loaded = false;
@@ -215,4 +217,10 @@ std::unique_ptr<TMemoryStream> TMPKFile::Extract(int32_t index) {
     ExtractTo(index, *stream);
     stream->SetPosition(0);
     return stream;
+}
+
+int32_t TMPKFile::IndexOf(std::string_view name) {
+    if (!FIndex)
+        FIndex = std::make_unique<TMPKEntryIndex>(Entries);
+    return FIndex->Find(name);
 }

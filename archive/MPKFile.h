@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TDecompressionStream;
+class TMPKEntryIndex;
 class TVCLMemoryStream;
 
 // One 284-byte directory record, decoded.
@@ -69,6 +71,9 @@ class TMPKFile {
     void ExtractTo(int32_t index, TStream& destination);
     // A new stream holding entry index, positioned at 0; the caller owns it.
     std::unique_ptr<TMemoryStream> Extract(int32_t index);
+    // The first entry whose name equals name, ASCII letter case and '/' against '\\' aside;
+    // -1 when none does. The index behind it is built on the first call.
+    int32_t IndexOf(std::string_view name);
 
     bool Loaded = false;
     std::string FileName;
@@ -82,6 +87,7 @@ class TMPKFile {
     void CheckRecordedSize(const TMPKDirectoryEntry& entry) const;
 
     std::unique_ptr<TFileStream> FFile;
+    std::unique_ptr<TMPKEntryIndex> FIndex;
     TMPKLimits FLimits;
     uint8_t CopyBuffer[4096];
 };

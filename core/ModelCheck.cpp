@@ -1,14 +1,17 @@
 #include "ModelCheck.h"
 
+#include "ArchivePath.h"
 #include "AsciiText.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
+#include "MPKFile.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -34,7 +37,88 @@ void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
     files.insert(files.end(), found.begin(), found.end());
 }
 
+bool EndsInNif(const std::string& name) {
+    return name.size() >= 4 &&
+           AsciiSameText(std::string_view(name).substr(name.size() - 4), ".nif");
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// False when the archive's directory cannot be read or is empty: then the archive is checked as
+// a whole, and its check says why it fails.
+bool ListArchive(const std::string& path, TCheckList& list) {
+    std::unique_ptr<TMPKFile> archive;
+    try {
+        archive = std::make_unique<TMPKFile>(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (int32_t i = 0; i < archive->Entries.Count(); ++i) {
+        const std::string& name = archive->Entries.Items(i).EntryName;
+        if (i > 0 && !EndsInNif(name))
+            continue;
+        list.Paths.push_back(path + Format("/#%d", i));
+        list.Names.push_back(path + "/" + name);
+    }
+    return archive->Entries.Count() > 0;
+}
+
+// The file's last state: device, inode, size and modification time.
+struct TFileState {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    bool operator==(const TFileState& other) const {
+        return Device == other.Device && Inode == other.Inode && Size == other.Size &&
+               Modified.tv_sec == other.Modified.tv_sec &&
+               Modified.tv_nsec == other.Modified.tv_nsec;
+    }
+};
+
+std::optional<TFileState> FileState(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return TFileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// A worker is given an archive's models one after the other: the archive stays open between
+// them, so its directory is read once for all of them, not once per model. A file changed in
+// between is read again.
+std::unique_ptr<TStream> OpenForCheck(const std::string& path) {
+    static std::unique_ptr<TMPKFile> archive;
+    static TFileState archiveState;
+    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path);
+    if (!split)
+        return OpenModelStream(path);
+    const std::optional<TFileState> state = FileState(split->Archive);
+    if (!archive || archive->FileName != split->Archive || !state || !(*state == archiveState)) {
+        archive.reset();
+        archive = std::make_unique<TMPKFile>(split->Archive);
+        archiveState = state.value_or(TFileState{});
+    }
+    const int32_t index = FindArchiveEntry(*archive, split->Entry);
+    if (index < 0)
+        throw EFOpenError(path);
+    return archive->Extract(index);
+}
+
 } // namespace
+
+TCheckList ListModels(const std::vector<std::string>& files) {
+    TCheckList list;
+    for (const std::string& file : files) {
+        if (IsArchivePath(file) && IsRegularFile(file) && ListArchive(file, list))
+            continue;
+        list.Paths.push_back(file);
+        list.Names.push_back(file);
+    }
+    return list;
+}
 
 std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> files;
@@ -52,7 +136,7 @@ TModelCheck CheckModelFile(const std::string& path) {
     TModelCheck check;
     TLoadHooks hooks;
     // A file name may hold "%d": the file is opened as named, never as a template.
-    hooks.Open = [&path](const std::string&) { return OpenModelStream(path); };
+    hooks.Open = [&path](const std::string&) { return OpenForCheck(path); };
     std::unique_ptr<TNIFFile> model;
     try {
         TLoadRequest request{path};

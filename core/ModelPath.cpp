@@ -1,6 +1,8 @@
 #include "ModelPath.h"
 
+#include "ArchivePath.h"
 #include "AsciiText.h"
+#include "Exceptions.h"
 #include "Format.h"
 #include "MPKFile.h"
 #include "MPKMagic.h"
@@ -32,6 +34,13 @@ bool IsArchivePath(const std::string& path) {
 }
 
 std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
+    if (const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path)) {
+        TMPKFile archive(split->Archive);
+        const int32_t index = FindArchiveEntry(archive, split->Entry);
+        if (index < 0)
+            throw EFOpenError(path);
+        return archive.Extract(index);
+    }
     if (!IsArchivePath(path)) {
         // A file whose name does not say is typed by its first bytes, as a file manager does.
         auto file = std::make_unique<TFileStream>(path);
@@ -44,8 +53,9 @@ std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
 }
 
 std::string TextureFolder(const std::string& text) {
-    const size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    const std::string file = ModelFilePath(text);
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
 std::optional<int> ParseModelNumber(const std::string& text) {

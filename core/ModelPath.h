@@ -15,13 +15,15 @@ std::string ResolveModelPath(const std::string& text, int number);
 // True when the extension (from the last '.' after the last '/') is ".npk" or ".mpk", in any case.
 bool IsArchivePath(const std::string& path);
 
-// An archive's entry 0 inflated into memory (the archive is closed again before returning), or
-// a read-only file stream. A file is an archive when its extension says so or, whatever its
-// name, when it starts with "MPAK". Raises the archive's or the file's errors.
+// An archive's entry inflated into memory (the archive is closed again before returning): the
+// entry that an "ARCHIVE/ENTRY" path names (see ArchivePath.h), entry 0 of a path that names the
+// archive itself. Else a read-only file stream. Raises the archive's or the file's errors; an
+// entry that the archive lacks is EFOpenError of path, as a missing file. A file is an archive
+// when its extension says so or, whatever its name, when it starts with "MPAK".
 std::unique_ptr<TStream> OpenModelStream(const std::string& path);
 
-// The text up to and including its last '/', or "" when it has none. Taken from the path text
-// itself, so a template's folder keeps its "%d".
+// The text up to and including its last '/', or "" when it has none; for an archive's entry, the
+// archive's folder. Taken from the path text itself, so a template's folder keeps its "%d".
 std::string TextureFolder(const std::string& text);
 
 // A model number as the command-line tools take it: one or two digits, 1 to 31; none otherwise.

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "ArchivePath.h"
 #include "AsciiText.h"
 #include "DataFolder.h"
 #include "DisplayText.h"
@@ -222,7 +223,8 @@ void TForm1::Button2Click() {
 
 std::string TForm1::BrowseFolder() const {
     if (!FModelPath.empty()) {
-        const std::filesystem::path folder = std::filesystem::path(FModelPath).parent_path();
+        const std::filesystem::path folder =
+            std::filesystem::path(ModelFilePath(FModelPath)).parent_path();
         std::error_code error;
         if (!folder.empty() && std::filesystem::is_directory(folder, error))
             return folder.string();
@@ -232,8 +234,7 @@ std::string TForm1::BrowseFolder() const {
 
 void TForm1::ShowFileInCaption(const std::string& path) {
     FModelPath = path;
-    const std::string name = std::filesystem::path(path).filename().string();
-    setWindowTitle(DisplayText(name) + " - Form1");
+    setWindowTitle(DisplayText(ModelDisplayName(path)) + " - Form1");
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

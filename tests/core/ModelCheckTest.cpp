@@ -98,6 +98,27 @@ TEST(CollectModelFiles, WalksFoldersAndKeepsNamedPaths) {
                                                folder.File("missing.nif"), set + "/b.nif"}));
 }
 
+// An archive's models are entry 0 and its ".nif" entries, opened by number and named by name;
+// an archive whose directory cannot be read, or holds nothing, is checked as a whole.
+TEST(ListModels, ArchivesByTheirModelEntries) {
+    TTempFolder folder;
+    TMpkWriter writer;
+    for (const char* name : {"readme.txt", "a.nif", "b.dds", "Sub\\C.NIF", "a.NIF"})
+        writer.AddEntry(name, "bytes");
+    const std::string archive = folder.Write("x.npk", writer.Bytes());
+    const std::string empty = folder.Write("empty.mpk", TMpkWriter().Bytes());
+    const std::string fake = folder.Write("fake.npk", "no archive");
+    const std::string plain = folder.Write("plain.nif", "model");
+    const TCheckList list = ListModels({plain, archive, empty, fake, folder.File("gone.npk")});
+    EXPECT_EQ(list.Paths,
+              (std::vector<std::string>{plain, archive + "/#0", archive + "/#1", archive + "/#3",
+                                        archive + "/#4", empty, fake, folder.File("gone.npk")}));
+    EXPECT_EQ(list.Names,
+              (std::vector<std::string>{plain, archive + "/readme.txt", archive + "/a.nif",
+                                        archive + "/Sub\\C.NIF", archive + "/a.NIF", empty, fake,
+                                        folder.File("gone.npk")}));
+}
+
 namespace {
 
 // Each test check names its file in the message, so a result given to the wrong file shows.

@@ -127,6 +127,37 @@ TEST(Nif2Gltf, TemplateArchiveWithItsTexturesBeside) {
     EXPECT_EQ(LoadGltf(folder.File("town.glb")).images.size(), 1u);
 }
 
+// An archive's entry by name exports that model with the texture beside the archive; a missing
+// entry fails as a missing file.
+TEST(Nif2Gltf, ArchiveEntryByName) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.TriShape({.Name = "wall", .Properties = {4}, .Data = 2});
+    w.TriShapeData(
+        {.Vertices = Triangle, .TexCoords = {{0, 0}, {1, 0}, {0, 1}}, .Indices = {0, 1, 2}});
+    w.Image({.FileName = "Wall.tga"});
+    w.TexturingProperty({.Name = "tx", .Slots = {TNifTextureSlot{.ImageID = 3}}});
+    w.EndOfFile();
+    TNifWriter other(2);
+    other.Node({.Name = "Other"});
+    other.EndOfFile();
+    TMpkWriter archive;
+    archive.AddEntry("other.nif", other.Bytes());
+    archive.AddEntry("meshes\\wall.nif", w.Bytes());
+    TTempFolder folder;
+    const std::string path = folder.Write("town.npk", archive.Bytes());
+    WriteBytesToFile(folder.File("wall.dds"), BuildSolidDds({}, {10, 20, 30, 255}));
+    const TRun run = RunNif2Gltf(folder, {path + "/Meshes/Wall.nif", folder.File("wall.glb")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "2 nodes, 1 meshes, 1 triangles, 1 textures, 0 warnings\n");
+    EXPECT_EQ(TopNames(LoadGltf(folder.File("wall.glb"))), std::vector<std::string>{"Scene"});
+
+    const TRun missing = RunNif2Gltf(folder, {path + "/#2", folder.File("none.glb")});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err, "nif2gltf: Cannot open file " + path + "/#2\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("none.glb")));
+}
+
 TEST(Nif2Gltf, DamagedTextureIsAWarningNotAFailure) {
     TNifWriter w(2);
     w.Node({.Name = "Scene", .Children = {1}});

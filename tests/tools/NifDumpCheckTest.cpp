@@ -41,7 +41,7 @@ TEST(NifDumpCheck, OneLinePerModelAndASummary) {
     std::string okLines;
     for (int i = 0; i < 20; ++i)
         okLines += set + "/" + std::string(1, char('a' + i)) + ".nif: ok\n";
-    const std::string setLines = okLines + set + "/zsub/archive.npk: ok\n" + set +
+    const std::string setLines = okLines + set + "/zsub/archive.npk/model.nif: ok\n" + set +
                                  "/zsub/unknown.NIF: partial: 0 damaged, 3 unknown blocks\n";
     const std::string brokenLine = broken + ": failed: The model has no root object\n";
 

@@ -179,6 +179,30 @@ TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
     EXPECT_GT(Examine(Out.File("thumb.png")).Colours, 1000u);
 }
 
+// An archive's entry named on the command line is drawn: the same picture as the same model as
+// a file of its own.
+TEST_F(SandboxedThumbnail, ArchiveEntryGivesTheEntrysPicture) {
+    CopySample("house.nif");
+    TMpkWriter archive;
+    archive.AddEntry("readme.txt", "no model");
+    archive.AddEntry("Towns\\House.nif", ReadFileBytes(fs::path(SAMPLES_DIR) / "house.nif"));
+    In.Write("towns.npk", archive.Bytes());
+    for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
+        CopySample(texture);
+    const TProgramRun whole = Thumbnail(In.File("house.nif"), Out.File("whole.png"));
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    const TProgramRun entry =
+        Thumbnail(In.File("towns.npk/towns/HOUSE.nif"), Out.File("entry.png"));
+    ASSERT_EQ(entry.Status, 0) << entry.Err;
+    EXPECT_EQ(QImage(QString::fromStdString(Out.File("entry.png"))),
+              QImage(QString::fromStdString(Out.File("whole.png"))));
+    const TProgramRun missing = Thumbnail(In.File("towns.npk/#7"), Out.File("none.png"));
+    EXPECT_NE(missing.Status, 0);
+    EXPECT_NE(missing.Err.find("Cannot open file " + In.File("towns.npk/#7")), std::string::npos)
+        << missing.Err;
+    EXPECT_FALSE(fs::exists(Out.File("none.png")));
+}
+
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),
 // and says why on standard error.
 TEST_F(SandboxedThumbnail, DamagedInputWritesNoFile) {

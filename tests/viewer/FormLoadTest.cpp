@@ -161,6 +161,34 @@ TEST_F(TFormTest, TexturesAreLookedUpInTheFolderOfThePathText) {
     EXPECT_NE(Form->Textures->TextureList()[0].TextureName, 0u);
 }
 
+// An archive's entry opens by name (any case, either separator) or number; the caption names the
+// archive and the entry, the textures come from the archive's folder, and a missing entry leaves
+// everything as it was.
+TEST_F(TFormTest, ArchiveEntryPathOpensThatEntry) {
+    const std::vector<uint8_t> dds = BuildSolidDds({}, {200, 20, 20, 255});
+    WriteFile("wood.dds", std::string(dds.begin(), dds.end()));
+    TNifWriter house(2);
+    house.Node({.Name = "house"});
+    house.Image({.FileName = "wood.dds"});
+    house.EndOfFile();
+    TMpkWriter archive;
+    archive.AddEntry("town.nif", SingleNodeModel("town"));
+    archive.AddEntry("Meshes\\House.nif", house.Bytes());
+    const std::string town = WriteFile("town01.npk", archive.Bytes());
+
+    for (const std::string entry : {"meshes/HOUSE.nif", "#1"}) {
+        EnterPath(town + "/" + entry);
+        EXPECT_EQ(Errors, std::vector<std::string>{});
+        EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("house")});
+        EXPECT_EQ(Form->windowTitle().toStdString(), "town01.npk/" + entry + " - Form1");
+        EXPECT_NE(MemoText().find("Loading texture " + PathOf("wood.dds")), std::string::npos);
+    }
+    EnterPath(town + "/missing.nif");
+    EXPECT_EQ(Errors, std::vector<std::string>{"Cannot open file " + town + "/missing.nif"});
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{RootLabel("house")});
+    EXPECT_EQ(Form->windowTitle().toStdString(), "town01.npk/#1 - Form1");
+}
+
 TEST_F(TFormTest, LogKeepsEveryLoadAfterItsFirstLine) {
     const std::string path = WriteFile("house.nif", SingleNodeModel("house"));
     EnterPath(path);

@@ -1,6 +1,7 @@
 // The built program's command line: --screenshot on a model written by the tests, a failing
 // load, and --help. Runs the real nifview executable.
 #include "DdsWriter.h"
+#include "MpkWriter.h"
 #include "NifWriter.h"
 
 #include <QImage>
@@ -121,6 +122,38 @@ TEST_F(TFormScreenshotTest, TexturedModelShowsItsTexture) {
     EXPECT_TRUE(Near(image.pixel(view.center()), 255, 130, 0))
         << std::hex << image.pixel(view.center());
     EXPECT_TRUE(Near(image.pixel(view.left() + 5, view.top() + 5), 51, 51, 102));
+}
+
+// The named entry of an archive is drawn, with its texture found beside the archive.
+TEST_F(TFormScreenshotTest, ArchiveEntryIsDrawnWithItsTexture) {
+    TMpkWriter archive;
+    archive.AddEntry("green.nif", GreenSquareModel());
+    archive.AddEntry("models/Textured.nif", TexturedSquareModel());
+    archive.SaveToFile(PathOf("town.npk").toStdString());
+    TDdsDescription dds;
+    dds.Width = dds.Height = 8;
+    WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
+    const QRect view(256, 44, 519, 413);
+    for (const char* entry : {"/MODELS\\textured.nif", "/#1"}) {
+        const TRun run =
+            RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk") + entry});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const QImage image(PathOf("shot.png"));
+        EXPECT_TRUE(Near(image.pixel(view.center()), 255, 130, 0))
+            << entry << std::hex << image.pixel(view.center());
+    }
+    const TRun plain = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk")});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+    EXPECT_TRUE(Near(QImage(PathOf("shot.png")).pixel(view.center()), 0, 255, 0));
+
+    const TRun missing =
+        RunViewer({"--screenshot", PathOf("none.png"), PathOf("town.npk") + "/none.nif"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(
+        missing.Err.find("Cannot open file " + PathOf("town.npk").toStdString() + "/none.nif"),
+        std::string::npos)
+        << missing.Err;
+    EXPECT_FALSE(QFile::exists(PathOf("none.png")));
 }
 
 TEST_F(TFormScreenshotTest, FailedLoadPrintsTheMessageAndExitsWithOne) {

@@ -6,9 +6,12 @@
 // nifdump --list ARCHIVE: the prologue and the directory of an MPAK archive.
 // nifdump --check [-j N] [--strict] PATH...: one line per model of the files, folders and
 // archives named, and a summary; the models are loaded by worker processes.
+// nifdump --extract [--force] DIR ARCHIVE [ENTRY...]: the archive's entries as files under DIR.
+#include "ArchiveListing.h"
 #include "CheckWorkers.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
+#include "ExtractCommand.h"
 #include "Format.h"
 #include "JsonDocument.h"
 #include "LoadPipeline.h"
@@ -22,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <optional>
@@ -36,6 +38,7 @@ const char* const Usage =
     "Usage: nifdump [--json] [--strict] [--number N] PATH\n"
     "       nifdump --list ARCHIVE\n"
     "       nifdump --check [-j N] [--strict] PATH...\n"
+    "       nifdump --extract [--force] DIR ARCHIVE [ENTRY...]\n"
     "Prints the lines the NIF reader logs while it reads the model at PATH,\n"
     "then \"--- tree\" and one line per scene-tree item: two spaces per\n"
     "depth level, \"* \" before the pre-selected item, then its label;\n"
@@ -43,7 +46,8 @@ const char* const Usage =
     "followed by \"texture <ImageID> <Width>x<Height> <DXT1|DXT3|DXT5> <bytes>\".\n"
     "PATH may hold \"%d\" (replaced by the number as two digits, with \".npk\"\n"
     "appended and the rest dropped) and may name an .npk/.mpk archive, whose\n"
-    "first entry is read.\n"
+    "first entry is read, or an entry of one: ARCHIVE/NAME (any letter case,\n"
+    "'/' and '\\' alike) or ARCHIVE/#N (entry N, from 0).\n"
     "\n"
     "  --json      write one JSON document instead: every block with its\n"
     "              fields and links, the tree and the texture lookup's results\n"
@@ -51,11 +55,17 @@ const char* const Usage =
     "  --number N  the model number, from 1 to 31 (default 1)\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --check     check every model of the files, folders (searched for\n"
-    "              .nif, .npk and .mpk files) and archives: one line per\n"
-    "              model, \"ok\", \"partial: <n> damaged, <m> unknown blocks\"\n"
+    "              .nif, .npk and .mpk files) and archives (entry 0 and\n"
+    "              every .nif entry, as ARCHIVE/ENTRY): one line per model,\n"
+    "              \"ok\", \"partial: <n> damaged, <m> unknown blocks\"\n"
     "              or \"failed: <message>\", then a summary; exit status 1\n"
     "              when any failed (with --strict also when any is partial)\n"
     "  -j N        check N models at a time (default: the number of cores)\n"
+    "  --extract   write the archive's entries, or those named (a name, #N,\n"
+    "              or a name with the wildcards * and ?), as files under DIR;\n"
+    "              a name that would leave DIR is refused, and so is an\n"
+    "              existing file unless --force; exit status 1 when any\n"
+    "              entry was refused\n"
     "  --help      show this help and exit\n";
 
 // Each tree line is indented by two blanks per level.
@@ -168,24 +178,17 @@ std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
     return model;
 }
 
-// The record's own second, in UTC: no time-zone shift and no rounding through the day fraction.
-std::string FormatTimeStamp(uint32_t seconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    return Format("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-}
-
 void List(const TOptions& options) {
     TMPKFile archive(options.Path);
     WriteLine("prologue: " + EscapeControlBytes(archive.PrologueText));
+    // Written in pieces of many lines: one write per line would cost more than the listing.
+    std::string lines;
     for (int32_t i = 0; i < archive.Entries.Count(); ++i) {
-        const TMPKDirectoryEntry& entry = archive.Entries.Items(i);
-        WriteLine(
-            Format("%d ", i) + entry.EntryName +
-            Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize, entry.Ratio) +
-            FormatTimeStamp(entry.TimeStampSeconds));
+        AppendListingLine(lines, i, archive.Entries.Items(i));
+        if (lines.size() >= 65536 || i + 1 == archive.Entries.Count()) {
+            fwrite_unlocked(lines.data(), 1, lines.size(), stdout);
+            lines.clear();
+        }
     }
 }
 
@@ -240,12 +243,12 @@ TParse ParseCheckArguments(int argc, char** argv, TCheckOptions& options) {
 
 // The exit status: 1 when any model failed, or with --strict when any is partial.
 int Check(const TCheckOptions& options) {
-    const std::vector<std::string> files = CollectModelFiles(options.Paths);
+    const TCheckList models = ListModels(CollectModelFiles(options.Paths));
     TCheckCounts counts;
     // The workers are forked from here: what is buffered must not be in their copies.
     std::fflush(stdout);
-    RunCheckWorkers(files, {options.Workers}, [&](size_t index, const TModelCheck& check) {
-        WriteLine(CheckLine(files[index], check));
+    RunCheckWorkers(models.Paths, {options.Workers}, [&](size_t index, const TModelCheck& check) {
+        WriteLine(CheckLine(models.Names[index], check));
         counts.Add(check);
     });
     WriteLine(SummaryLine(counts));
@@ -263,6 +266,11 @@ int CheckMain(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (IsCheckMode(argc, argv))
         return CheckMain(argc, argv);
+    if (IsExtractMode(argc, argv)) {
+        TExtractCommand command;
+        const TParse parsed = ParseExtractArguments(argc, argv, command);
+        return RunTool("nifdump", Usage, parsed, [&command] { return RunExtract(command); });
+    }
     TOptions options;
     const TParse parsed = ParseArguments(argc, argv, options);
     std::unique_ptr<TNIFFile> model;
