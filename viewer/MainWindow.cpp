@@ -219,6 +219,7 @@ void TForm1::Button2Click() {
     const QString fileName = OpenDialog->selectedFiles().constFirst();
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+    ShowBrowsedArchive(fileName.toStdString());
 }
 
 std::string TForm1::BrowseFolder() const {
@@ -255,6 +256,7 @@ void TForm1::LoadDroppedFile(const QString& fileName) {
     // As if chosen with Browse.
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+    ShowBrowsedArchive(fileName.toStdString());
 }
 
 void TForm1::tvwNIFClick() {
@@ -272,6 +274,7 @@ void TForm1::LoadModel(const std::string& text) {
         if (FInspector)
             FInspector->SetModel(nullptr, {});
         ShowFileInCaption(path);
+        ArchiveFollowsModel(path);
         FTextureFolder = TextureFolder(text);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
