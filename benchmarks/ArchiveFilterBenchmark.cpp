@@ -99,6 +99,23 @@ BENCHMARK(SortByColumn)
     ->Arg(TArchiveEntryModel::colSize)
     ->Unit(benchmark::kMillisecond);
 
+// Opening the window's list: the directory read and the rows made, against reading the directory
+// alone.
+void ShowArchive(benchmark::State& state) {
+    TArchiveWindow window;
+    for (auto _ : state)
+        window.ShowArchive(ArchivePath);
+}
+BENCHMARK(ShowArchive)->Unit(benchmark::kMillisecond);
+
+void ReadDirectory(benchmark::State& state) {
+    for (auto _ : state) {
+        TMPKFile archive(ArchivePath);
+        benchmark::DoNotOptimize(archive.Entries.Count());
+    }
+}
+BENCHMARK(ReadDirectory)->Unit(benchmark::kMillisecond);
+
 void WriteArchive(const std::string& path) {
     TMpkWriter writer;
     writer.Level = 1; // the entries' bytes are not what is measured

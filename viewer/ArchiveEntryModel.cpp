@@ -2,31 +2,12 @@
 
 #include "ArchiveExtract.h"
 #include "ArchiveListing.h"
-#include "AsciiText.h"
 #include "DisplayText.h"
+#include "EntryIndex.h"
 #include "MPKFile.h"
 
 #include <algorithm>
 #include <numeric>
-
-namespace {
-
-char NameSortByte(char c) {
-    return c == '\\' ? '/' : AsciiLower(c);
-}
-
-int CompareNames(const std::string& a, const std::string& b) {
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(NameSortByte(a[i]));
-        const auto y = static_cast<unsigned char>(NameSortByte(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-} // namespace
 
 std::string EntryFilterPattern(const std::string& text) {
     if (text.empty() || text.find_first_of("*?") != std::string::npos)
@@ -115,10 +96,6 @@ bool TArchiveEntryModel::LessThan(int column, int32_t a, int32_t b) const {
     const TMPKDirectoryEntry& x = FEntries->Items(a);
     const TMPKDirectoryEntry& y = FEntries->Items(b);
     switch (column) {
-    case colName:
-        if (const int order = CompareNames(x.EntryName, y.EntryName); order != 0)
-            return order < 0;
-        break;
     case colSize:
         if (x.UncompressedSize != y.UncompressedSize)
             return x.UncompressedSize < y.UncompressedSize;
@@ -152,8 +129,19 @@ void TArchiveEntryModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& index : before)
         entriesBefore.push_back(EntryAt(index.row()));
 
-    std::sort(FOrder.begin(), FOrder.end(),
-              [this, column](int32_t a, int32_t b) { return LessThan(column, a, b); });
+    if (column == colName) {
+        // Each name's key once, rather than folding both names' letters at every comparison.
+        std::vector<std::string> keys(FOrder.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = EntryNameKey(FEntries->Items(static_cast<int32_t>(i)).EntryName);
+        std::sort(FOrder.begin(), FOrder.end(), [&keys](int32_t a, int32_t b) {
+            const int order = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
+            return order != 0 ? order < 0 : a < b;
+        });
+    } else {
+        std::sort(FOrder.begin(), FOrder.end(),
+                  [this, column](int32_t a, int32_t b) { return LessThan(column, a, b); });
+    }
     if (order == Qt::DescendingOrder)
         std::reverse(FOrder.begin(), FOrder.end());
     ApplyFilter();

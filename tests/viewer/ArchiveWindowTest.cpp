@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -61,6 +62,8 @@ class TArchiveWindowTest : public TFormTest {
     void OpenArchive(const std::string& name, const std::vector<TEntryMade>& entries) {
         const std::string path = WriteFile(name, ArchiveBytes(entries));
         EnterPath(path);
+        ASSERT_TRUE(Form->mnuView->actions().contains(Form->atnArchiveContents));
+        ASSERT_EQ(Form->atnArchiveContents->text(), "Archive contents…");
         ASSERT_TRUE(Form->atnArchiveContents->isEnabled());
         Form->atnArchiveContents->trigger();
         Window = Form->findChild<TArchiveWindow*>("ArchiveWindow");
@@ -209,6 +212,18 @@ TEST_F(TArchiveWindowTest, EnterOrDoubleClickOpensTheEntryInTheMainWindow) {
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
     Window->lvwEntries->setFocus();
+    // Enter must open the entry and press no button: a folder dialog that comes up is recorded
+    // and sent away, so that the test goes on.
+    bool extractAsked = false;
+    QTimer guard;
+    guard.setInterval(10);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (Window->ExtractDialog->isVisible()) {
+            extractAsked = true;
+            Window->ExtractDialog->reject();
+        }
+    });
+    guard.start();
 
     const struct {
         const char* Name;
@@ -242,8 +257,7 @@ TEST_F(TArchiveWindowTest, EnterOrDoubleClickOpensTheEntryInTheMainWindow) {
     // The window stays on its archive and lists it still.
     EXPECT_TRUE(Window->isVisible());
     EXPECT_EQ(Window->Entries->rowCount(), 6);
-    // Enter opened, and did not press Extract… (no folder dialog came up to block the test).
-    EXPECT_FALSE(Window->ExtractDialog->isVisible());
+    EXPECT_FALSE(extractAsked);
     EXPECT_EQ(Errors, std::vector<std::string>{});
 }
 
