@@ -166,13 +166,23 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::string& textureFolder, const std::string& outputPath,
                               const TGltfExportOptions& options) {
-    TGltfExportSummary summary;
     TGltfAsset asset(outputPath);
+    // Refused before the work, as every writer refuses a target that is not a regular file.
+    CheckWritableTarget(outputPath);
+    TGltfExportSummary summary = BuildGltf(model, start, ancestors, textureFolder, asset, options);
+    asset.Write();
+    return summary;
+}
+
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::string& textureFolder, TGltfAsset& asset,
+                             const TGltfExportOptions& options) {
+    TGltfExportSummary summary;
     AddUpAxisRoot(asset);
     TGltfContent content(asset, model, textureFolder, summary.Warnings);
     TExportWalk walk(asset, content, 0, options.ApplyRotations, summary.Warnings);
     WalkScene(start, walk, ancestors);
-    asset.Write();
     summary.Nodes = asset.NodeCount() - 1;
     summary.Meshes = asset.MeshCount();
     summary.Triangles = content.Triangles();

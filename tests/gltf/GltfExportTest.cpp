@@ -513,7 +513,7 @@ TEST(GltfExport, BadOutputNamesRaise) {
         exportTo(missing);
         ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Cannot write file " + missing);
+        EXPECT_EQ(error.Message, "Cannot write file " + missing + ": No such file or directory");
     }
     EXPECT_EQ(exportTo(folder.File("UPPER.GLB")).Nodes, 3);
     EXPECT_EQ(ExportGltf(*model, nullptr, {}, folder.Folder(), folder.File("empty.glb")).Nodes, 0);

@@ -183,7 +183,7 @@ void List(const TOptions& options) {
     for (int32_t i = 0; i < archive.Entries.Count(); ++i) {
         const TMPKDirectoryEntry& entry = archive.Entries.Items(i);
         WriteLine(
-            Format("%d ", i) + entry.EntryName +
+            Format("%d ", i) + EscapeControlBytes(entry.EntryName) +
             Format(" %d %d %d%% ", entry.UncompressedSize, entry.CompressedSize, entry.Ratio) +
             FormatTimeStamp(entry.TimeStampSeconds));
     }
@@ -247,6 +247,10 @@ int Check(const TCheckOptions& options) {
     RunCheckWorkers(files, {options.Workers}, [&](size_t index, const TModelCheck& check) {
         WriteLine(CheckLine(files[index], check));
         counts.Add(check);
+        // Each line as soon as it is known; once the reader has gone (a closed pipe with SIGPIPE
+        // ignored, a full disk) checking on would only cost time.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw Exception(std::string("cannot write the output: ") + std::strerror(errno));
     });
     WriteLine(SummaryLine(counts));
     return counts.Failed > 0 || (options.Strict && counts.Partial > 0) ? 1 : 0;
