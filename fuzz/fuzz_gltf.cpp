@@ -4,6 +4,7 @@
 // PNGs) and never written.
 #include "Exceptions.h"
 #include "FuzzCommon.h"
+#include "GltfAsset.h"
 #include "GltfExport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

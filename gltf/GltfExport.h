@@ -3,7 +3,6 @@
 // and nif2gltf both write through ExportGltf.
 #pragma once
 
-#include "GltfAsset.h"
 #include "NIFFile.h"
 #include "SceneTree.h"
 
@@ -11,6 +10,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+class TGltfAsset;
 
 struct TGltfExportOptions {
     // The node rotations the viewer draws only on request are part of the model's placement.
