@@ -170,19 +170,32 @@ int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
 
 int TGltfContent::TextureFromImage(const TNiImage& image) {
     const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
-    const std::optional<std::string> path = FindTextureFile(TextureFolder, image.FileName);
+    const std::optional<std::string>& path = FindFile(image.FileName);
     if (!path) {
         Warnings.push_back(name + " left out: not found");
         return -1;
     }
-    try {
-        TDDSImage dds;
-        dds.LoadFromFile(*path);
-        return Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
-    } catch (const std::exception& error) {
-        Warnings.push_back(name + " left out: " + Utf8Text(*path) + ": " + error.what());
-        return -1;
-    }
+    const auto [found, added] = FileTextures.try_emplace(*path);
+    TFileTexture& file = found->second;
+    if (added)
+        try {
+            TDDSImage dds;
+            dds.LoadFromFile(*path);
+            file.Texture = Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
+        } catch (const std::exception& error) {
+            file.Error = error.what();
+        }
+    if (file.Texture < 0)
+        Warnings.push_back(name + " left out: " + Utf8Text(*path) + ": " + file.Error);
+    return file.Texture;
+}
+
+// Image blocks by the thousand may name one file; the folder is searched once for each name.
+const std::optional<std::string>& TGltfContent::FindFile(const std::string& storedName) {
+    const auto [found, added] = Found.try_emplace(storedName);
+    if (added)
+        found->second = FindTextureFile(TextureFolder, storedName);
+    return found->second;
 }
 
 int TGltfContent::MaterialFor(int texture, bool unlit) {

@@ -11,6 +11,7 @@
 #include "InspectorWindow.h"
 #include "NIFFile.h"
 #include "Placement.h"
+#include "PngFile.h"
 #include "Renderer.h"
 #include "TextureReport.h"
 #include "TexturesWindow.h"
@@ -236,9 +237,7 @@ void TForm1::ExportSelection(const std::string& fileName) {
 }
 
 void TForm1::SaveViewImage(const QString& fileName) {
-    const QImage image = glwView->GrabFrame();
-    if (image.isNull() || !image.save(fileName, "PNG"))
-        throw Exception("Cannot write file " + fileName.toStdString());
+    WritePngFile(glwView->GrabFrame(), fileName.toStdString());
 }
 
 void TForm1::Timer1Timer() {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -22,11 +23,15 @@ inline std::string ReadFileBytes(const std::string& path) {
 }
 
 // args[0] is looked up in PATH when it holds no '/'. Standard output and error go to the two
-// files given (which the program must not be asked to write) and are read back.
+// files given (which the program must not be asked to write) and are read back. inChild runs in
+// the child before the program starts (a limit to set, say).
 inline TProgramRun RunProgram(const std::vector<std::string>& args, const std::string& outPath,
-                              const std::string& errPath) {
+                              const std::string& errPath,
+                              const std::function<void()>& inChild = {}) {
     const pid_t child = fork();
     if (child == 0) {
+        if (inChild)
+            inChild();
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);

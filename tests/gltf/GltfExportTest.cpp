@@ -500,6 +500,23 @@ TEST(GltfExport, OutputFilesBesideAGltf) {
     EXPECT_EQ(out.Gltf.buffers.at(0).uri, "my_model.bin");
 }
 
+// An object reached through several parents is a node under each, but its warning is one: a
+// small file of shared subtrees must not give a warning per path.
+TEST(GltfExport, ASharedObjectWarnsOnce) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.Node({.Name = "left", .Children = {3}});
+    w.Node({.Name = "right", .Children = {3}});
+    w.Node({.Name = "odd", .Rotation = {2, 0, 0, 0, 2, 0, 0, 0, 2}});
+    w.EndOfFile();
+    TTempFolder folder;
+    const TExported out = ExportFixture(folder, {w.Bytes()});
+    EXPECT_EQ(NodesNamed(out.Gltf, "odd").size(), 2u);
+    EXPECT_EQ(
+        out.Summary.Warnings,
+        std::vector<std::string>{"Node \"odd\" (ID 3): rotation is no rotation matrix: left out"});
+}
+
 TEST(GltfExport, BadOutputNamesRaise) {
     TTempFolder folder;
     const std::unique_ptr<TNIFFile> model = ReadModel(RotatedFixture().Nif);
@@ -513,7 +530,7 @@ TEST(GltfExport, BadOutputNamesRaise) {
         exportTo(missing);
         ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Cannot write file " + missing);
+        EXPECT_EQ(error.Message, "Cannot write file " + missing + ": No such file or directory");
     }
     EXPECT_EQ(exportTo(folder.File("UPPER.GLB")).Nodes, 3);
     EXPECT_EQ(ExportGltf(*model, nullptr, {}, folder.Folder(), folder.File("empty.glb")).Nodes, 0);

@@ -373,6 +373,20 @@ TEST(NifDumpList, NotAnArchive) {
     EXPECT_EQ(run.Status, 1);
 }
 
+// An entry name is bytes: a newline in it must not forge a second entry line, nor an escape
+// sequence reach the terminal.
+TEST(NifDumpList, EntryNamesAreEscapedAsThePrologueIs) {
+    TTempFolder folder;
+    TMpkWriter archive;
+    archive.AddEntry("a.nif\n1 forged.nif 0 0 0% 1970-01-01 00:00:00\x1b[2J", "", 0);
+    const TRun run = RunNifDump(folder, {"--list", folder.Write("town.mpk", archive.Bytes())});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Joined({"prologue: ", "0 a.nif\\x0A1 forged.nif 0 0 0% 1970-01-01 "
+                                             "00:00:00\\x1B[2J 0 " +
+                                                 std::to_string(ZlibCompress("").size()) +
+                                                 " 0% 1970-01-01 00:00:00"}));
+}
+
 TEST(NifDump, DeepChainPrintsABoundedTree) {
     // Just under the tree's item limit; printed in full, its indentation alone is 2.5 GB.
     constexpr uint32_t Length = 49990;

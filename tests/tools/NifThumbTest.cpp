@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -259,6 +262,38 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     const std::string output = folder.File("missing/out.png");
     const TProgramRun run = RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err.rfind("nifthumb: Cannot create file " + output, 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(output));
+}
+
+// An output that is no regular file (a FIFO, a device: "/dev/full" once) is refused before any
+// work and left as it was, with nothing written beside it.
+TEST(NifThumbArguments, OutputThatIsNoRegularFileIsLeftAlone) {
+    TTempFolder folder, outputs;
+    const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
+    const std::string fifo = outputs.File("thumb.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::string> targets = {fifo};
+    // The numbers of /dev/full; only root may make a device node.
+    const std::string device = outputs.File("full.png");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+        targets.push_back(device);
+    for (const std::string& output : targets) {
+        SCOPED_TRACE(output);
+        struct stat before {};
+        ASSERT_EQ(lstat(output.c_str(), &before), 0);
+        const TProgramRun run =
+            RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": not a regular file\n");
+        struct stat after {};
+        ASSERT_EQ(lstat(output.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(outputs.Path))
+        ++entries;
+    EXPECT_EQ(entries, targets.size());
 }

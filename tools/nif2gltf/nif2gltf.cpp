@@ -2,6 +2,7 @@
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
 #include "Exceptions.h"
+#include "Format.h"
 #include "GltfExport.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
@@ -122,14 +123,17 @@ void Export(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
     Load(options, model, items);
+    // An input that is no model (a text file, a header and nothing else) fails, as it fails the
+    // check and the thumbnail, instead of giving an empty asset.
     const std::optional<size_t> start = StartItem(options, items);
-    const std::vector<const TNIFNode*> ancestors =
-        start ? TreeAncestors(items, *start) : std::vector<const TNIFNode*>{};
+    if (!start)
+        throw Exception("The model has no root object");
     const TGltfExportSummary summary =
-        ExportGltf(*model, start ? items[*start].Object : nullptr, ancestors,
+        ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start),
                    TextureFolder(options.Path), options.Output);
+    // Warnings name nodes, whose names may hold any byte.
     for (const std::string& warning : summary.Warnings)
-        std::fprintf(stderr, "nif2gltf: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());
     std::printf("%s\n", SummaryLine(summary).c_str());
 }
 

@@ -250,6 +250,10 @@ int Check(const TCheckOptions& options) {
     RunCheckWorkers(models.Paths, {options.Workers}, [&](size_t index, const TModelCheck& check) {
         WriteLine(CheckLine(models.Names[index], check));
         counts.Add(check);
+        // Each line as soon as it is known; once the reader has gone (a closed pipe with SIGPIPE
+        // ignored, a full disk) checking on would only cost time.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw Exception(std::string("cannot write the output: ") + std::strerror(errno));
     });
     WriteLine(SummaryLine(counts));
     return counts.Failed > 0 || (options.Strict && counts.Partial > 0) ? 1 : 0;
