@@ -116,6 +116,8 @@ std::vector<uint8_t> Render(const TOptions& options) {
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
+    // A framed view draws its axes over the model; a thumbnail shows the model alone.
+    renderer.ShowAxes(false);
 
     std::unique_ptr<TNIFFile> model;
     TLoadHooks hooks;
