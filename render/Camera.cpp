@@ -49,18 +49,6 @@ TCorners TurnedCorners(const TCamera& camera, const TBounds& bounds) {
     return corners;
 }
 
-// The least camera height above the corners (along the view) at which every corner lies inside
-// the view's pyramid with the margin, the camera looking down from (x, y).
-double StandBack(const TCorners& corners, double x, double y, double tanHalfWidth,
-                 double tanHalfHeight, double least) {
-    double camZ = -std::numeric_limits<double>::infinity();
-    for (const auto& c : corners)
-        camZ = std::max({camZ, c[2] + least,
-                         c[2] + TCamera::FrameMargin * std::abs(c[0] - x) / tanHalfWidth,
-                         c[2] + TCamera::FrameMargin * std::abs(c[1] - y) / tanHalfHeight});
-    return camZ;
-}
-
 } // namespace
 
 std::string TCamera::Label() const {
@@ -99,43 +87,62 @@ std::array<double, 3> TCamera::Turned(const std::array<double, 3>& p) const {
     return {x1, std::cos(x) * y1 - std::sin(x) * p[2], std::sin(x) * y1 + std::cos(x) * p[2]};
 }
 
+TFrameReach::TFrameReach(float rotX, float rotZ, double aspect)
+    : CosX(std::cos(-rotX * M_PI / 180)), SinX(std::sin(-rotX * M_PI / 180)),
+      CosZ(std::cos(-rotZ * M_PI / 180)), SinZ(std::sin(-rotZ * M_PI / 180)) {
+    const double tanHalfHeight = std::tan(TCamera::FieldOfView / 2 * M_PI / 180);
+    KY = TCamera::FrameMargin / tanHalfHeight;
+    KX = TCamera::FrameMargin / (tanHalfHeight * std::max(aspect, 1e-3));
+}
+
+void TFrameReach::Add(const std::array<double, 3>& p) {
+    // Turned as TCamera::Turned turns it.
+    const double x = CosZ * p[0] - SinZ * p[1];
+    const double y1 = SinZ * p[0] + CosZ * p[1];
+    const double y = CosX * y1 - SinX * p[2], z = SinX * y1 + CosX * p[2];
+    if (Empty) {
+        Right = Left = Top = Bottom = MaxZ = -std::numeric_limits<double>::infinity();
+        MinZ = std::numeric_limits<double>::infinity();
+        Empty = false;
+    }
+    Right = std::max(Right, z + KX * x);
+    Left = std::max(Left, z - KX * x);
+    Top = std::max(Top, z + KY * y);
+    Bottom = std::max(Bottom, z - KY * y);
+    MinZ = std::min(MinZ, z);
+    MaxZ = std::max(MaxZ, z);
+    Largest = std::max({Largest, std::abs(x), std::abs(y), std::abs(z)});
+}
+
 void TCamera::Frame(const TBounds& bounds, double aspect) {
     if (bounds.Empty)
         return;
-    const TCorners corners = TurnedCorners(*this, bounds);
-    TBounds turned;
-    for (const auto& c : corners)
-        turned.Add(c);
-    const double centreZ = (turned.Min[2] + turned.Max[2]) / 2;
-    double x = (turned.Min[0] + turned.Max[0]) / 2;
-    double y = (turned.Min[1] + turned.Max[1]) / 2;
-    // A single point still gets a view of some size, one the camera's 32-bit position can tell
-    // apart from the point.
-    const double least = 1e-6 * std::max({std::abs(x), std::abs(y), std::abs(turned.Max[2]), 1.0});
-    const double tanHalfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
-    const double tanHalfWidth = tanHalfHeight * std::max(aspect, 1e-3);
-    // Nearer corners look larger, so the middle of the bounds is not the middle of their
-    // picture: the camera moves across until the picture is centred, then stands back just far
-    // enough for every corner.
-    double camZ = StandBack(corners, x, y, tanHalfWidth, tanHalfHeight, least);
-    for (int round = 0; round < 8; ++round) {
-        TBounds picture;
-        for (const auto& c : corners) {
-            const double depth = camZ - c[2];
-            picture.Add(
-                {(c[0] - x) / (depth * tanHalfWidth), (c[1] - y) / (depth * tanHalfHeight), 0});
-        }
-        const double depth = camZ - centreZ;
-        x += (picture.Min[0] + picture.Max[0]) / 2 * tanHalfWidth * depth;
-        y += (picture.Min[1] + picture.Max[1]) / 2 * tanHalfHeight * depth;
-        camZ = StandBack(corners, x, y, tanHalfWidth, tanHalfHeight, least);
-    }
+    TFrameReach reach = FrameReach(aspect);
+    for (int corner = 0; corner < 8; ++corner)
+        reach.Add({corner & 1 ? bounds.Max[0] : bounds.Min[0],
+                   corner & 2 ? bounds.Max[1] : bounds.Min[1],
+                   corner & 4 ? bounds.Max[2] : bounds.Min[2]});
+    Frame(reach);
+}
+
+void TCamera::Frame(const TFrameReach& reach) {
+    if (reach.Empty)
+        return;
+    // A point p lies inside the view when CamZ >= p.z + k * |p.x - CamX| on each side. The
+    // camera stands where the outermost points on both sides of the larger side touch the
+    // margin: the least distance, and the picture centred. A single point still gets a view of
+    // some size, one the camera's 32-bit position can tell apart from the point.
+    const double x = (reach.Right - reach.Left) / (2 * reach.KX);
+    const double y = (reach.Top - reach.Bottom) / (2 * reach.KY);
+    const double least = 1e-6 * std::max(reach.Largest, 1.0);
+    const double camZ = std::max(
+        {(reach.Right + reach.Left) / 2, (reach.Top + reach.Bottom) / 2, reach.MaxZ + least});
     CamX = static_cast<float>(x);
     CamY = static_cast<float>(y);
     CamZ = static_cast<float>(camZ);
-    FocusDepth = camZ - centreZ;
+    FocusDepth = camZ - (reach.MinZ + reach.MaxZ) / 2;
     DepthFollows = true;
-    FitDepth(bounds);
+    FitDepthTo(camZ - reach.MaxZ, camZ - reach.MinZ);
 }
 
 void TCamera::FitDepth(const TBounds& bounds) {
@@ -146,13 +153,17 @@ void TCamera::FitDepth(const TBounds& bounds) {
         nearest = std::min(nearest, CamZ - c[2]);
         farthest = std::max(farthest, CamZ - c[2]);
     }
+    FitDepthTo(nearest, farthest);
+}
+
+void TCamera::FitDepthTo(double nearest, double farthest) {
     if (!(farthest > 0)) {
         Near = DefaultNear;
         Far = DefaultFar;
         return;
     }
-    // Room beyond the far side; in front, half the way to the nearest corner, or as close as
-    // the depth buffer's precision allows when the camera is among the bounds.
+    // Room beyond the far side; in front, half the way to the nearest point, or as close as
+    // the depth buffer's precision allows when the camera is among them.
     Far = farthest * 1.25;
     Near = std::max(nearest / 2, Far / DepthRatio);
 }

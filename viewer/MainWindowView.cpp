@@ -141,8 +141,13 @@ void TForm1::atnFrameSelectionExecute() {
 
 void TForm1::FrameSelection() {
     const int height = glwView->ClientHeight();
-    Camera.Frame(CurrentSelectionBounds(),
-                 height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    // The vertices themselves: a town's ground lies below the top of its bounds and looks
+    // smaller than they do.
+    TFrameReach reach =
+        Camera.FrameReach(height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    VisitSelectionPoints(SelectedObject(), atnApplyRotations->isChecked(), SelectedAncestors(),
+                         [&reach](const std::array<double, 3>& p) { reach.Add(p); });
+    Camera.Frame(reach);
     glwView->Invalidate();
 }
 

@@ -444,7 +444,8 @@ TEST(CameraFrame, TheLargerSideFillsTheViewCentred) {
         const auto [width, height] = PictureShare(camera, c.Bounds);
         EXPECT_GE(std::max(width, height), 0.85) << c.Name << ": " << width << " x " << height;
         EXPECT_LE(std::max(width, height), 1.0) << c.Name;
-        // Centred: as much room on the left as on the right, above as below.
+        // Centred along the larger side: as much room at its one end as at the other. (The
+        // smaller side is only kept inside.)
         TBounds picture;
         for (int corner = 0; corner < 8; ++corner) {
             const TNdc ndc = Project(camera,
@@ -454,8 +455,10 @@ TEST(CameraFrame, TheLargerSideFillsTheViewCentred) {
                                      ViewAspect);
             picture.Add({ndc.X, ndc.Y, 0});
         }
-        EXPECT_NEAR(picture.Min[0] + picture.Max[0], 0, 0.02) << c.Name;
-        EXPECT_NEAR(picture.Min[1] + picture.Max[1], 0, 0.02) << c.Name;
+        const int larger = width >= height ? 0 : 1;
+        EXPECT_NEAR(picture.Min[larger] + picture.Max[larger], 0, 0.02) << c.Name;
+        EXPECT_GE(picture.Min[1 - larger], -1.0) << c.Name;
+        EXPECT_LE(picture.Max[1 - larger], 1.0) << c.Name;
     }
 }
 
@@ -537,5 +540,41 @@ TEST(CameraLabel, ZeroHasNoSign) {
         camera.CamX = c.X;
         camera.CamZ = c.Z;
         EXPECT_EQ(camera.Label(), c.Label) << c.X << "," << c.Z;
+    }
+}
+
+// A wide ground with one tall tower: framed by its bounds, the ground shrinks below the top of
+// the box; framed by its points, the ground itself reaches the margin.
+TEST(CameraFrame, PointsFillTheViewWhereTheirBoundsDoNot) {
+    const std::vector<std::array<double, 3>> points = {
+        {-2500, -1900, 0},  {2500, -1900, 0},  {2500, 1900, 0},  {-2500, 1900, 0},
+        {-100, -100, 1500}, {100, -100, 1500}, {100, 100, 1500}, {-100, 100, 1500}};
+    const auto share = [&points](const TCamera& camera) {
+        TBounds picture;
+        for (const auto& p : points) {
+            const TNdc ndc = Project(camera, p, ViewAspect);
+            EXPECT_LE(std::abs(ndc.X), 1.0);
+            EXPECT_LE(std::abs(ndc.Y), 1.0);
+            picture.Add({ndc.X, ndc.Y, 0});
+        }
+        return std::max(picture.Max[0] - picture.Min[0], picture.Max[1] - picture.Min[1]) / 2;
+    };
+    TBounds bounds;
+    for (const auto& p : points)
+        bounds.Add(p);
+    TCamera byBounds = HomeCamera();
+    byBounds.Frame(bounds, ViewAspect);
+    EXPECT_LT(share(byBounds), 0.85) << "the fault the points mend";
+    for (const float turn : {0.0f, -40.0f}) {
+        TCamera camera = HomeCamera();
+        camera.CamRotX = turn;
+        TFrameReach reach = camera.FrameReach(ViewAspect);
+        for (const auto& p : points)
+            reach.Add(p);
+        camera.Frame(reach);
+        EXPECT_GE(share(camera), 0.94) << "turn " << turn;
+        EXPECT_TRUE(camera.DepthFollows);
+        for (const auto& p : points)
+            EXPECT_GT(Project(camera, p, ViewAspect).Depth, camera.Near) << "turn " << turn;
     }
 }

@@ -211,8 +211,12 @@ TEST_F(TFormTest, DoubleClickOpensPropertiesAndLeavesTheItemAsItWas) {
     EnterPath(WriteFile("parent.nif", writer.Bytes()));
     QTreeWidgetItem* parent = Form->tvwNIF->topLevelItem(0)->child(0);
     ASSERT_FALSE(parent->isExpanded());
-    const QPoint at = Form->tvwNIF->visualItemRect(parent).center();
-    QTest::mouseDClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents(); // the tree lays its items out
+    const QRect row = Form->tvwNIF->visualItemRect(parent);
+    ASSERT_TRUE(row.isValid());
+    // As a user clicks twice: the first click selects, the second press is the double click.
+    QTest::mouseClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
     QCoreApplication::processEvents();
     EXPECT_FALSE(parent->isExpanded()) << "a double click does not open the item";
     auto* inspector = Form->findChild<TInspectorWindow*>("Inspector");
@@ -236,7 +240,7 @@ TEST_F(TFormTest, SaveViewProposesTheModelsNameAndLogsTheFile) {
         proposed = name ? name->text() : QString();
         // Typed without an extension.
         dialog->selectFile(QString::fromStdString(PathOf("shot")));
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept
     });
     Form->atnSaveImageExecute();
     EXPECT_EQ(proposed, "town07.png");

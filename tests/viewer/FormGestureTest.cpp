@@ -247,8 +247,12 @@ TEST_F(TFormTest, OpenTexturesWindowFollowsTheModel) {
     EXPECT_EQ(textures->tvwTextures->topLevelItem(0)->text(1), "second.tga");
     EXPECT_EQ(textures->tvwTextures->topLevelItem(1)->text(1), "third.tga");
 
-    EnterPath(WriteFile("broken.nif", "not a model at all"));
-    EXPECT_EQ(Errors.size(), 1u);
+    // Read, but its first object is no node: the load fails after the old model went.
+    TNifWriter notNode(2);
+    notNode.MaterialProperty({.Name = "first"});
+    notNode.EndOfFile();
+    EnterPath(WriteFile("notnode.nif", notNode.Bytes()));
+    EXPECT_EQ(Errors, std::vector<std::string>{"Invalid class typecast"});
     EXPECT_EQ(textures->tvwTextures->topLevelItemCount(), 0);
     textures->close();
 }
