@@ -217,6 +217,8 @@ TEST_F(TFormTest, DoubleClickOpensPropertiesAndLeavesTheItemAsItWas) {
     // As a user clicks twice: the first click selects, the second press is the double click.
     QTest::mouseClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
+    // A widget's double click leaves the button down; the user lets it go.
+    QTest::mouseRelease(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
     QCoreApplication::processEvents();
     EXPECT_FALSE(parent->isExpanded()) << "a double click does not open the item";
     auto* inspector = Form->findChild<TInspectorWindow*>("Inspector");

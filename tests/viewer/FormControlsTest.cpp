@@ -349,11 +349,12 @@ TEST_F(TFormTest, TimerPaintsTheViewWhenTheKeysMoveTheCamera) {
         while (Form->lblCam->text() == "none yet" && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    waitFor(300); // the paints of the first exposure
+    QTest::qWait(300); // the paints of the first exposure
     Form->lblCam->setText("none yet");
     waitFor(500);
     EXPECT_EQ(Form->lblCam->text(), "none yet") << "five ticks without a change paint nothing";
     // A tap of Left between two ticks.
+    Form->lblCam->setText("none yet");
     Form->Keys.KeyDown(Qt::Key_Left);
     Form->Keys.KeyUp(Qt::Key_Left);
     waitFor(2000);
