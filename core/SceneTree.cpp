@@ -51,7 +51,7 @@ class TTreeFill : public TSceneVisitor {
   public:
     explicit TTreeFill(int indentBytes) : IndentBytes(indentBytes) {}
 
-    TWalkStep Enter(const TNIFNode& object, int depth, bool) override {
+    TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override {
         if (Items.size() >= static_cast<size_t>(MaxTreeItems))
             throw Exception(Format("Scene graph too large: more than %d tree items", MaxTreeItems));
         std::string label = TreeLabel(object);
@@ -59,7 +59,7 @@ class TTreeFill : public TSceneVisitor {
         if (LabelBytes > static_cast<size_t>(MaxTreeLabelBytes))
             throw Exception(Format("Scene graph too large: more than %d bytes of tree labels",
                                    MaxTreeLabelBytes));
-        Items.push_back({const_cast<TNIFNode*>(&object), depth, false, std::move(label)});
+        Items.push_back({const_cast<TNIFNode*>(&object), depth, false, std::move(label), onPath});
         return TWalkStep::Descend;
     }
 
@@ -70,6 +70,21 @@ class TTreeFill : public TSceneVisitor {
     size_t LabelBytes = 0;
 };
 
+TTreeItem* PreselectedItem(std::vector<TTreeItem>& items, const TNIFNode* preselected) {
+    if (preselected == nullptr)
+        return nullptr;
+    TTreeItem* last = nullptr;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        if (item->Object != preselected)
+            continue;
+        if (!item->CycleLeaf)
+            return &*item;
+        if (last == nullptr)
+            last = &*item;
+    }
+    return last;
+}
+
 } // namespace
 
 std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected,
@@ -78,11 +93,7 @@ std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* pre
     fill.Items.reserve(static_cast<size_t>(model.Count())); // one item per object, as a rule
     WalkScene(model.Root(), fill);
     std::vector<TTreeItem>& items = fill.Items;
-    if (preselected != nullptr)
-        for (auto item = items.rbegin(); item != items.rend(); ++item)
-            if (item->Object == preselected) {
-                item->Selected = true;
-                break;
-            }
+    if (TTreeItem* chosen = PreselectedItem(items, preselected))
+        chosen->Selected = true;
     return std::move(items);
 }

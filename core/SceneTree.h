@@ -23,11 +23,14 @@ struct TTreeItem {
     int Depth = 0;              // 0 for the root's item
     bool Selected = false;
     std::string Label;
+    bool CycleLeaf = false; // the object is already on the path: its children are not repeated
 };
 
-// The tree's items in fill order: the scene walk from Root, one item per object it enters. Only the
-// item added last for the pre-selected object is Selected. An object already on the current path (a
-// cycle) gets its item, but its children are not added again. Empty without a root; raises
+// The tree's items in fill order: the scene walk from Root, one item per object it enters. An
+// object already on the current path (a cycle) gets its item, but its children are not added
+// again. Only one item of the pre-selected object is Selected: the last one added that is not
+// such a cycle leaf (a leaf would draw nothing of what lies below the object), or the last one
+// when all of them are. Empty without a root; raises
 // EInvalidCast when Root does. A subtree reached through several parents is repeated under each, so
 // a small file whose nodes each link twice to the next has 2^n items. Past MaxTreeItems the fill
 // stops with Exception "Scene graph too large: more than %d tree items"; the renderer, which draws

@@ -18,6 +18,7 @@
 #include "SpinEdit.h"
 #include "TextureManager.h"
 #include "TextureReport.h"
+#include "TexturesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -273,10 +274,16 @@ void TForm1::LoadModel(const std::string& text) {
             FInspector->SetModel(nullptr, {});
         ShowFileInCaption(path);
         FTextureFolder = TextureFolder(text);
+        // An open Textures window lists nothing of the model about to go.
+        RefreshTexturesWindow(false);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
         ClearTree();
         FPaintErrorShown = false;
+        // A new model starts with the default depth range.
+        Camera.DefaultDepth();
+        FSelectionBounds.reset();
+        InvalidateView();
     };
     hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);
@@ -291,6 +298,15 @@ void TForm1::LoadModel(const std::string& text) {
         Textures->Upload(image, texture);
     };
     LoadModelFile({text, edtNum->Value()}, Model, hooks);
+    RefreshTexturesWindow(true);
+}
+
+void TForm1::RefreshTexturesWindow(bool withModel) {
+    if (!FTexturesWindow || !FTexturesWindow->isVisible())
+        return;
+    FTexturesWindow->ShowResults(withModel && Model ? ReportTextures(*Model, FTextureFolder)
+                                                    : std::vector<TTextureResult>{},
+                                 FTextureFolder);
 }
 
 void TForm1::AddLogLine(const std::string& text) {

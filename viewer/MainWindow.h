@@ -5,6 +5,7 @@
 
 #include "Camera.h"
 #include "KeyState.h"
+#include "Placement.h"
 
 #include <QRect>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ class TForm1 : public QWidget {
     // edges they are anchored to.
     static constexpr int DesignWidth = 780;
     static constexpr int DesignHeight = 554;
+    static constexpr int DesignMargin = 4; // between the controls and the window's edges
+    static constexpr int MinimumViewHeight = 160;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -125,6 +129,8 @@ class TForm1 : public QWidget {
     // Selects without opening the item's parents.
     void SelectTreeItem(QTreeWidgetItem* item);
     void SaveViewImage(const QString& fileName);
+    // The file a name typed into the save dialog stands for: ".png" added without an extension.
+    static QString ImageFileName(const QString& typed);
     void atnExportGltfExecute();
     void atnTexturesExecute();
     // Opens the inspector (also a double click on a tree item); it follows the selection.
@@ -169,6 +175,8 @@ class TForm1 : public QWidget {
     };
 
     void CreateControls();
+    // Every control inside the window; the view keeps MinimumViewHeight.
+    void SetMinimumSize();
     void CreateButtons();
     void CreateCheckBoxes();
     void CreatePanes();
@@ -181,7 +189,13 @@ class TForm1 : public QWidget {
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
+    // The selection's bounds, worked out once per selection, model and rotation setting.
+    const TBounds& CurrentSelectionBounds();
+    // Asks for a paint of the view; nothing is drawn until something changed.
+    void InvalidateView();
     void ShowFileInCaption(const std::string& path);
+    // An open Textures window lists the current model's images (none without withModel).
+    void RefreshTexturesWindow(bool withModel);
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 
@@ -212,6 +226,7 @@ class TForm1 : public QWidget {
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
     bool FPanning = false;                      // a middle-button drag started on the view
+    std::optional<TBounds> FSelectionBounds;    // of the current selection, once worked out
     std::string FPendingLog;                    // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;

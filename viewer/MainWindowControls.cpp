@@ -49,6 +49,19 @@ void TForm1::CreateControls() {
     CreateCheckBoxes();
     CreatePanes();
     CreateNonVisual();
+    SetMinimumSize();
+}
+
+void TForm1::SetMinimumSize() {
+    // The controls of the top row keep their place: the window holds the rightmost of them with
+    // the designed margin, and the view keeps a usable height.
+    int right = 0;
+    const std::initializer_list<const QWidget*> fixed = {
+        Button1, edtNum, edtFile, Button2, chkCullFace, chkTexture, chkSmoothShade, chkWireframe};
+    for (const QWidget* control : fixed)
+        right = std::max(right, control->geometry().right() + 1);
+    const int viewHeight = pnlRender->geometry().height();
+    setMinimumSize(right + DesignMargin, DesignHeight - (viewHeight - MinimumViewHeight));
 }
 
 void TForm1::CreateButtons() {
@@ -109,6 +122,8 @@ void TForm1::CreatePanes() {
     tvwNIF->setHeaderHidden(true);
     tvwNIF->setIndentation(19);
     tvwNIF->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double click opens Properties; it leaves the item open or closed as it was.
+    tvwNIF->setExpandsOnDoubleClick(false);
     // Every row is one line of the same font, so the view need not measure each row for its
     // scroll range and layout: a big model's tree is laid out at once.
     tvwNIF->setUniformRowHeights(true);
@@ -235,8 +250,11 @@ void TForm1::ConnectHandlers() {
     connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(atnHomeCamera, &QAction::triggered, this, [this] { atnHomeCameraExecute(); });
+    connect(chkTexture, &QCheckBox::toggled, this, [this] { InvalidateView(); });
     connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] {
         FPaintErrorShown = false;
+        FSelectionBounds.reset();
+        InvalidateView();
         InspectorFollowsSelection();
     });
     connect(tvwNIF, &QTreeWidget::itemDoubleClicked, this, [this] { atnPropertiesExecute(); });

@@ -282,9 +282,55 @@ TEST(BuildTreeItems, CyclesStopAtTheRepeatedObject) {
     auto model = LoadModel(w);
     EXPECT_EQ(Render(BuildTreeItems(*model, model->Items(1))),
               (Lines{"TNiNode\"Scene\" (0 props)", "  TNiNode\"Scene\" (0 props)",
-                     "  TNiNode\"aa\" (0 props)", "    TNiNode\"bb\" (0 props)",
-                     "      * TNiNode\"aa\" (0 props)", "      TNiNode\"Scene\" (0 props)",
+                     "  * TNiNode\"aa\" (0 props)", "    TNiNode\"bb\" (0 props)",
+                     "      TNiNode\"aa\" (0 props)", "      TNiNode\"Scene\" (0 props)",
                      "      TNiNode\"cc\" (0 props)"}));
+}
+
+// A back-link leaf shows nothing of what lies below its object: the pre-selection takes the
+// last item of the object that opens it. (An object with a leaf always has such an item too:
+// the leaf's own ancestor.)
+TEST(BuildTreeItems, PreselectionPassesOverBackLinkLeaves) {
+    const struct {
+        const char* Name;
+        std::function<void(TNifWriter&)> Write;
+        int Preselected; // the object's index
+        Lines Expected;
+    } cases[] = {
+        {"ListsItselfAsAChild",
+         [](TNifWriter& w) {
+             w.Node({.Name = "Scene", .Children = {1}});
+             w.Node({.Name = "visible", .Children = {2, 1}});
+             w.TriShape({.Name = "mesh"});
+         },
+         1,
+         {"TNiNode\"Scene\" (0 props)", "  * TNiNode\"visible\" (0 props)",
+          "    TNiTriShape\"mesh\" (0 props)", "    TNiNode\"visible\" (0 props)"}},
+        {"LaterOpenItemWins",
+         [](TNifWriter& w) {
+             w.Node({.Name = "Scene", .Children = {1, 2}});
+             w.Node({.Name = "visible", .Children = {1}});
+             w.Node({.Name = "again", .Children = {1}});
+         },
+         1,
+         {"TNiNode\"Scene\" (0 props)", "  TNiNode\"visible\" (0 props)",
+          "    TNiNode\"visible\" (0 props)", "  TNiNode\"again\" (0 props)",
+          "    * TNiNode\"visible\" (0 props)", "      TNiNode\"visible\" (0 props)"}},
+        {"RootListsItself",
+         [](TNifWriter& w) {
+             w.Node({.Name = "Scene", .Children = {0, 0}});
+         },
+         0,
+         {"* TNiNode\"Scene\" (0 props)", "  TNiNode\"Scene\" (0 props)",
+          "  TNiNode\"Scene\" (0 props)"}},
+    };
+    for (const auto& c : cases) {
+        TNifWriter w(2);
+        c.Write(w);
+        auto model = LoadModel(w);
+        EXPECT_EQ(Render(BuildTreeItems(*model, model->Items(c.Preselected))), c.Expected)
+            << c.Name;
+    }
 }
 
 // A chain of nodes, each the only child of the one before.

@@ -184,26 +184,31 @@ TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
 
 // An archive's entry named on the command line is drawn: the same picture as the same model as
 // a file of its own.
-TEST_F(SandboxedThumbnail, ArchiveEntryGivesTheEntrysPicture) {
-    CopySample("house.nif");
+// An entry path names one model of an archive: its picture is the plain file's. Run directly, as
+// a user would from a shell: a file manager only ever hands over whole files.
+TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
+    TTempFolder folder;
+    const std::string house = fs::path(SAMPLES_DIR) / "house.nif";
     TMpkWriter archive;
     archive.AddEntry("readme.txt", "no model");
-    archive.AddEntry("Towns\\House.nif", ReadFileBytes(fs::path(SAMPLES_DIR) / "house.nif"));
-    In.Write("towns.npk", archive.Bytes());
-    for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
-        CopySample(texture);
-    const TProgramRun whole = Thumbnail(In.File("house.nif"), Out.File("whole.png"));
+    archive.AddEntry("Towns\\House.nif", ReadFileBytes(house));
+    folder.Write("towns.npk", archive.Bytes());
+    const auto thumbnail = [&folder](const std::string& input, const std::string& output) {
+        return RunWithErrors({NIFTHUMB_PATH, input, folder.File(output)}, folder.File("stderr"));
+    };
+    const TProgramRun whole = thumbnail(house, "whole.png");
     ASSERT_EQ(whole.Status, 0) << whole.Err;
-    const TProgramRun entry =
-        Thumbnail(In.File("towns.npk/towns/HOUSE.nif"), Out.File("entry.png"));
+    const TProgramRun entry = thumbnail(folder.File("towns.npk/towns/HOUSE.nif"), "entry.png");
     ASSERT_EQ(entry.Status, 0) << entry.Err;
-    EXPECT_EQ(QImage(QString::fromStdString(Out.File("entry.png"))),
-              QImage(QString::fromStdString(Out.File("whole.png"))));
-    const TProgramRun missing = Thumbnail(In.File("towns.npk/#7"), Out.File("none.png"));
+    const TPngPixels entryPixels = ReadPngPixels(folder.File("entry.png"));
+    ASSERT_FALSE(entryPixels.Rgb.empty());
+    EXPECT_EQ(entryPixels.Rgb, ReadPngPixels(folder.File("whole.png")).Rgb);
+    const TProgramRun missing = thumbnail(folder.File("towns.npk/#7"), "none.png");
     EXPECT_NE(missing.Status, 0);
-    EXPECT_NE(missing.Err.find("Cannot open file " + In.File("towns.npk/#7")), std::string::npos)
+    EXPECT_NE(missing.Err.find("Cannot open file " + folder.File("towns.npk/#7")),
+              std::string::npos)
         << missing.Err;
-    EXPECT_FALSE(fs::exists(Out.File("none.png")));
+    EXPECT_FALSE(fs::exists(folder.File("none.png")));
 }
 
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),

@@ -132,6 +132,8 @@ std::vector<uint8_t> Render(const TOptions& options) {
     LoadTextureImages(
         *model, loaded.TextureFolder, [](const std::string&) {},
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
+    // A framed view draws its axes over the model; a thumbnail shows the model alone.
+    renderer.ShowAxes(false);
 
     TCamera camera;
     camera.Home();
