@@ -20,9 +20,10 @@ namespace {
 
 using TRun = TProgramRun;
 
-TRun RunNif2Gltf(const TTempFolder& folder, std::vector<std::string> args) {
+// The folder holds what the test wrote for the run.
+TRun RunNif2Gltf(const TTempFolder&, std::vector<std::string> args) {
     args.insert(args.begin(), NIF2GLTF_PATH);
-    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
+    return RunProgram(args);
 }
 
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

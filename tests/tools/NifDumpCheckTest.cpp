@@ -20,9 +20,9 @@ std::string Model(int unknownBlocks) {
     return w.Bytes();
 }
 
-TProgramRun Check(const TTempFolder& folder, std::vector<std::string> args) {
+TProgramRun Check(std::vector<std::string> args) {
     args.insert(args.begin(), {NIFDUMP_PATH, "--check"});
-    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
+    return RunProgram(args);
 }
 
 } // namespace
@@ -64,7 +64,7 @@ TEST(NifDumpCheck, OneLinePerModelAndASummary) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Args.front());
-        const TProgramRun run = Check(folder, c.Args);
+        const TProgramRun run = Check(c.Args);
         EXPECT_EQ(run.Out, c.Out);
         EXPECT_EQ(run.Err, "");
         EXPECT_EQ(run.Status, c.Status);
@@ -75,7 +75,7 @@ TEST(NifDumpCheck, BadArgumentsShowTheUsage) {
     TTempFolder folder;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"-j", "0", "x"}, {"-j"}, {"-jx", "x"}, {"-q", "x"}}) {
-        const TProgramRun run = Check(folder, args);
+        const TProgramRun run = Check(args);
         EXPECT_EQ(run.Status, 2) << args.size();
         EXPECT_EQ(run.Out, "");
         EXPECT_NE(run.Err.find("nifdump --check [-j N] [--strict] PATH..."), std::string::npos);

@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TProgramRun RunWithErrors(const std::vector<std::string>& args, const std::string& errPath) {
-    return RunProgram(args, errPath + ".out", errPath);
-}
-
 // The sandbox a desktop's thumbnail service builds: every namespace unshared (no network, no
 // display socket), /usr read-only, the display variables gone. The program's folder and the
 // input folder are visible read-only, the output folder writable.
@@ -96,8 +92,7 @@ TPixels Examine(const std::string& pngPath) {
 class SandboxedThumbnail : public testing::Test {
   protected:
     void SetUp() override {
-        const TProgramRun probe =
-            RunWithErrors(Sandboxed(In.Path, Out.Path, {"/bin/true"}), Out.File("probe"));
+        const TProgramRun probe = RunProgram(Sandboxed(In.Path, Out.Path, {"/bin/true"}));
         if (probe.Status != 0)
             GTEST_SKIP() << "bwrap cannot make its namespaces here: " << probe.Err;
     }
@@ -108,7 +103,7 @@ class SandboxedThumbnail : public testing::Test {
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(input);
         command.push_back(output);
-        return RunWithErrors(Sandboxed(In.Path, Out.Path, command), In.File("stderr"));
+        return RunProgram(Sandboxed(In.Path, Out.Path, command));
     }
 
     void CopySample(const std::string& name) {
@@ -193,7 +188,7 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), args.begin(), args.end());
-        const TProgramRun run = RunWithErrors(command, folder.File("stderr"));
+        const TProgramRun run = RunProgram(command);
         EXPECT_EQ(run.Status, 2) << args.size();
         EXPECT_NE(run.Err.find("Usage: nifthumb"), std::string::npos);
         EXPECT_FALSE(fs::exists(output));
@@ -205,7 +200,7 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     TTempFolder folder;
     const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
     const std::string output = folder.File("missing/out.png");
-    const TProgramRun run = RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err.rfind("nifthumb: Cannot create file " + output, 0), 0u) << run.Err;
     EXPECT_FALSE(fs::exists(output));

@@ -55,8 +55,12 @@ const char* const Usage =
     "              model, \"ok\", \"partial: <n> damaged, <m> unknown blocks\"\n"
     "              or \"failed: <message>\", then a summary; exit status 1\n"
     "              when any failed (with --strict also when any is partial)\n"
-    "  -j N        check N models at a time (default: the number of cores)\n"
-    "  --help      show this help and exit\n";
+    "  -j N, --jobs N\n"
+    "              check N models at a time (default: the number of cores)\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "Options that take a value take it as the next argument or after \"=\"\n"
+    "(--number=2); \"--\" ends the options.\n";
 
 // Each tree line is indented by two blanks per level.
 constexpr int TreeIndentBytes = 2;
@@ -88,51 +92,6 @@ void WriteTreeLine(const TTreeItem& item) {
     if (item.Selected)
         fwrite_unlocked("* ", 1, 2, stdout);
     WriteLine(item.Label);
-}
-
-TParse ParseArguments(int argc, char** argv, TOptions& options) {
-    bool havePath = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::optional<std::string> number;
-        if (!optionsEnded && arg == "--help") {
-            return TParse::Help;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        } else if (!optionsEnded && arg == "--list") {
-            options.List = true;
-            continue;
-        } else if (!optionsEnded && arg == "--json") {
-            options.Json = true;
-            continue;
-        } else if (!optionsEnded && arg == "--strict") {
-            options.Strict = true;
-            continue;
-        } else if (!optionsEnded && arg == "--number") {
-            if (i + 1 >= argc)
-                return TParse::Bad;
-            number = argv[++i];
-        } else if (!optionsEnded && arg.rfind("--number=", 0) == 0) {
-            number = arg.substr(9);
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return TParse::Bad;
-        } else {
-            if (havePath)
-                return TParse::Bad;
-            options.Path = arg;
-            havePath = true;
-            continue;
-        }
-        const std::optional<int> value = ParseModelNumber(*number);
-        if (!value)
-            return TParse::Bad;
-        options.Number = *value;
-    }
-    if (options.List && (options.Json || options.Strict))
-        return TParse::Bad; // they describe a model, not an archive
-    return havePath ? TParse::Run : TParse::Bad;
 }
 
 void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
@@ -195,49 +154,6 @@ struct TCheckOptions {
     std::vector<std::string> Paths;
 };
 
-bool IsCheckMode(int argc, char** argv) {
-    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
-        if (std::string(argv[i]) == "--check")
-            return true;
-    return false;
-}
-
-std::optional<int> ParseWorkers(const std::string& text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    return value >= 1 ? std::optional<int>(value) : std::nullopt;
-}
-
-TParse ParseCheckArguments(int argc, char** argv, TCheckOptions& options) {
-    options.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--help")
-            return TParse::Help;
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--check") {
-            continue; // the mode, already chosen
-        } else if (!optionsEnded && arg == "--strict") {
-            options.Strict = true;
-        } else if (!optionsEnded && arg.rfind("-j", 0) == 0) {
-            const std::optional<int> workers =
-                arg != "-j" ? ParseWorkers(arg.substr(2))
-                            : (i + 1 < argc ? ParseWorkers(argv[++i]) : std::nullopt);
-            if (!workers)
-                return TParse::Bad;
-            options.Workers = *workers;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return TParse::Bad;
-        } else {
-            options.Paths.push_back(arg);
-        }
-    }
-    return options.Paths.empty() ? TParse::Bad : TParse::Run;
-}
-
 // The exit status: 1 when any model failed, or with --strict when any is partial.
 int Check(const TCheckOptions& options) {
     const std::vector<std::string> files = CollectModelFiles(options.Paths);
@@ -252,19 +168,47 @@ int Check(const TCheckOptions& options) {
     return counts.Failed > 0 || (options.Strict && counts.Partial > 0) ? 1 : 0;
 }
 
-int CheckMain(int argc, char** argv) {
-    TCheckOptions options;
-    const TParse parsed = ParseCheckArguments(argc, argv, options);
-    return RunTool("nifdump", Usage, parsed, [&options] { return Check(options); });
+// One parser for both modes: --check picks the check of many models, whose own options (-j) the
+// dump refuses, as the check refuses the dump's.
+TParsed ParseArguments(int argc, char** argv, TOptions& options, TCheckOptions& check,
+                       bool& checkMode) {
+    CLI::App parser("", "nifdump");
+    PrepareToolParser(parser);
+    std::vector<std::string> paths;
+    check.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    CLI::Option* json = parser.add_flag("--json", options.Json);
+    CLI::Option* strict = parser.add_flag("--strict", options.Strict);
+    CLI::Option* list = parser.add_flag("--list", options.List);
+    CLI::Option* checkFlag = parser.add_flag("--check", checkMode);
+    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* jobs = AddWholeNumberOption(parser, "-j,--jobs", check.Workers, 1, 9999, "");
+    parser.add_option("PATH", paths);
+    // --json and --strict describe a model, not an archive.
+    list->excludes(json)->excludes(strict);
+    checkFlag->excludes(list)->excludes(json)->excludes(number);
+    jobs->needs(checkFlag);
+    const TParsed parsed = ParseToolArguments(parser, argc, argv);
+    if (parsed.Action != TParse::Run)
+        return parsed;
+    if (paths.empty())
+        return {TParse::Bad, "PATH is required"};
+    if (!checkMode && paths.size() > 1)
+        return {TParse::Bad, "unexpected argument " + paths[1]};
+    options.Path = paths.front();
+    check.Strict = options.Strict;
+    check.Paths = paths;
+    return parsed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (IsCheckMode(argc, argv))
-        return CheckMain(argc, argv);
     TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options);
+    TCheckOptions checkOptions;
+    bool checkMode = false;
+    const TParsed parsed = ParseArguments(argc, argv, options, checkOptions, checkMode);
+    if (parsed.Action == TParse::Run && checkMode)
+        return RunTool("nifdump", Usage, parsed, [&checkOptions] { return Check(checkOptions); });
     std::unique_ptr<TNIFFile> model;
     const int status = RunTool("nifdump", Usage, parsed, [&] {
         if (options.List)
