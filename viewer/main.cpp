@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     try {
         commandLine = ParseCommandLine(Arguments(argc, argv));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nifview: %s\n\n%s", error.what(), UsageText().c_str());
+        std::fprintf(stderr, "nifview: %s\n%s", error.what(), UsageText().c_str());
         return 2;
     }
 

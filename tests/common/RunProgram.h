@@ -14,7 +14,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,7 +27,7 @@ struct TProgramRun {
 
 struct TRunOptions {
     std::chrono::milliseconds Timeout = std::chrono::minutes(2);
-    std::string Folder; // the working folder; empty for the test's own
+    std::string Folder = {}; // the working folder; empty for the test's own
 };
 
 inline std::string ReadFileBytes(const std::string& path) {
@@ -42,7 +42,8 @@ namespace run_program_detail {
 // Waits for the child until the time is up; false when it is still running then. Without pidfd
 // support (kernels before 5.3) it waits without a limit.
 inline bool WaitUntil(pid_t child, std::chrono::milliseconds timeout, int& status) {
-    const int pidfd = pidfd_open(child, 0);
+    // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     if (pidfd >= 0) {
         pollfd exited{pidfd, POLLIN, 0};
         int ready = 0;

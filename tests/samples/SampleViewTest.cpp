@@ -125,8 +125,9 @@ TEST_P(SampleViewTest, HomeViewShowsTexturedScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleViewTest,
+    // Town 2's number is given after "=", the viewer's other syntax for a value.
     testing::Values(TSampleView{"town1", {"--number", "1"}, 8000, 0.13},
-                    TSampleView{"town2", {"--number", "2"}, 8000, 0.13},
+                    TSampleView{"town2", {"--number=2"}, 8000, 0.13},
                     TSampleView{"town3", {"--number", "3"}, 8000, 0.13},
                     TSampleView{"house", {SamplesDir + "/house.nif"}, 200, 0.035}),
     [](const testing::TestParamInfo<TSampleView>& info) { return std::string(info.param.Name); });

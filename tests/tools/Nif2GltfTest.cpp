@@ -212,9 +212,10 @@ TEST(Nif2Gltf, BadCommandLinesPrintUsage) {
                                                  {"-a", model, out}}) {
         const TRun run = RunNif2Gltf(folder, args);
         EXPECT_EQ(run.Status, 2) << testing::PrintToString(args);
-        EXPECT_EQ(
-            run.Err.rfind("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n", 0),
-            0u);
+        // The fault's line, then the usage.
+        EXPECT_EQ(run.Err.rfind("nif2gltf: ", 0), 0u) << run.Err;
+        EXPECT_EQ(run.Err.find("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"),
+                  run.Err.find('\n') + 1);
     }
     const TRun help = RunNif2Gltf(folder, {"--help"});
     EXPECT_EQ(help.Status, 0);
