@@ -193,6 +193,10 @@ struct TUsageCase {
     std::string Fault; // how the first line of standard error starts, after "nifdump: "
 };
 
+std::string BadNumber(const std::string& text) {
+    return "--number: needs a whole number from 1 to 31, not \"" + text + "\"\n";
+}
+
 class NifDumpUsage : public testing::TestWithParam<TUsageCase> {};
 
 // The fault comes first, naming the option or argument, then the usage.
@@ -220,24 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"UnknownOption", {"--bogus", "MODEL"}, "unknown option --bogus\n"},
         TUsageCase{"UnknownOptionWithValue", {"--bogus=2", "MODEL"}, "unknown option --bogus\n"},
         TUsageCase{"ShortOption", {"-n", "2", "MODEL"}, "unknown option -n\n"},
-        TUsageCase{"NumberZero",
-                   {"--number", "0", "MODEL"},
-                   "--number: needs a whole number from 1 to 31, not \"0\"\n"},
-        TUsageCase{"NumberThirtyTwo",
-                   {"--number", "32", "MODEL"},
-                   "--number: needs a whole number from 1 to 31, not \"32\"\n"},
-        TUsageCase{"NumberNegative",
-                   {"--number", "-1", "MODEL"},
-                   "--number: needs a whole number from 1 to 31, not \"-1\"\n"},
-        TUsageCase{"NumberNotANumber",
-                   {"--number", "x1", "MODEL"},
-                   "--number: needs a whole number from 1 to 31, not \"x1\"\n"},
-        TUsageCase{"NumberWithBlank",
-                   {"--number", " 1", "MODEL"},
-                   "--number: needs a whole number from 1 to 31, not \" 1\"\n"},
-        TUsageCase{"NumberOctalLooking",
-                   {"--number=010", "MODEL"},
-                   "--number: needs a whole number from 1 to 31, not \"010\"\n"},
+        TUsageCase{"NumberZero", {"--number", "0", "MODEL"}, BadNumber("0")},
+        TUsageCase{"NumberThirtyTwo", {"--number", "32", "MODEL"}, BadNumber("32")},
+        TUsageCase{"NumberNegative", {"--number", "-1", "MODEL"}, BadNumber("-1")},
+        TUsageCase{"NumberNotANumber", {"--number", "x1", "MODEL"}, BadNumber("x1")},
+        TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}, BadNumber(" 1")},
+        TUsageCase{"NumberOctalLooking", {"--number=010", "MODEL"}, BadNumber("010")},
         TUsageCase{"NumberMissing", {"MODEL", "--number"}, "--number needs a value\n"},
         TUsageCase{"NumberEmpty", {"--number=", "MODEL"}, "--number: needs a whole number"},
         TUsageCase{"TwoPaths", {"MODEL", "MODEL"}, "unexpected argument "},
