@@ -12,7 +12,6 @@
 #include "Format.h"
 #include "JsonDocument.h"
 #include "LoadPipeline.h"
-#include "ModelPath.h"
 #include "MPKFile.h"
 #include "TextureReport.h"
 #include "ToolMain.h"
@@ -25,7 +24,6 @@
 #include <ctime>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
