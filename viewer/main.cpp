@@ -21,10 +21,16 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before Qt looks at the display: --help works anywhere.
-    if (WantsHelp(Arguments(argc, argv))) {
+    // Before Qt looks at the display: --help and --version work anywhere.
+    switch (EarlyRequest(Arguments(argc, argv))) {
+    case TEarlyRequest::Help:
         std::fputs(UsageText().c_str(), stdout);
         return 0;
+    case TEarlyRequest::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case TEarlyRequest::None:
+        break;
     }
     PreferHugePagesForHeap();
     gl::MaskFloatingPointExceptions();
@@ -36,7 +42,7 @@ int main(int argc, char** argv) {
     try {
         commandLine = ParseCommandLine(Arguments(argc, argv));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nifview: %s\n\n%s", error.what(), UsageText().c_str());
+        std::fprintf(stderr, "nifview: %s\n%s", error.what(), UsageText().c_str());
         return 2;
     }
 

@@ -23,9 +23,10 @@ namespace {
 
 using TRun = TProgramRun;
 
-TRun RunNif2Gltf(const TTempFolder& folder, std::vector<std::string> args) {
+// The folder holds what the test wrote for the run.
+TRun RunNif2Gltf(const TTempFolder&, std::vector<std::string> args) {
     args.insert(args.begin(), NIF2GLTF_PATH);
-    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
+    return RunProgram(args);
 }
 
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -280,11 +281,13 @@ TEST(Nif2Gltf, AFailedExportLeavesTheEarlierAsset) {
         WriteBytesToFile(folder.File("wall.dds"), BuildSolidDds({}, {10, 20, 30, 255}));
         ASSERT_EQ(RunNif2Gltf(folder, {earlier, folder.File(output)}).Status, 0);
         const std::map<std::string, std::string> before = FolderBytes(folder);
-        const TRun limited = RunProgram({NIF2GLTF_PATH, larger, folder.File(output)},
-                                        folder.File("stdout"), folder.File("stderr"), [] {
-                                            const rlimit limit{4096, 4096};
-                                            setrlimit(RLIMIT_FSIZE, &limit);
-                                        });
+        TRunOptions fileSizeLimit;
+        fileSizeLimit.InChild = [] {
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const TRun limited =
+            RunProgram({NIF2GLTF_PATH, larger, folder.File(output)}, fileSizeLimit);
         EXPECT_EQ(limited.Status, 1);
         EXPECT_EQ(limited.Err.rfind("nif2gltf: Cannot write file " + folder.Path + "/out", 0), 0u)
             << limited.Err;
@@ -332,9 +335,10 @@ TEST(Nif2Gltf, BadCommandLinesPrintUsage) {
                                                  {"-a", model, out}}) {
         const TRun run = RunNif2Gltf(folder, args);
         EXPECT_EQ(run.Status, 2) << testing::PrintToString(args);
-        EXPECT_EQ(
-            run.Err.rfind("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n", 0),
-            0u);
+        // The fault's line, then the usage.
+        EXPECT_EQ(run.Err.rfind("nif2gltf: ", 0), 0u) << run.Err;
+        EXPECT_EQ(run.Err.find("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"),
+                  run.Err.find('\n') + 1);
     }
     const TRun help = RunNif2Gltf(folder, {"--help"});
     EXPECT_EQ(help.Status, 0);

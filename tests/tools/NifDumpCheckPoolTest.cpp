@@ -192,12 +192,13 @@ TEST(NifDumpCheckPool, AClosedOutputEndsTheCheck) {
 // Far more workers than descriptors: the check uses what the limit allows.
 TEST(NifDumpCheckPool, WorkersAreCappedByTheOpenFileLimit) {
     TModels models(40);
-    const std::string out = models.Folder.File("stdout");
-    const TProgramRun run = RunProgram(
-        {NIFDUMP_PATH, "--check", "-j", "9999", models.Folder.File("set")}, out, out + ".err", [] {
-            const rlimit limit{32, 32};
-            setrlimit(RLIMIT_NOFILE, &limit);
-        });
+    TRunOptions fewFiles;
+    fewFiles.InChild = [] {
+        const rlimit limit{32, 32};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    const TProgramRun run =
+        RunProgram({NIFDUMP_PATH, "--check", "-j", "9999", models.Folder.File("set")}, fewFiles);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
     std::string expected;

@@ -190,11 +190,17 @@ TEST(NifDump, Help) {
 struct TUsageCase {
     const char* Name;
     std::vector<std::string> Args;
+    std::string Fault; // how the first line of standard error starts, after "nifdump: "
 };
+
+std::string BadNumber(const std::string& text) {
+    return "--number: needs a whole number from 1 to 31, not \"" + text + "\"\n";
+}
 
 class NifDumpUsage : public testing::TestWithParam<TUsageCase> {};
 
-TEST_P(NifDumpUsage, BadCommandLinesPrintUsageToStandardError) {
+// The fault comes first, naming the option or argument, then the usage.
+TEST_P(NifDumpUsage, BadCommandLinesNameTheFaultAndPrintUsageToStandardError) {
     TTempFolder folder;
     folder.Write("model.nif", "");
     std::vector<std::string> args;
@@ -202,25 +208,36 @@ TEST_P(NifDumpUsage, BadCommandLinesPrintUsageToStandardError) {
         args.push_back(arg == "MODEL" ? folder.Path + "/model.nif" : arg);
     const TRun run = RunNifDump(folder, args);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err.rfind("Usage: nifdump [--json] [--strict] [--number N] PATH\n", 0), 0u);
+    const size_t lineEnd = run.Err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.rfind("nifdump: " + GetParam().Fault, 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.find("Usage: nifdump [--json] [--strict] [--number N] PATH\n"), lineEnd + 1)
+        << run.Err;
     EXPECT_EQ(run.Status, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NifDumpUsage,
-    testing::Values(TUsageCase{"NoArguments", {}}, TUsageCase{"OnlyNumber", {"--number", "2"}},
-                    TUsageCase{"UnknownOption", {"--bogus", "MODEL"}},
-                    TUsageCase{"ShortOption", {"-n", "2", "MODEL"}},
-                    TUsageCase{"NumberZero", {"--number", "0", "MODEL"}},
-                    TUsageCase{"NumberThirtyTwo", {"--number", "32", "MODEL"}},
-                    TUsageCase{"NumberNegative", {"--number", "-1", "MODEL"}},
-                    TUsageCase{"NumberNotANumber", {"--number", "x1", "MODEL"}},
-                    TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}},
-                    TUsageCase{"NumberMissing", {"MODEL", "--number"}},
-                    TUsageCase{"NumberEmpty", {"--number=", "MODEL"}},
-                    TUsageCase{"TwoPaths", {"MODEL", "MODEL"}},
-                    TUsageCase{"ListWithJson", {"--list", "--json", "MODEL"}},
-                    TUsageCase{"ListWithStrict", {"--strict", "--list", "MODEL"}}),
+    testing::Values(
+        TUsageCase{"NoArguments", {}, "PATH is required\n"},
+        TUsageCase{"OnlyNumber", {"--number", "2"}, "PATH is required\n"},
+        TUsageCase{"UnknownOption", {"--bogus", "MODEL"}, "unknown option --bogus\n"},
+        TUsageCase{"UnknownOptionWithValue", {"--bogus=2", "MODEL"}, "unknown option --bogus\n"},
+        TUsageCase{"ShortOption", {"-n", "2", "MODEL"}, "unknown option -n\n"},
+        TUsageCase{"NumberZero", {"--number", "0", "MODEL"}, BadNumber("0")},
+        TUsageCase{"NumberThirtyTwo", {"--number", "32", "MODEL"}, BadNumber("32")},
+        TUsageCase{"NumberNegative", {"--number", "-1", "MODEL"}, BadNumber("-1")},
+        TUsageCase{"NumberNotANumber", {"--number", "x1", "MODEL"}, BadNumber("x1")},
+        TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}, BadNumber(" 1")},
+        TUsageCase{"NumberOctalLooking", {"--number=010", "MODEL"}, BadNumber("010")},
+        TUsageCase{"NumberMissing", {"MODEL", "--number"}, "--number needs a value\n"},
+        TUsageCase{"NumberEmpty", {"--number=", "MODEL"}, "--number: needs a whole number"},
+        TUsageCase{"TwoPaths", {"MODEL", "MODEL"}, "unexpected argument "},
+        TUsageCase{"ListWithJson", {"--list", "--json", "MODEL"}, "--json excludes --list\n"},
+        TUsageCase{"ListWithStrict", {"--strict", "--list", "MODEL"}, "--strict excludes --list\n"},
+        TUsageCase{"JobsWithoutCheck", {"-j", "2", "MODEL"}, "--jobs requires --check\n"},
+        TUsageCase{
+            "CheckWithNumber", {"--check", "--number=2", "MODEL"}, "--check excludes --number\n"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(NifDump, NumberForms) {

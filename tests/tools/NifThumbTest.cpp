@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TProgramRun RunWithErrors(const std::vector<std::string>& args, const std::string& errPath) {
-    return RunProgram(args, errPath + ".out", errPath);
-}
-
 // GNOME's thumbnail factory shows the input file alone, read-only, under a fixed name that keeps
 // its extension, in a /tmp of its own that also takes the output.
 const std::string SandboxTmp = "/tmp";
@@ -105,8 +101,7 @@ class SandboxedThumbnail : public testing::Test {
   protected:
     void SetUp() override {
         const std::string probeInput = In.Write("probe");
-        const TProgramRun probe =
-            RunWithErrors(Sandboxed(probeInput, Out.Path, {"/bin/true"}), In.File("probe.err"));
+        const TProgramRun probe = RunProgram(Sandboxed(probeInput, Out.Path, {"/bin/true"}));
         if (probe.Status != 0)
             GTEST_SKIP() << "bwrap cannot make its namespaces here: " << probe.Err;
     }
@@ -118,7 +113,7 @@ class SandboxedThumbnail : public testing::Test {
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(SandboxedInput(input));
         command.push_back(SandboxTmp + "/thumb.png");
-        return RunWithErrors(Sandboxed(input, Out.Path, command), In.File("stderr"));
+        return RunProgram(Sandboxed(input, Out.Path, command));
     }
 
     void CopySample(const std::string& name, const std::string& as = "") {
@@ -164,8 +159,7 @@ TEST_F(SandboxedThumbnail, ShowsTheSampleOfAnyNameAtTheAskedSize) {
         EXPECT_LT(pixels.Colours, 1000u);
     }
     const std::string direct = Out.File("direct.png");
-    const TProgramRun run =
-        RunWithErrors({NIFTHUMB_PATH, In.File("town01.npk"), direct}, In.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, In.File("town01.npk"), direct});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_GT(Examine(direct).Colours, 1000u);
 }
@@ -194,7 +188,7 @@ TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
     archive.AddEntry("Towns\\House.nif", ReadFileBytes(house));
     folder.Write("towns.npk", archive.Bytes());
     const auto thumbnail = [&folder](const std::string& input, const std::string& output) {
-        return RunWithErrors({NIFTHUMB_PATH, input, folder.File(output)}, folder.File("stderr"));
+        return RunProgram({NIFTHUMB_PATH, input, folder.File(output)});
     };
     const TProgramRun whole = thumbnail(house, "whole.png");
     ASSERT_EQ(whole.Status, 0) << whole.Err;
@@ -253,7 +247,7 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), args.begin(), args.end());
-        const TProgramRun run = RunWithErrors(command, folder.File("stderr"));
+        const TProgramRun run = RunProgram(command);
         EXPECT_EQ(run.Status, 2) << args.size();
         EXPECT_NE(run.Err.find("Usage: nifthumb"), std::string::npos);
         EXPECT_FALSE(fs::exists(output));
@@ -265,7 +259,7 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     TTempFolder folder;
     const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
     const std::string output = folder.File("missing/out.png");
-    const TProgramRun run = RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(output));
@@ -287,8 +281,7 @@ TEST(NifThumbArguments, OutputThatIsNoRegularFileIsLeftAlone) {
         SCOPED_TRACE(output);
         struct stat before {};
         ASSERT_EQ(lstat(output.c_str(), &before), 0);
-        const TProgramRun run =
-            RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+        const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": not a regular file\n");
         struct stat after {};

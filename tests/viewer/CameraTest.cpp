@@ -4,6 +4,7 @@
 #include "CameraKeys.h"
 #include "KeyState.h"
 #include "Placement.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -161,9 +162,9 @@ TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
 // missing.
 bool UseCommaLocale(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
+    const TProgramRun made =
+        RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()});
+    if (made.Status != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
         return false;
     setenv("LOCPATH", folder.c_str(), 1);
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;

@@ -29,7 +29,10 @@ const char* const Usage =
     "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
-    "  --help       show this help and exit\n";
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "Options that take a value take it as the next argument or after \"=\"\n"
+    "(--number=2); \"--\" ends the options.\n";
 
 struct TOptions {
     int Number = 1;
@@ -38,47 +41,16 @@ struct TOptions {
     std::string Path, Output;
 };
 
-// One option with its value, if it takes one; false when it is unknown or lacks its value.
-bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
-    const std::string arg = argv[i];
-    if (arg == "--all") {
-        options.All = true;
-        return true;
-    }
-    if (arg != "--number" && arg != "--node")
-        return false;
-    if (i + 1 >= argc)
-        return false;
-    const std::string value = argv[++i];
-    if (arg == "--node") {
-        options.Node = value;
-        return true;
-    }
-    const std::optional<int> number = ParseModelNumber(value);
-    options.Number = number.value_or(0);
-    return number.has_value();
-}
-
-TParse ParseArguments(int argc, char** argv, TOptions& options) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--help")
-            return TParse::Help;
-        if (!optionsEnded && arg == "--")
-            optionsEnded = true;
-        else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (!ParseOption(argc, argv, i, options))
-                return TParse::Bad;
-        } else
-            operands.push_back(arg);
-    }
-    if (operands.size() != 2 || (options.All && options.Node))
-        return TParse::Bad;
-    options.Path = operands[0];
-    options.Output = operands[1];
-    return TParse::Run;
+TParsed ParseArguments(int argc, char** argv, TOptions& options) {
+    CLI::App parser("", "nif2gltf");
+    PrepareToolParser(parser);
+    AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* all = parser.add_flag("--all", options.All);
+    CLI::Option* node = parser.add_option("--node", options.Node);
+    all->excludes(node);
+    parser.add_option("PATH", options.Path)->required();
+    parser.add_option("OUTPUT", options.Output)->required();
+    return ParseToolArguments(parser, argc, argv);
 }
 
 // The item to export from: by name, the root, or the pre-selected item (else the root).
@@ -141,7 +113,7 @@ void Export(const TOptions& options) {
 
 int main(int argc, char** argv) {
     TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options);
+    const TParsed parsed = ParseArguments(argc, argv, options);
     return RunTool("nif2gltf", Usage, parsed, [&options] {
         Export(options);
         return 0;

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,13 @@ namespace {
 
 const char* const Usage = "Usage: nifthumb [-s SIZE] INPUT OUTPUT\n"
                           "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
-                          "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n";
+                          "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
+                          "\n"
+                          "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
+                          "  --help                show this help and exit\n"
+                          "  --version             show the version and exit\n"
+                          "Options that take a value take it as the next argument or after \"=\"\n"
+                          "(--size=512, -s512); \"--\" ends the options.\n";
 
 constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 
@@ -36,38 +41,13 @@ struct TOptions {
     std::string Input, Output;
 };
 
-std::optional<int> ParseSize(const std::string& text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value < MinSize || value > MaxSize)
-        return std::nullopt;
-    return value;
-}
-
-bool ParseArguments(int argc, char** argv, TOptions& options) {
-    std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "-s") {
-            const std::optional<int> size = i + 1 < argc ? ParseSize(argv[++i]) : std::nullopt;
-            if (!size)
-                return false;
-            options.Size = *size;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return false;
-        } else {
-            paths.push_back(arg);
-        }
-    }
-    if (paths.size() != 2)
-        return false;
-    options.Input = paths[0];
-    options.Output = paths[1];
-    return true;
+TParsed ParseArguments(int argc, char** argv, TOptions& options) {
+    CLI::App parser("", "nifthumb");
+    PrepareToolParser(parser);
+    AddWholeNumberOption(parser, "-s,--size", options.Size, MinSize, MaxSize, "");
+    parser.add_option("INPUT", options.Input)->required();
+    parser.add_option("OUTPUT", options.Output)->required();
+    return ParseToolArguments(parser, argc, argv);
 }
 
 // What the viewer draws after a load: the pre-selected item, else the root, with the objects
@@ -150,7 +130,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
 
 int main(int argc, char** argv) {
     TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options) ? TParse::Run : TParse::Bad;
+    const TParsed parsed = ParseArguments(argc, argv, options);
     gl::MaskFloatingPointExceptions();
     return RunTool("nifthumb", Usage, parsed, [&options] {
         // A file manager must never see half a picture.
