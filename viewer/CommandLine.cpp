@@ -45,6 +45,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (IsHelp(argument)) {
             result.Help = true;
+        } else if (argument == "--no-settings") {
+            result.NoSettings = true;
         } else if (argument == "--frame") {
             result.Frame = true;
         } else if (argument == "--number" || argument == "--screenshot") {
@@ -65,7 +67,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return "Usage: nifview [--number N] [PATH]\n"
+    return "Usage: nifview [--no-settings] [--number N] [PATH]\n"
            "       nifview --screenshot FILE [--frame] [--number N] [PATH]\n"
            "\n"
            "Views a NIF model from a .nif file or from the first entry of an .npk/.mpk archive.\n"
@@ -79,5 +81,7 @@ std::string UsageText() {
            "                     and exit; a failed load prints its message and exits with 1\n"
            "  --frame            with --screenshot: frame the selection (or the whole model)\n"
            "                     before the picture is taken\n"
+           "  --no-settings      start with the default window, recent list and folder, and\n"
+           "                     keep nothing of this run (also NIFVIEW_NO_SETTINGS=1)\n"
            "  --help             show this text\n";
 }

@@ -6,6 +6,7 @@
 #include "HugePageHeap.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
+#include "Settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,15 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
+    // The screenshot above is the same on every run: it keeps no settings.
+    const bool keepSettings = !SettingsDisabled(commandLine.NoSettings);
+    const TSettingsFile settingsFile;
+    if (keepSettings)
+        form.ReadSettings(settingsFile);
     form.show();
     StartWith(form, commandLine);
-    return application.exec();
+    const int status = application.exec();
+    if (keepSettings)
+        form.WriteSettings(settingsFile);
+    return status;
 }
