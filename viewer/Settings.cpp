@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -120,4 +121,9 @@ void TSettingsFile::Write(const TSettings& settings) const {
 bool SettingsDisabled(bool option) {
     const char* variable = std::getenv("NIFVIEW_NO_SETTINGS");
     return option || (variable != nullptr && std::string(variable) == "1");
+}
+
+TQtSettingsFolder::TQtSettingsFolder() {
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, FFolder.path());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <string>
@@ -37,3 +38,15 @@ class TSettingsFile {
 // Whether this run keeps no settings: the --no-settings option, or NIFVIEW_NO_SETTINGS=1 in the
 // environment (so that tests never touch the user's own).
 bool SettingsDisabled(bool option);
+
+// Qt's own widgets keep state of their own (the file dialog its history) in a settings file of
+// Qt's in the config folder, written past the program's rule for files. While this object lives
+// that file goes to a folder of this run, removed with it, so the program writes its own
+// settings file alone, and nothing at all with --no-settings.
+class TQtSettingsFolder {
+  public:
+    TQtSettingsFolder();
+
+  private:
+    QTemporaryDir FFolder;
+};

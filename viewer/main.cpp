@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Outlives the form, whose file dialog writes there when it goes.
+    std::optional<TQtSettingsFolder> qtSettings;
     TForm1 form;
     if (commandLine.ScreenshotFile) {
         const int status = TakeScreenshot(form, commandLine);
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
+    qtSettings.emplace();
     // The screenshot above is the same on every run: it keeps no settings.
     const bool keepSettings = !SettingsDisabled(commandLine.NoSettings);
     const TSettingsFile settingsFile;

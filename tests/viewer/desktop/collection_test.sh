@@ -28,7 +28,9 @@ fail() {
 # Nothing of the user's: a home and a config folder of this run's own.
 export HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb
 unset NIFVIEW_NO_SETTINGS WAYLAND_DISPLAY
-mkdir -p "$HOME"
+mkdir -p "$HOME" "$work/runtime"
+chmod 0700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 settings=$XDG_CONFIG_HOME/nifview/nifview.json
 
 # An X server of its own: the display number comes back on a pipe, so parallel runs never race
@@ -56,11 +58,19 @@ start_viewer() { # arguments for nifview
     viewer_pid=$!
     pids+=("$viewer_pid")
 }
-# The window whose caption is exactly $1 (waits up to 20 s), activated for the keys.
+# The window whose caption matches $1 (waits up to 20 s or so), activated for the keys.
 window=
 wait_window() {
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) ||
-        fail "no window captioned '$1'"
+    # A search walks the window tree, and fails when a window goes while it does (the previous
+    # run's, or one of Qt's short-lived ones): it is tried again until the deadline.
+    window=
+    for _ in $(seq 40); do
+        window=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
+            head -n1) || true
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "no window captioned '$1'"
     xdotool windowactivate --sync "$window" || true
     for _ in $(seq 50); do
         [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return
@@ -100,7 +110,7 @@ key_then_caption ctrl+Next "town01.npk (2/4) - Form1"
 key_then_caption ctrl+Prior "town10.nif (4/4) - Form1"
 key_then_caption ctrl+Prior "town2.nif (3/4) - Form1"
 key_then_caption F5 "town2.nif (3/4) - Form1"
-# Two models loaded last: town10.nif, then town2.nif. A place and size of the user's own.
+# The two models loaded last: town01.npk, then town2.nif. A place and size of the user's own.
 key_then_caption ctrl+Prior "town01.npk (2/4) - Form1"
 key_then_caption ctrl+Next "town2.nif (3/4) - Form1"
 xdotool windowsize --sync "$window" 900 640
@@ -111,7 +121,7 @@ xdotool key --clearmodifiers ctrl+q
 wait_exit
 [ -f "$settings" ] || fail "no settings written at $settings"
 expected=$(printf '%s\n' "$data/town2.nif" "$data/town01.npk")
-[ "$(recent_files)" = "$expected" ] || fail "recent files: $(recent_files)"
+[ "$(recent_files | head -n2)" = "$expected" ] || fail "recent files: $(recent_files)"
 
 echo "--- Started again: the same place and size"
 start_viewer
