@@ -29,10 +29,11 @@ struct TViewerParser {
     QCommandLineOption Number{"number", QString(), "N"};
     QCommandLineOption Screenshot{"screenshot", QString(), "FILE"};
     QCommandLineOption Frame{"frame"};
+    QCommandLineOption NoSettings{"no-settings"};
 
     explicit TViewerParser(const std::vector<std::string>& arguments) {
         Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        Parser.addOptions({Help, Version, Number, Screenshot, Frame});
+        Parser.addOptions({Help, Version, Number, Screenshot, Frame, NoSettings});
         QStringList all{"nifview"};
         for (const std::string& argument : arguments)
             all << ToQt(argument);
@@ -78,6 +79,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     result.Help = options.isSet(parser.Help);
     result.Version = options.isSet(parser.Version);
     result.Frame = options.isSet(parser.Frame);
+    result.NoSettings = options.isSet(parser.NoSettings);
     if (options.isSet(parser.Number))
         result.Number = ParseNumber(FromQt(options.value(parser.Number)));
     if (options.isSet(parser.Screenshot))
@@ -93,7 +95,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return "Usage: nifview [--number N] [PATH]\n"
+    return "Usage: nifview [--no-settings] [--number N] [PATH]\n"
            "       nifview --screenshot FILE [--frame] [--number N] [PATH]\n"
            "\n"
            "Views a NIF model from a .nif file or from the first entry of an .npk/.mpk archive.\n"
@@ -107,6 +109,8 @@ std::string UsageText() {
            "                     and exit; a failed load prints its message and exits with 1\n"
            "  --frame            with --screenshot: frame the selection (or the whole model)\n"
            "                     before the picture is taken\n"
+           "  --no-settings      start with the default window, recent list and folder, and\n"
+           "                     keep nothing of this run (also NIFVIEW_NO_SETTINGS=1)\n"
            "  --help             show this text\n"
            "  --version          show the version and exit\n"
            "Options that take a value take it as the next argument or after \"=\"\n"

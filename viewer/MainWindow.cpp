@@ -13,6 +13,7 @@
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
+#include "PathBox.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"
@@ -50,7 +51,9 @@ const char* const ViewHelp =
     "Up/Down: move forwards/backwards; Left/Right: sideways; Page Up/Page Down: up/down\n"
     "Home: reset the camera; F: frame the selection\n"
     "Left drag: turn the model; middle drag: pan; wheel: move forwards/backwards\n"
-    "Right click: more (framing, node rotations, saving the view, textures)";
+    "Ctrl+Page Down/Ctrl+Page Up: next/previous model; F5: reload the model\n"
+    "Ctrl+O: browse; Ctrl+Q, Ctrl+W: close the window\n"
+    "Right click: more (framing, node rotations, saving the view, textures, models)";
 
 } // namespace
 
@@ -136,6 +139,7 @@ void TForm1::FormCreate() {
     };
     glwView->setToolTip(ViewHelp);
     CreateViewMenu();
+    CreateCollectionCommands();
 
     glwView->SetColorDepth(c16bits);
     glwView->SetDepthBufferEnabled(false);
@@ -230,12 +234,16 @@ std::string TForm1::BrowseFolder() const {
         if (!folder.empty() && std::filesystem::is_directory(folder, error))
             return folder.string();
     }
+    std::error_code error;
+    if (!LastFolder.empty() && std::filesystem::is_directory(LastFolder, error))
+        return LastFolder;
     return std::filesystem::path(Template).parent_path().string();
 }
 
 void TForm1::ShowFileInCaption(const std::string& path) {
     FModelPath = path;
-    setWindowTitle(DisplayText(ModelDisplayName(path)) + " - Form1");
+    FCaptionPositionShown = FCaptionPosition;
+    setWindowTitle(DisplayText(ModelDisplayName(path) + FCaptionPosition) + " - Form1");
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -299,6 +307,7 @@ void TForm1::LoadModel(const std::string& text) {
     };
     LoadModelFile({text, edtNum->Value()}, Model, hooks);
     RefreshTexturesWindow(true);
+    ModelLoaded();
 }
 
 void TForm1::RefreshTexturesWindow(bool withModel) {

@@ -5,7 +5,9 @@
 
 #include "Camera.h"
 #include "KeyState.h"
+#include "PathBox.h"
 #include "Placement.h"
+#include "RecentFiles.h"
 
 #include <QRect>
 #include <QString>
@@ -29,6 +31,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TSettingsFile;
 class TglWindow;
 class TInspectorWindow;
 class TTexturesWindow;
@@ -55,7 +58,7 @@ class TForm1 : public QWidget {
     // Controls, in the order of the window's description.
     QPushButton* Button1 = nullptr;
     TSpinEdit* edtNum = nullptr;
-    QLineEdit* edtFile = nullptr;
+    TPathBox* edtFile = nullptr;
     QLabel* lblCam = nullptr;
     QPushButton* Button2 = nullptr;
     QCheckBox* chkCullFace = nullptr;
@@ -77,6 +80,12 @@ class TForm1 : public QWidget {
     QAction* atnExportGltf = nullptr;
     QAction* atnTextures = nullptr;
     QAction* atnProperties = nullptr;
+    // Going through a collection (view menu and window-wide shortcuts).
+    QAction* atnNextModel = nullptr;
+    QAction* atnPreviousModel = nullptr;
+    QAction* atnReloadModel = nullptr;
+    QAction* atnBrowse = nullptr;
+    QAction* atnClose = nullptr;
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -155,6 +164,21 @@ class TForm1 : public QWidget {
     // Where Browse opens: the current model's folder, else the samples folder.
     std::string BrowseFolder() const;
 
+    // The paths loaded successfully, most recent first (the path box's list), and where Browse
+    // opens while no model is loaded; both kept between runs.
+    TRecentFiles Recent;
+    std::string LastFolder;
+    // Loads the next (+1) or previous (-1) model of the current model's collection (see
+    // ListModelCollection), skipping with a log line each that fails; the camera stays.
+    void StepModel(int direction);
+    // Loads the current model again; the camera stays.
+    void ReloadModel();
+    // The recent path chosen from the path box's list.
+    void edtFileChosen(const QString& path);
+    // What the window keeps between runs: read before it is shown, written when it has closed.
+    void ReadSettings(const TSettingsFile& file);
+    void WriteSettings(const TSettingsFile& file) const;
+
     // Runs a command and reports any error it ends with; returns whether it ran to its end.
     bool RunCommand(const std::function<void()>& command);
 
@@ -196,6 +220,9 @@ class TForm1 : public QWidget {
     void ShowFileInCaption(const std::string& path);
     // An open Textures window lists the current model's images (none without withModel).
     void RefreshTexturesWindow(bool withModel);
+    void CreateCollectionCommands();
+    // A load ran to its end: its path joins the recent list.
+    void ModelLoaded();
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 
@@ -230,4 +257,7 @@ class TForm1 : public QWidget {
     std::string FPendingLog;                    // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;
+    // " (2/31)" while a step loads a member of a collection, and what the caption shows.
+    std::string FCaptionPosition;
+    std::string FCaptionPositionShown;
 };

@@ -4,6 +4,7 @@
 
 #include "DisplayText.h"
 #include "glWindow.h"
+#include "PathBox.h"
 #include "SpinEdit.h"
 
 #include <QAction>
@@ -76,11 +77,11 @@ void TForm1::CreateButtons() {
     edtNum->setToolTip("Sample number (1 to 31): replaces %d in a path; changing it loads the "
                        "bundled sample with this number");
 
-    edtFile = new QLineEdit(DisplayText(Template), this);
+    edtFile = new TPathBox(DisplayText(Template), this);
     edtFile->setGeometry(172, 4, 241, 21);
-    edtFile->setCursorPosition(0); // the start of a long path, as a text box opens
+    edtFile->lineEdit()->setCursorPosition(0); // the start of a long path, as a text box opens
     edtFile->setToolTip("Path of a .nif file or an .npk/.mpk archive; %d takes the number. "
-                        "Press Enter to load it");
+                        "Press Enter to load it; the list holds the recent paths");
 
     lblCam = new QLabel("lblCam", this);
     lblCam->setGeometry(172, 28, 31, 13);
@@ -245,6 +246,7 @@ void TForm1::ConnectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(edtNum, &TSpinEdit::Change, this, [this] { edtNumChange(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(edtFile, &TPathBox::Chosen, this, [this](const QString& path) { edtFileChosen(path); });
     connect(chkCullFace, &QCheckBox::toggled, this, [this] { chkCullFaceClick(); });
     connect(chkSmoothShade, &QCheckBox::toggled, this, [this] { chkSmoothShadeClick(); });
     connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });

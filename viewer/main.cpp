@@ -6,9 +6,11 @@
 #include "HugePageHeap.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
+#include "Settings.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Outlives the form, whose file dialog writes there when it goes.
+    std::optional<TQtSettingsFolder> qtSettings;
     TForm1 form;
     if (commandLine.ScreenshotFile) {
         const int status = TakeScreenshot(form, commandLine);
@@ -54,7 +58,16 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
+    qtSettings.emplace();
+    // The screenshot above is the same on every run: it keeps no settings.
+    const bool keepSettings = !SettingsDisabled(commandLine.NoSettings);
+    const TSettingsFile settingsFile;
+    if (keepSettings)
+        form.ReadSettings(settingsFile);
     form.show();
     StartWith(form, commandLine);
-    return application.exec();
+    const int status = application.exec();
+    if (keepSettings)
+        form.WriteSettings(settingsFile);
+    return status;
 }

@@ -287,7 +287,8 @@ TEST_F(TFormTest, NumberBoxAcceptsOnlyWhatASpinEditLetsTheUserType) {
 
 TEST_F(TFormTest, EnterInThePathBoxIsConsumedAndRunsTheLoad) {
     int returnPressed = 0;
-    QObject::connect(Form->edtFile, &QLineEdit::returnPressed, [&] { ++returnPressed; });
+    QObject::connect(Form->edtFile->lineEdit(), &QLineEdit::returnPressed,
+                     [&] { ++returnPressed; });
     Form->edtFile->setText(QString::fromStdString(PathOf("missing.nif")));
     QTest::keyClick(Form->edtFile, Qt::Key_Return);
     EXPECT_EQ(returnPressed, 0);
