@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "PathText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,11 +12,6 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string WriteError(const std::string& path, const char* reason) {
     return "Cannot write file " + path + ": " + reason;
 }
@@ -24,9 +20,8 @@ std::string WriteError(const std::string& path, const char* reason) {
 std::string TemporaryName(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx",
-                  static_cast<unsigned long long>(generator()));
-    const std::string folder = FolderOf(target);
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
+    const std::string folder = FolderPart(target);
     return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
 }
 
@@ -37,8 +32,8 @@ void CheckWritableTarget(const std::string& path) {
     if (path.empty() || path.back() == '/')
         throw Exception(WriteError(path, "Is a directory"));
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw Exception(WriteError(path, S_ISDIR(info.st_mode) ? "Is a directory"
-                                                                : "not a regular file"));
+        throw Exception(
+            WriteError(path, S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file"));
 }
 
 TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
@@ -51,7 +46,9 @@ TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
     }
 }
 
-TAtomicFile::~TAtomicFile() { Discard(); }
+TAtomicFile::~TAtomicFile() {
+    Discard();
+}
 
 void TAtomicFile::Discard() {
     if (Descriptor >= 0)

@@ -1,10 +1,10 @@
 #include "ModelCheck.h"
 
-#include "AsciiText.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsModelName(const fs::path& path) {
-    const std::string extension = AsciiLowerCase(path.extension().string());
-    return extension == ".nif" || extension == ".npk" || extension == ".mpk";
+    return HasExtension(path.string(), ".nif") || IsArchiveName(path.string());
 }
 
 void CollectFolder(const std::string& folder, std::vector<std::string>& files) {

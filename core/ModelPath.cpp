@@ -1,22 +1,10 @@
 #include "ModelPath.h"
 
-#include "AsciiText.h"
 #include "Format.h"
 #include "MPKFile.h"
+#include "PathText.h"
 
 #include <charconv>
-
-namespace {
-
-std::string ExtensionOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    return path.substr(dot);
-}
-
-} // namespace
 
 std::string ResolveModelPath(const std::string& text, int number) {
     const size_t marker = text.find("%d");
@@ -26,8 +14,7 @@ std::string ResolveModelPath(const std::string& text, int number) {
 }
 
 bool IsArchivePath(const std::string& path) {
-    const std::string extension = ExtensionOf(path);
-    return AsciiSameText(extension, ".npk") || AsciiSameText(extension, ".mpk");
+    return IsArchiveName(path);
 }
 
 std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
@@ -39,8 +26,7 @@ std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
 }
 
 std::string TextureFolder(const std::string& text) {
-    const size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    return FolderPart(text);
 }
 
 std::optional<int> ParseModelNumber(const std::string& text) {

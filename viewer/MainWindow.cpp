@@ -12,6 +12,7 @@
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
+#include "PathText.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"
@@ -232,8 +233,7 @@ std::string TForm1::BrowseFolder() const {
 
 void TForm1::ShowFileInCaption(const std::string& path) {
     FModelPath = path;
-    const std::string name = std::filesystem::path(path).filename().string();
-    setWindowTitle(DisplayText(name) + " - Form1");
+    setWindowTitle(DisplayText(FileNamePart(path)) + " - Form1");
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

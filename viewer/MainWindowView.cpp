@@ -1,7 +1,7 @@
 // The main window's GL view: its events, its context menu and the commands on it, and the
 // check boxes that set how it draws.
-#include "GLCurrentContext.h"
 #include "CameraKeys.h"
+#include "GLCurrentContext.h"
 #include "MainWindow.h"
 
 #include "Application.h"
@@ -10,6 +10,7 @@
 #include "glWindow.h"
 #include "InspectorWindow.h"
 #include "NIFFile.h"
+#include "PathText.h"
 #include "Placement.h"
 #include "Renderer.h"
 #include "TextureReport.h"
@@ -21,8 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
-
-#include <filesystem>
 
 void TForm1::glwViewInit(TglWindow*) {
     RunCommand([this] { FRenderer->Init(gl::CurrentContextProcAddress); });
@@ -145,9 +144,10 @@ void TForm1::FrameSelection() {
 }
 
 void TForm1::FrameSelectionOrModel() {
-    // Scripts want a picture of any model: with nothing selected the whole model is shown.
-    if (SelectedObject() == nullptr && Model && Model->Root() != nullptr)
-        SelectTreeItem(tvwNIF->topLevelItem(0));
+    // Scripts want a picture of any model: with nothing selected, what nifthumb draws after a
+    // load is shown (the whole model when nothing is pre-selected).
+    if (SelectedObject() == nullptr)
+        SelectTreeItem(FShownAfterLoad);
     FrameSelection();
 }
 
@@ -211,8 +211,7 @@ void TForm1::atnExportGltfExecute() {
         ShowError("Nothing is selected to export");
         return;
     }
-    const QString stem = QString::fromStdString(
-        std::filesystem::path(FModelPath.empty() ? "model" : FModelPath).stem().string());
+    const QString stem = QString::fromStdString(StemOf(FModelPath.empty() ? "model" : FModelPath));
     QFileDialog dialog(this, "Export selection as glTF", QString::fromStdString(BrowseFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
