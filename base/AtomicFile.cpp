@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "PathText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,11 +15,6 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string WriteError(const std::string& path, const char* reason) {
     return "Cannot write file " + path + ": " + reason;
 }
@@ -28,7 +24,7 @@ std::string TemporaryName(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    const std::string folder = FolderOf(target);
+    const std::string folder = FolderPart(target);
     return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
 }
 

@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "SceneWalk.h"
 
+#include <algorithm>
 #include <charconv>
 
 std::string TreeLabel(const TNIFNode& object) {
@@ -96,4 +97,34 @@ std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* pre
     if (TTreeItem* chosen = PreselectedItem(items, preselected))
         chosen->Selected = true;
     return std::move(items);
+}
+
+std::optional<size_t> ItemShownAfterLoad(const std::vector<TTreeItem>& items) {
+    if (items.empty())
+        return std::nullopt;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].Selected)
+            return i;
+    return 0;
+}
+
+std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index) {
+    std::vector<const TNIFNode*> ancestors;
+    if (index >= items.size())
+        return ancestors;
+    int depth = items[index].Depth;
+    for (size_t i = index; i-- > 0 && depth > 0;)
+        if (items[i].Depth == depth - 1) {
+            ancestors.push_back(items[i].Object);
+            --depth;
+        }
+    std::reverse(ancestors.begin(), ancestors.end());
+    return ancestors;
+}
+
+TTreeView ViewAfterLoad(const std::vector<TTreeItem>& items) {
+    const std::optional<size_t> shown = ItemShownAfterLoad(items);
+    if (!shown)
+        return {};
+    return {items[*shown].Object, TreeAncestors(items, *shown)};
 }

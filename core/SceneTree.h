@@ -4,6 +4,8 @@
 
 #include "NIFFile.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,3 +44,20 @@ constexpr int MaxTreeItems = 50000;
 constexpr int MaxTreeLabelBytes = 16 << 20;
 std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected,
                                       int indentBytes = 0);
+
+// The item the viewer shows after a load: the pre-selected item, else the root's; none without
+// items.
+std::optional<size_t> ItemShownAfterLoad(const std::vector<TTreeItem>& items);
+
+// The objects above items[index] on its tree path, outermost first (items come in fill order, so
+// the nearest earlier item one level up is the parent); none for an index past the items. These
+// are the ancestors the walk, the renderer and the export take for a part that starts there.
+std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index);
+
+struct TTreeView {
+    const TNIFNode* Object = nullptr; // nullptr when there is nothing to show
+    std::vector<const TNIFNode*> Ancestors;
+};
+
+// The object of ItemShownAfterLoad with its TreeAncestors.
+TTreeView ViewAfterLoad(const std::vector<TTreeItem>& items);

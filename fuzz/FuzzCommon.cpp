@@ -84,24 +84,6 @@ void Paint(const TNIFNode* object, std::span<const TNIFNode* const> ancestors = 
 
 } // namespace
 
-std::vector<const TNIFNode*> SelectedAncestors(const std::vector<TTreeItem>& items) {
-    std::vector<const TNIFNode*> path;
-    for (const TTreeItem& item : items) {
-        path.resize(static_cast<size_t>(item.Depth));
-        if (item.Selected)
-            return path;
-        path.push_back(item.Object);
-    }
-    return {};
-}
-
-const TNIFNode* ViewedObject(const std::vector<TTreeItem>& items) {
-    for (const TTreeItem& item : items)
-        if (item.Selected)
-            return item.Object;
-    return items.empty() ? nullptr : items.front().Object;
-}
-
 std::string SolidDds() {
     std::string dds(128 + 8, '\0');
     auto put32 = [&](size_t offset, uint32_t value) {
@@ -226,6 +208,6 @@ void WalkModel(const TNIFFile& model, const TLoadResult& result) {
             Consume(root->FindChild(name) != nullptr);
     }
     Paint(root);
-    const std::vector<const TNIFNode*> ancestors = SelectedAncestors(result.Items);
+    const std::vector<const TNIFNode*> ancestors = ViewAfterLoad(result.Items).Ancestors;
     Paint(result.Preselected, ancestors);
 }

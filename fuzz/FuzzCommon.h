@@ -36,14 +36,6 @@ void InspectAllObjects(const TNIFFile& model);
 // What nifdump --json writes after a load that ended well: the texture report and the document.
 void WriteJson(const TNIFFile& model, const TLoadResult& result);
 
-// The objects above the pre-selected item on its tree path, as the window and the tools hand them
-// to the renderer; none when nothing is pre-selected (the root is drawn then).
-std::vector<const TNIFNode*> SelectedAncestors(const std::vector<TTreeItem>& items);
-
-// What a program draws or exports after a load: the pre-selected item, else the root; null
-// without items ("The model has no root object to draw").
-const TNIFNode* ViewedObject(const std::vector<TTreeItem>& items);
-
 // A 4 x 4 DXT1 texture file's bytes.
 std::string SolidDds();
 // Writes the bytes or ends the fuzzer: a fuzzer that cannot write its files tests nothing.

@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   [data, size](const std::string&) -> std::unique_ptr<TStream> {
                                       return InputStream(data, size);
                                   });
-    const TNIFNode* start = loaded ? ViewedObject(result.Items) : nullptr;
+    const TTreeView view = loaded ? ViewAfterLoad(result.Items) : TTreeView{};
+    const TNIFNode* start = view.Object;
     if (start == nullptr)
         return 0; // nif2gltf fails such an input
-    const std::vector<const TNIFNode*> ancestors = SelectedAncestors(result.Items);
+    const std::vector<const TNIFNode*>& ancestors = view.Ancestors;
     for (const char* name : {"fuzz.glb", "fuzz.gltf"}) {
         try {
             TGltfAsset asset(folder + name);

@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   [data, size](const std::string&) -> std::unique_ptr<TStream> {
                                       return InputStream(data, size);
                                   });
-    const TNIFNode* view = loaded ? ViewedObject(result.Items) : nullptr;
+    const TTreeView shown = loaded ? ViewAfterLoad(result.Items) : TTreeView{};
+    const TNIFNode* view = shown.Object;
     if (view == nullptr)
         return 0; // "The model has no root object to draw"
-    const std::vector<const TNIFNode*> ancestors = SelectedAncestors(result.Items);
+    const std::vector<const TNIFNode*>& ancestors = shown.Ancestors;
     try {
         const TBounds bounds = SelectionBounds(view, false, ancestors);
         TCamera camera;

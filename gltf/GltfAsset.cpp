@@ -1,8 +1,8 @@
 #include "GltfAsset.h"
 
-#include "AsciiText.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,16 +22,6 @@ std::string UriSafe(const std::string& name) {
     return safe.empty() ? std::string("model") : safe;
 }
 
-void SplitPath(const std::string& path, std::string& folder, std::string& stem,
-               std::string& extension) {
-    const size_t slash = path.rfind('/');
-    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = path.substr(folder.size());
-    const size_t dot = name.rfind('.');
-    stem = dot == std::string::npos ? name : name.substr(0, dot);
-    extension = dot == std::string::npos ? "" : AsciiLowerCase(name.substr(dot));
-}
-
 std::vector<uint8_t> BytesOf(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -43,12 +33,11 @@ size_t AlignTo4(size_t offset) {
 } // namespace
 
 TGltfAsset::TGltfAsset(const std::string& outputPath) : Path(outputPath) {
-    std::string extension;
-    SplitPath(outputPath, Folder, Stem, extension);
-    if (extension != ".glb" && extension != ".gltf")
+    Binary = HasExtension(outputPath, ".glb");
+    if (!Binary && !HasExtension(outputPath, ".gltf"))
         throw Exception("The output must end in .glb or .gltf: " + outputPath);
-    Binary = extension == ".glb";
-    Stem = UriSafe(Stem);
+    Folder = FolderPart(outputPath);
+    Stem = UriSafe(StemOf(outputPath));
     Model.asset.version = "2.0";
     Model.asset.generator = "nifview";
     Model.scenes.emplace_back();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 namespace {
 
@@ -91,25 +92,14 @@ TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
 }
 
 std::string Utf8Text(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t at = 0; at < bytes.size();) {
-        if (bytes[at] == '\0') {
-            text += "\xE2\x90\x80";
-            ++at;
-            continue;
-        }
-        const size_t length = Utf8SequenceAt(bytes, at);
-        if (length > 0) {
-            text.append(bytes, at, length);
-            at += length;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        text += static_cast<char>(0xC0 | (byte >> 6));
-        text += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-    return text;
+    const std::string text = DisplayUtf8(bytes);
+    if (text.find('\0') == std::string::npos)
+        return text;
+    std::string kept;
+    kept.reserve(text.size() + 8);
+    for (const char c : text)
+        kept += c == '\0' ? std::string_view("\xE2\x90\x80") : std::string_view(&c, 1);
+    return kept;
 }
 
 TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,

@@ -26,9 +26,8 @@ struct TMeshConversion {
 // coordinates are kept as stored.
 TMeshConversion ConvertMesh(const TNiTriShapeData& data);
 
-// Text that is valid UTF-8 as it is; any byte that is not part of a valid sequence taken as the
-// Latin-1 character of that value. JSON strings must be UTF-8, and names may hold any byte. A zero
-// byte becomes U+2400 (the symbol for null): tinygltf's writer ends a string at a zero byte.
+// Names as the window shows them (DisplayUtf8), but for a zero byte, which becomes U+2400 (the
+// symbol for null): tinygltf's writer ends a string at a zero byte.
 std::string Utf8Text(const std::string& bytes);
 
 class TGltfContent {

@@ -198,20 +198,6 @@ TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
     return summary;
 }
 
-std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index) {
-    std::vector<const TNIFNode*> ancestors;
-    if (index >= items.size())
-        return ancestors;
-    int depth = items[index].Depth;
-    for (size_t i = index; i-- > 0 && depth > 0;)
-        if (items[i].Depth == depth - 1) {
-            ancestors.push_back(items[i].Object);
-            --depth;
-        }
-    std::reverse(ancestors.begin(), ancestors.end());
-    return ancestors;
-}
-
 std::string SummaryLine(const TGltfExportSummary& summary) {
     return Format("%d nodes, %d meshes, %lld triangles, %d textures, %zu warnings", summary.Nodes,
                   summary.Meshes, static_cast<long long>(summary.Triangles), summary.Textures,

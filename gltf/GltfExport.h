@@ -4,7 +4,6 @@
 #pragma once
 
 #include "NIFFile.h"
-#include "SceneTree.h"
 
 #include <cstdint>
 #include <span>
@@ -47,10 +46,6 @@ TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
                              std::span<const TNIFNode* const> ancestors,
                              const std::string& textureFolder, TGltfAsset& asset,
                              const TGltfExportOptions& options = {});
-
-// The objects above items[index] on its tree path, outermost first: ExportGltf's ancestors for
-// an export that starts at that item.
-std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index);
 
 // "<n> nodes, <n> meshes, <n> triangles, <n> textures, <n> warnings"
 std::string SummaryLine(const TGltfExportSummary& summary);

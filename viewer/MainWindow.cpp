@@ -14,6 +14,7 @@
 #include "ModelPath.h"
 #include "NIFFile.h"
 #include "PathBox.h"
+#include "PathText.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"

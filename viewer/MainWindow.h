@@ -249,6 +249,7 @@ class TForm1 : public QWidget {
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
     std::string FModelPath;                     // the file of the model loaded last
+    QTreeWidgetItem* FShownAfterLoad = nullptr; // the tree's item of ItemShownAfterLoad
     std::string FTextureFolder;                 // where its textures were looked up
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise

@@ -10,6 +10,7 @@
 #include "glWindow.h"
 #include "InspectorWindow.h"
 #include "NIFFile.h"
+#include "PathText.h"
 #include "Placement.h"
 #include "PngFile.h"
 #include "Renderer.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
-
-#include <filesystem>
 
 void TForm1::glwViewInit(TglWindow*) {
     RunCommand([this] { FRenderer->Init(gl::CurrentContextProcAddress); });
@@ -165,9 +164,10 @@ void TForm1::InvalidateView() {
 }
 
 void TForm1::FrameSelectionOrModel() {
-    // Scripts want a picture of any model: with nothing selected the whole model is shown.
-    if (SelectedObject() == nullptr && Model && Model->Root() != nullptr)
-        SelectTreeItem(tvwNIF->topLevelItem(0));
+    // Scripts want a picture of any model: with nothing selected, what nifthumb draws after a
+    // load is shown (the whole model when nothing is pre-selected).
+    if (SelectedObject() == nullptr)
+        SelectTreeItem(FShownAfterLoad);
     FrameSelection();
 }
 
@@ -245,8 +245,7 @@ void TForm1::atnExportGltfExecute() {
         ShowError("Nothing is selected to export");
         return;
     }
-    const QString stem = QString::fromStdString(
-        std::filesystem::path(FModelPath.empty() ? "model" : FModelPath).stem().string());
+    const QString stem = QString::fromStdString(StemOf(FModelPath.empty() ? "model" : FModelPath));
     QFileDialog dialog(this, "Export selection as glTF", QString::fromStdString(BrowseFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -470,24 +470,14 @@ TEST(GltfExport, Utf8TextKeepsValidSequencesAndTakesOtherBytesAsLatin1) {
                                  "b"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82"},
         {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},
-        {"\xc0\x80", "\xc3\x80\xc2\x80"},                         // an overlong zero
+        {"\xc3\xa9\xe9", "\xc3\xa9\xc3\xa9"}, // sequence by sequence, as the window reads it
+        {"\xc0\x80", "\xc3\x80\xc2\x80"},     // an overlong zero
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate
         {"\xe2\x82", "\xc3\xa2\xc2\x82"},                         // cut short
         {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"}, // past U+10FFFF
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8Text(c.Bytes), c.Text);
-}
-
-TEST(GltfExport, TreeAncestorsFollowTheItemsDepths) {
-    const std::unique_ptr<TNIFFile> model = ReadModel(SharedSubtreeFixture().Nif);
-    const std::vector<TTreeItem> items = BuildTreeItems(*model, nullptr);
-    // Scene, left, shared, box, right, shared, box
-    ASSERT_EQ(items.size(), 7u);
-    EXPECT_EQ(TreeAncestors(items, 6),
-              (std::vector<const TNIFNode*>{items[0].Object, items[4].Object, items[5].Object}));
-    EXPECT_TRUE(TreeAncestors(items, 0).empty());
-    EXPECT_TRUE(TreeAncestors(items, 99).empty());
 }
 
 TEST(GltfExport, OutputFilesBesideAGltf) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +111,34 @@ TEST(Nif2Gltf, WithoutAPreselectionTheRootIsExported) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "2 nodes, 0 meshes, 0 triangles, 0 textures, 0 warnings\n");
     EXPECT_EQ(TopNames(LoadGltf(folder.File("out.gltf"))), std::vector<std::string>{"Scene"});
+}
+
+// The asset and nifdump's JSON show the same text for the same name bytes, valid UTF-8 mixed
+// with bytes that are not.
+TEST(Nif2Gltf, NamesReadAsNifdumpReadsThem) {
+    const std::vector<std::string> names = {"\xC3\xA9\xE9", "\xE9\xE2\x82\xAC\xE2\x82",
+                                            "\xED\xA0\x80\xF0\x9F\x98\x80"};
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2, 3}});
+    for (const std::string& name : names)
+        w.Node({.Name = name});
+    w.EndOfFile();
+    TTempFolder folder;
+    const std::string model = folder.Write("model.nif", w.Bytes());
+    const TRun exported = RunNif2Gltf(folder, {model, folder.File("out.glb")});
+    ASSERT_EQ(exported.Status, 0) << exported.Err;
+    const TRun dumped =
+        RunProgram({NIFDUMP_PATH, "--json", model}, folder.File("stdout"), folder.File("stderr"));
+    ASSERT_EQ(dumped.Status, 0) << dumped.Err;
+    const tinygltf::Model gltf = LoadGltf(folder.File("out.glb"));
+    const std::vector<int>& children = gltf.nodes.at(1).children; // under Scene
+    ASSERT_EQ(children.size(), names.size());
+    const nlohmann::json document = nlohmann::json::parse(dumped.Out);
+    EXPECT_EQ(gltf.nodes.at(static_cast<size_t>(children[0])).name, "\xC3\xA9\xC3\xA9");
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(gltf.nodes.at(static_cast<size_t>(children[i])).name,
+                  document["blocks"][i + 1]["fields"]["Name"].get<std::string>())
+            << i;
 }
 
 TEST(Nif2Gltf, TemplateArchiveWithItsTexturesBeside) {

@@ -127,6 +127,11 @@ struct TErrorCase {
     std::string Err;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TErrorCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class NifDumpErrors : public testing::TestWithParam<TErrorCase> {};
 
 TEST_P(NifDumpErrors, LinesStayAndTheErrorGoesToStandardError) {

@@ -26,8 +26,7 @@
 
 TEST_F(TFormTest, ClickBesideTheTreesItemsKeepsTheSelection) {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.Node({.Name = "visible"});
     writer.EndOfFile();
     ShowAndExpose();

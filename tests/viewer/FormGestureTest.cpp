@@ -19,8 +19,7 @@ namespace {
 
 std::string FarSquareModel() {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.Node({.Name = "visible", .Translation = {20000, 0, 0}, .Children = {3}});
     writer.TriShape({.Name = "square", .Data = 4});
     writer.TriShapeData({.Vertices = {{-40, -40, 0}, {40, -40, 0}, {40, 40, 0}, {-40, 40, 0}},

@@ -25,8 +25,7 @@ TProgramRun RunViewer(const QStringList& arguments) {
 // A green square in front of the camera's home position, pre-selected by the switch rule.
 std::string GreenSquareModel() {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Data = 3});
     const TNifColor green{0, 1, 0, 1};
     writer.TriShapeData(
@@ -41,8 +40,7 @@ std::string GreenSquareModel() {
 // texturing property with an image that names "Orange.tga": the lookup finds orange.dds.
 std::string TexturedSquareModel() {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Properties = {4}, .Data = 3});
     writer.TriShapeData(
         {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},

@@ -115,6 +115,9 @@ TEST(FormDisplayText, KeepsUtf8AndShowsOtherBytesOneByOne) {
     EXPECT_EQ(latin.size(), 4);
     EXPECT_EQ(latin[1], QChar(0xE4));
     EXPECT_EQ(DisplayText(std::string("a\0b", 3)).size(), 3);
+    // Sequence by sequence, as nifdump's JSON and the glTF export read names: the valid "\u00e9"
+    // stays one character beside a Latin-1 0xE9.
+    EXPECT_EQ(DisplayText("\xc3\xa9\xe9"), QString::fromUtf8("\xc3\xa9\xc3\xa9"));
 }
 
 namespace {

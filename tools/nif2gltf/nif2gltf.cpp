@@ -65,11 +65,7 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
         }
         throw Exception("No object named \"" + *options.Node + "\"");
     }
-    if (!options.All)
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].Selected)
-                return i;
-    return 0;
+    return options.All ? std::optional<size_t>(0) : ItemShownAfterLoad(items);
 }
 
 // The load's texture step reads every texture file, and a damaged one ends it with an error; the

@@ -50,33 +50,6 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     return ParseToolArguments(parser, argc, argv);
 }
 
-// What the viewer draws after a load: the pre-selected item, else the root, with the objects
-// above it on the tree's path (items come in fill order, so the nearest earlier item one level
-// up is the parent).
-struct TView {
-    const TNIFNode* Object = nullptr;
-    std::vector<const TNIFNode*> Ancestors;
-};
-
-TView ViewAfterLoad(const std::vector<TTreeItem>& items) {
-    TView view;
-    size_t chosen = 0;
-    while (chosen < items.size() && !items[chosen].Selected)
-        ++chosen;
-    if (chosen == items.size())
-        chosen = 0;
-    if (items.empty())
-        return view;
-    view.Object = items[chosen].Object;
-    int depth = items[chosen].Depth;
-    for (size_t i = chosen; i-- > 0 && depth > 0;)
-        if (items[i].Depth == depth - 1) {
-            view.Ancestors.insert(view.Ancestors.begin(), items[i].Object);
-            --depth;
-        }
-    return view;
-}
-
 // GL's rows run bottom-up, PNG's top-down.
 std::vector<uint8_t> ReadFrame(int size) {
     std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
@@ -98,7 +71,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
     hooks.Open = [&options](const std::string&) { return OpenModelStream(options.Input); };
     const TLoadResult loaded =
         LoadModelFile({.Text = options.Input, .ReadTextures = false}, model, hooks);
-    const TView view = ViewAfterLoad(loaded.Items);
+    const TTreeView view = ViewAfterLoad(loaded.Items);
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");
 
