@@ -7,6 +7,7 @@
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsModelName(const fs::path& path) {
-    const std::string extension = AsciiLowerCase(path.extension().string());
-    return extension == ".nif" || extension == ".npk" || extension == ".mpk";
+    return HasExtension(path.string(), ".nif") || IsArchiveName(path.string());
 }
 
 void CollectFolder(const std::string& folder, std::vector<std::string>& files) {

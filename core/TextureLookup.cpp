@@ -1,6 +1,7 @@
 #include "TextureLookup.h"
 
 #include "AsciiText.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,12 +39,10 @@ class TFolderCache {
             return none;
         const auto [it, added] = Listings.try_emplace({info.st_dev, info.st_ino});
         if (added) {
-            std::error_code ec;
-            for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end;
-                 !ec && entry != end; entry.increment(ec)) {
-                const std::string name = entry->path().filename().string();
-                it->second[AsciiLowerCase(name)].push_back(name);
-            }
+            ListFolderNames(folder, [&names = it->second](const std::string& name) {
+                names[AsciiLowerCase(name)].push_back(name);
+                return true;
+            });
             for (auto& [lower, names] : it->second)
                 std::sort(names.begin(), names.end());
         }
@@ -121,24 +120,6 @@ std::optional<std::string> FindFile(TFolderCache& cache, const std::string& path
     }
 }
 
-// The last component's last dot and everything after it become ".dds"; a component without a
-// dot gets ".dds" appended.
-std::string WithDdsExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ".dds";
-    return path.substr(0, dot) + ".dds";
-}
-
-bool HasDdsExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    return AsciiSameText(std::string_view(path).substr(dot), ".dds");
-}
-
 std::optional<std::string> FindTextureFile(TFolderCache& cache, const std::string& folder,
                                            const std::string& storedName) {
     // The system would see only the part before a zero byte, and so open another file.
@@ -151,14 +132,28 @@ std::optional<std::string> FindTextureFile(TFolderCache& cache, const std::strin
     const std::string path = folder + name;
     std::optional<std::string> found = FindFile(cache, path);
     if (!found)
-        found = FindFile(cache, WithDdsExtension(path));
+        found = FindFile(cache, WithExtension(path, ".dds"));
     // A file found under another extension is not replaced by its ".dds" twin.
-    if (!found || !HasDdsExtension(*found))
+    if (!found || !HasExtension(*found, ".dds"))
         return std::nullopt;
     return found;
 }
 
 } // namespace
+
+std::function<void(const std::string& folder)> FolderListingHook;
+
+bool ListFolderNames(const std::string& folder,
+                     const std::function<bool(const std::string& name)>& each) {
+    if (FolderListingHook)
+        FolderListingHook(folder);
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end; !ec && entry != end;
+         entry.increment(ec))
+        if (!each(entry->path().filename().string()))
+            return true;
+    return !ec;
+}
 
 std::optional<std::string> FindTextureFile(const std::string& folder,
                                            const std::string& storedName) {

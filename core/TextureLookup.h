@@ -18,6 +18,16 @@
 std::optional<std::string> FindTextureFile(const std::string& folder,
                                            const std::string& storedName);
 
+// Lists the names in folder ("" is the working folder), handing each to each until it returns
+// false. Returns false when the folder could not be listed to its end. Every folder listing of
+// the texture lookup and the texture report goes through here.
+bool ListFolderNames(const std::string& folder,
+                     const std::function<bool(const std::string& name)>& each);
+
+// Called with the folder at each ListFolderNames; none unless set. A model names thousands of
+// images, and a lookup that lists a folder per name is quadratic: the tests count the listings.
+extern std::function<void(const std::string& folder)> FolderListingHook;
+
 // For every TNiImage of the model in block order: look the file up, log "Loading texture " and
 // its path, read it as DDS, and hand it to upload when it has pixels (else log
 // "  No pixels loaded!  Bad format?"). Images whose file is not found are skipped silently.

@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
+#include "PathText.h"
 #include "TextureLookup.h"
 
 #include <filesystem>
@@ -11,12 +12,6 @@
 #include <unordered_set>
 
 namespace {
-
-// The name the lookup tries second: the last dot and what follows become ".dds".
-std::string WithDdsExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".dds";
-}
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
@@ -28,20 +23,17 @@ bool IsFolder(const std::string& path) {
 // finds nothing at all when the first part missing as spelled has no case variant that is a
 // folder.
 bool MayExistInOtherCase(const std::string& folder) {
-    namespace fs = std::filesystem;
     std::string prefix;
     for (size_t start = 0; start < folder.size();) {
         const size_t slash = folder.find('/', start);
         const std::string part = folder.substr(start, slash - start);
         if (!IsFolder(prefix + part + "/")) {
-            std::error_code ec;
-            for (fs::directory_iterator entry(prefix.empty() ? "." : prefix, ec), end;
-                 !ec && entry != end; entry.increment(ec)) {
-                const std::string name = entry->path().filename().string();
-                if (AsciiSameText(name, part) && IsFolder(prefix + name))
-                    return true;
-            }
-            return static_cast<bool>(ec); // a folder that cannot be listed may hold it
+            bool found = false;
+            const bool listed = ListFolderNames(prefix, [&](const std::string& name) {
+                found = AsciiSameText(name, part) && IsFolder(prefix + name);
+                return !found;
+            });
+            return found || !listed; // a folder that cannot be listed may hold it
         }
         prefix += part + "/";
         if (slash == std::string::npos)
@@ -59,16 +51,14 @@ bool MayExistInOtherCase(const std::string& folder) {
 class TFolderNames {
   public:
     explicit TFolderNames(const std::string& folder) {
-        namespace fs = std::filesystem;
         if (!IsFolder(folder)) {
             Reachable = MayExistInOtherCase(folder);
             return;
         }
-        std::error_code ec;
-        for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end;
-             !ec && entry != end; entry.increment(ec))
-            Names.insert(AsciiLowerCase(entry->path().filename().string()));
-        Listed = !ec;
+        Listed = ListFolderNames(folder, [this](const std::string& name) {
+            Names.insert(AsciiLowerCase(name));
+            return true;
+        });
     }
 
     // False only when the lookup surely finds nothing for storedName.
@@ -80,7 +70,7 @@ class TFolderNames {
         const size_t separator = storedName.find_first_of("/\\");
         if (separator == std::string::npos)
             return Names.contains(AsciiLowerCase(storedName)) ||
-                   Names.contains(AsciiLowerCase(WithDdsExtension(storedName)));
+                   Names.contains(AsciiLowerCase(WithExtension(storedName, ".dds")));
         const std::string first = storedName.substr(0, separator);
         return first.empty() || first == "." || first == ".." ||
                Names.contains(AsciiLowerCase(first));

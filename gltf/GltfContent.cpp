@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 namespace {
 
@@ -91,25 +92,14 @@ TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
 }
 
 std::string Utf8Text(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t at = 0; at < bytes.size();) {
-        if (bytes[at] == '\0') {
-            text += "\xE2\x90\x80";
-            ++at;
-            continue;
-        }
-        const size_t length = Utf8SequenceAt(bytes, at);
-        if (length > 0) {
-            text.append(bytes, at, length);
-            at += length;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        text += static_cast<char>(0xC0 | (byte >> 6));
-        text += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-    return text;
+    const std::string text = DisplayUtf8(bytes);
+    if (text.find('\0') == std::string::npos)
+        return text;
+    std::string kept;
+    kept.reserve(text.size() + 8);
+    for (const char c : text)
+        kept += c == '\0' ? std::string_view("\xE2\x90\x80") : std::string_view(&c, 1);
+    return kept;
 }
 
 TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,
@@ -170,19 +160,32 @@ int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
 
 int TGltfContent::TextureFromImage(const TNiImage& image) {
     const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
-    const std::optional<std::string> path = FindTextureFile(TextureFolder, image.FileName);
+    const std::optional<std::string>& path = FindFile(image.FileName);
     if (!path) {
         Warnings.push_back(name + " left out: not found");
         return -1;
     }
-    try {
-        TDDSImage dds;
-        dds.LoadFromFile(*path);
-        return Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
-    } catch (const std::exception& error) {
-        Warnings.push_back(name + " left out: " + Utf8Text(*path) + ": " + error.what());
-        return -1;
-    }
+    const auto [found, added] = FileTextures.try_emplace(*path);
+    TFileTexture& file = found->second;
+    if (added)
+        try {
+            TDDSImage dds;
+            dds.LoadFromFile(*path);
+            file.Texture = Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
+        } catch (const std::exception& error) {
+            file.Error = error.what();
+        }
+    if (file.Texture < 0)
+        Warnings.push_back(name + " left out: " + Utf8Text(*path) + ": " + file.Error);
+    return file.Texture;
+}
+
+// Image blocks by the thousand may name one file; the folder is searched once for each name.
+const std::optional<std::string>& TGltfContent::FindFile(const std::string& storedName) {
+    const auto [found, added] = Found.try_emplace(storedName);
+    if (added)
+        found->second = FindTextureFile(TextureFolder, storedName);
+    return found->second;
 }
 
 int TGltfContent::MaterialFor(int texture, bool unlit) {

@@ -1,7 +1,7 @@
 // What the exporter puts into the asset for the shapes it meets: each mesh block converted once,
-// each image read and decoded once, one material per texture and lighting, and one mesh per
-// geometry and material (mesh blocks with equal arrays share a geometry), however often a shape
-// is reached.
+// each texture file read and decoded once however many image blocks name it, one material per
+// texture and lighting, and one mesh per geometry and material (mesh blocks with equal arrays share
+// a geometry), however often a shape is reached.
 #pragma once
 
 #include "GltfAsset.h"
@@ -26,9 +26,8 @@ struct TMeshConversion {
 // coordinates are kept as stored.
 TMeshConversion ConvertMesh(const TNiTriShapeData& data);
 
-// Text that is valid UTF-8 as it is; any byte that is not part of a valid sequence taken as the
-// Latin-1 character of that value. JSON strings must be UTF-8, and names may hold any byte. A zero
-// byte becomes U+2400 (the symbol for null): tinygltf's writer ends a string at a zero byte.
+// Names as the window shows them (DisplayUtf8), but for a zero byte, which becomes U+2400 (the
+// symbol for null): tinygltf's writer ends a string at a zero byte.
 std::string Utf8Text(const std::string& bytes);
 
 class TGltfContent {
@@ -46,14 +45,23 @@ class TGltfContent {
     int GeometryFor(const TNiTriShapeData& data, const std::string& shapeName);
     int TextureFor(int32_t imageID, const std::string& shapeName);
     int TextureFromImage(const TNiImage& image);
+    const std::optional<std::string>& FindFile(const std::string& storedName);
     int MaterialFor(int texture, bool unlit);
+
+    // A texture file's texture in the asset, or why it could not be had.
+    struct TFileTexture {
+        int Texture = -1;
+        std::string Error;
+    };
 
     TGltfAsset& Asset;
     std::string TextureFolder;
     std::vector<std::string>& Warnings;
     std::multimap<int32_t, const TNiImage*> ImagesByID; // in block order per ID
     std::map<const TNiTriShapeData*, int> Geometries;
-    std::map<int32_t, int> Textures;
+    std::map<int32_t, int> Textures;                         // by image ID
+    std::map<std::string, std::optional<std::string>> Found; // by stored name
+    std::map<std::string, TFileTexture> FileTextures;        // by the file found
     std::map<std::pair<int, bool>, int> Materials;
     std::map<std::pair<int, int>, int> Meshes; // by geometry and material
     int64_t TriangleCount = 0;

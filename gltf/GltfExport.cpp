@@ -1,5 +1,6 @@
 #include "GltfExport.h"
 
+#include "AtomicFile.h"
 #include "Format.h"
 #include "GltfAsset.h"
 #include "GltfContent.h"
@@ -9,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -140,7 +143,11 @@ class TExportWalk : public TSceneVisitor {
             node.rotation.assign(q.begin(), q.end());
     }
 
+    // Once per object: an object reached through many parents is one object of the file, and
+    // its warnings must not grow with the paths to it.
     void Warn(const TTransformableObject& object, const std::string& text) {
+        if (!Warned.insert({&object, text}).second)
+            return;
         Warnings.push_back("Node \"" + Utf8Text(object.Name) + "\" (ID " +
                            std::to_string(object.ID) + "): " + text);
     }
@@ -151,6 +158,7 @@ class TExportWalk : public TSceneVisitor {
     std::vector<std::string>& Warnings;
     std::vector<int> Parents;                   // the node of each open object
     std::vector<std::optional<int32_t>> Images; // the image each open object draws with
+    std::set<std::pair<const TTransformableObject*, std::string>> Warned;
     int64_t Entered = 0;
 };
 
@@ -166,32 +174,28 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::string& textureFolder, const std::string& outputPath,
                               const TGltfExportOptions& options) {
-    TGltfExportSummary summary;
     TGltfAsset asset(outputPath);
+    // Refused before the work, as every writer refuses a target that is not a regular file.
+    CheckWritableTarget(outputPath);
+    TGltfExportSummary summary = BuildGltf(model, start, ancestors, textureFolder, asset, options);
+    asset.Write();
+    return summary;
+}
+
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::string& textureFolder, TGltfAsset& asset,
+                             const TGltfExportOptions& options) {
+    TGltfExportSummary summary;
     AddUpAxisRoot(asset);
     TGltfContent content(asset, model, textureFolder, summary.Warnings);
     TExportWalk walk(asset, content, 0, options.ApplyRotations, summary.Warnings);
     WalkScene(start, walk, ancestors);
-    asset.Write();
     summary.Nodes = asset.NodeCount() - 1;
     summary.Meshes = asset.MeshCount();
     summary.Triangles = content.Triangles();
     summary.Textures = asset.TextureCount();
     return summary;
-}
-
-std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index) {
-    std::vector<const TNIFNode*> ancestors;
-    if (index >= items.size())
-        return ancestors;
-    int depth = items[index].Depth;
-    for (size_t i = index; i-- > 0 && depth > 0;)
-        if (items[i].Depth == depth - 1) {
-            ancestors.push_back(items[i].Object);
-            --depth;
-        }
-    std::reverse(ancestors.begin(), ancestors.end());
-    return ancestors;
 }
 
 std::string SummaryLine(const TGltfExportSummary& summary) {

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "NIFFile.h"
-#include "SceneTree.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+class TGltfAsset;
 
 struct TGltfExportOptions {
     // The node rotations the viewer draws only on request are part of the model's placement.
@@ -32,15 +33,19 @@ struct TGltfExportSummary {
 // Textures are looked up in textureFolder as the viewer looks them up (FindTextureFile).
 // Damage does not end the export: a mesh with an index past its vertices or a value that is no
 // finite number, and an image not found or not readable, are left out with a warning naming them.
-// Raises Exception for an output name that ends in neither extension, and "Cannot write file %s".
+// The files are written all or none (WriteFilesAtomically). Raises Exception for an output name
+// that ends in neither extension, and "Cannot write file %s: <reason>".
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::string& textureFolder, const std::string& outputPath,
                               const TGltfExportOptions& options = {});
 
-// The objects above items[index] on its tree path, outermost first: ExportGltf's ancestors for
-// an export that starts at that item.
-std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index);
+// ExportGltf's work without the writing: the asset (made for the output's name) holds the
+// export, for asset.Files() or asset.Write().
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::string& textureFolder, TGltfAsset& asset,
+                             const TGltfExportOptions& options = {});
 
 // "<n> nodes, <n> meshes, <n> triangles, <n> textures, <n> warnings"
 std::string SummaryLine(const TGltfExportSummary& summary);

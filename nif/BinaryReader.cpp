@@ -150,5 +150,5 @@ void TBinaryReader::RequireBytes(int64_t count, int64_t elementSize) {
     const int64_t remaining = Remaining();
     // count * elementSize > remaining, without forming a product that could overflow.
     if (count > remaining / elementSize)
-        throw EOutOfMemory();
+        throw ECountPastEnd();
 }

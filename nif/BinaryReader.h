@@ -20,7 +20,7 @@ class TBinaryReader {
     uint32_t ReadUInt32();
     float ReadSingle();
     // A 32-bit length L, then L bytes. L = 1: skips 4 bytes (not 1) and returns "". L <= 0: "".
-    // EOutOfMemory when L >= 2 exceeds the bytes that remain (a damaged length).
+    // ECountPastEnd when L >= 2 exceeds the bytes that remain (a damaged length).
     std::string ReadString();
     // The bytes up to the next 0x0A (consumed, not returned); at the end of the stream, what was
     // gathered. The position ends exactly behind the 0x0A.
@@ -42,7 +42,7 @@ class TBinaryReader {
     int64_t Remaining();
     // The end of the stream: the position at or past the size (64-bit comparison).
     bool AtEnd() { return Remaining() == 0; }
-    // The guard for counts and lengths read from a file: raises EOutOfMemory ("Out of memory")
+    // The guard for counts and lengths read from a file: raises ECountPastEnd ("Out of memory")
     // when count × elementSize (computed without overflow) exceeds Remaining(). Call it before
     // allocating or looping over a count.
     void RequireBytes(int64_t count, int64_t elementSize = 1);

@@ -160,7 +160,7 @@ bool TNIFFile::ReadTypeString(TBinaryReader& reader, std::string& type) {
     try {
         type = reader.ReadString();
         return true;
-    } catch (const EOutOfMemory&) {
+    } catch (const ECountPastEnd&) {
         TBlockRecord record;
         record.Offset = offset;
         SkipDamaged(reader, std::move(record), offset + 4);
@@ -190,9 +190,9 @@ void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
     Blocks.push_back(std::move(record));
     try {
         object->Load(reader, Version);
-    } catch (const EOutOfMemory&) {
-        // Within a body only the guards on counts and lengths raise it; an allocation that
-        // fails raises std::bad_alloc, which ends the load.
+    } catch (const ECountPastEnd&) {
+        // A failed allocation (std::bad_alloc, or EOutOfMemory from a stream's buffer) is no
+        // damage of the block: it ends the load.
         Objects.pop_back();
         TBlockRecord damaged = std::move(Blocks.back());
         Blocks.pop_back();

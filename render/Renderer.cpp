@@ -117,7 +117,11 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
         DrawPlaceholder();
         return;
     }
-    DrawAxes(camera);
+    // The axes stand 200 units in front of the eye, inside the default range. A range that
+    // follows the camera may start beyond them: they are drawn last then, in their own range.
+    const bool ownRange = nearPlane != TCamera::DefaultNear || farPlane != TCamera::DefaultFar;
+    if (FShowAxes && !ownRange)
+        DrawAxes(camera);
     // The rotations come after the translation in the matrix: the model turns about its own
     // origin and is then moved by the negated camera position.
     Translatef(-camera.CamX, -camera.CamY, -camera.CamZ);
@@ -127,6 +131,7 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     // Given again under the camera transform, the light turns with the model.
     Lightfv(GL_LIGHT0, GL_POSITION, LightPosition);
     Disable(GL_TEXTURE_2D);
+    Disable(GL_LIGHTING);
     FVerticesLeft = FVertexBudget;
     FObjectsLeft = FObjectBudget;
     FFrameCut = false;
@@ -140,6 +145,8 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
         throw;
     }
     EndMeshes();
+    if (FShowAxes && ownRange)
+        DrawAxesOnTop(camera);
     if (FFrameCut && !FLastFrameCut)
         FLog(FObjectsLeft < 0
                  ? Format("Frame cut short: the selection holds more than %lld objects",
@@ -162,6 +169,14 @@ void TSceneRenderer::DrawPlaceholder() {
     Vertex3f(0, 500, -500);
     End();
     LogGLError(FLog);
+}
+
+void TSceneRenderer::DrawAxesOnTop(const TCamera& camera) {
+    // Depths of two ranges do not compare: the model's are dropped, so the axes lie over it.
+    Clear(GL_DEPTH_BUFFER_BIT);
+    SetProjection(TCamera::DefaultNear, TCamera::DefaultFar);
+    LoadIdentity();
+    DrawAxes(camera);
 }
 
 void TSceneRenderer::DrawAxes(const TCamera& camera) {

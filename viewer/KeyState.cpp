@@ -40,6 +40,10 @@ bool TKeyStateFilter::eventFilter(QObject*, QEvent* event) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (keyEvent->isAutoRepeat())
             break;
+        // With Ctrl a key is a command (Ctrl+Page Down steps to the next model), not a move.
+        if (event->type() == QEvent::KeyPress &&
+            keyEvent->modifiers().testFlag(Qt::ControlModifier))
+            break;
         if (event->type() == QEvent::KeyPress)
             FKeys.KeyDown(keyEvent->key());
         else

@@ -275,6 +275,11 @@ struct IndexCase {
     const char* Message;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << "index " << c.Index;
+}
+
 class ExtractIndex : public ArchiveFolder, public testing::WithParamInterface<IndexCase> {};
 
 TEST_P(ExtractIndex, FailsOutsideTheDirectory) {

@@ -470,24 +470,14 @@ TEST(GltfExport, Utf8TextKeepsValidSequencesAndTakesOtherBytesAsLatin1) {
                                  "b"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82"},
         {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},
-        {"\xc0\x80", "\xc3\x80\xc2\x80"},                         // an overlong zero
+        {"\xc3\xa9\xe9", "\xc3\xa9\xc3\xa9"}, // sequence by sequence, as the window reads it
+        {"\xc0\x80", "\xc3\x80\xc2\x80"},     // an overlong zero
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate
         {"\xe2\x82", "\xc3\xa2\xc2\x82"},                         // cut short
         {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"}, // past U+10FFFF
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8Text(c.Bytes), c.Text);
-}
-
-TEST(GltfExport, TreeAncestorsFollowTheItemsDepths) {
-    const std::unique_ptr<TNIFFile> model = ReadModel(SharedSubtreeFixture().Nif);
-    const std::vector<TTreeItem> items = BuildTreeItems(*model, nullptr);
-    // Scene, left, shared, box, right, shared, box
-    ASSERT_EQ(items.size(), 7u);
-    EXPECT_EQ(TreeAncestors(items, 6),
-              (std::vector<const TNIFNode*>{items[0].Object, items[4].Object, items[5].Object}));
-    EXPECT_TRUE(TreeAncestors(items, 0).empty());
-    EXPECT_TRUE(TreeAncestors(items, 99).empty());
 }
 
 TEST(GltfExport, OutputFilesBesideAGltf) {
@@ -498,6 +488,23 @@ TEST(GltfExport, OutputFilesBesideAGltf) {
     ASSERT_EQ(out.Gltf.images.size(), 1u);
     EXPECT_EQ(out.Gltf.images[0].uri, "my_model_0.png");
     EXPECT_EQ(out.Gltf.buffers.at(0).uri, "my_model.bin");
+}
+
+// An object reached through several parents is a node under each, but its warning is one: a
+// small file of shared subtrees must not give a warning per path.
+TEST(GltfExport, ASharedObjectWarnsOnce) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.Node({.Name = "left", .Children = {3}});
+    w.Node({.Name = "right", .Children = {3}});
+    w.Node({.Name = "odd", .Rotation = {2, 0, 0, 0, 2, 0, 0, 0, 2}});
+    w.EndOfFile();
+    TTempFolder folder;
+    const TExported out = ExportFixture(folder, {w.Bytes()});
+    EXPECT_EQ(NodesNamed(out.Gltf, "odd").size(), 2u);
+    EXPECT_EQ(
+        out.Summary.Warnings,
+        std::vector<std::string>{"Node \"odd\" (ID 3): rotation is no rotation matrix: left out"});
 }
 
 TEST(GltfExport, BadOutputNamesRaise) {
@@ -513,7 +520,7 @@ TEST(GltfExport, BadOutputNamesRaise) {
         exportTo(missing);
         ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Cannot write file " + missing);
+        EXPECT_EQ(error.Message, "Cannot write file " + missing + ": No such file or directory");
     }
     EXPECT_EQ(exportTo(folder.File("UPPER.GLB")).Nodes, 3);
     EXPECT_EQ(ExportGltf(*model, nullptr, {}, folder.Folder(), folder.File("empty.glb")).Nodes, 0);

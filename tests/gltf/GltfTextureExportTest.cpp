@@ -186,4 +186,85 @@ TEST(GltfTextures, SlotNamingNoImageBlockIsLeftOutWithAWarning) {
     EXPECT_EQ(out.Summary.Meshes, 1);
 }
 
+std::vector<uint8_t> SolidDxt1(uint32_t edge, const TDdsColor& color) {
+    TDdsDescription description;
+    description.Width = edge;
+    description.Height = edge;
+    return BuildSolidDds(description, color);
+}
+
+// A root over one shape per stored name, each with its own texturing property and image block,
+// all drawing one data block.
+TExportFixture
+ImagePerShapeFixture(const std::vector<std::string>& storedNames,
+                     std::vector<std::pair<std::string, std::vector<uint8_t>>> files) {
+    TNifWriter w(2);
+    TNifObject root{.Name = "Scene"};
+    for (size_t i = 0; i < storedNames.size(); ++i)
+        root.Children.push_back(static_cast<uint32_t>(2 + 3 * i));
+    w.Node(root);
+    w.TriShapeData(
+        {.Vertices = Triangle, .TexCoords = {{0, 0}, {1, 0}, {0, 1}}, .Indices = {0, 1, 2}});
+    for (size_t i = 0; i < storedNames.size(); ++i) {
+        const auto shape = static_cast<uint32_t>(2 + 3 * i);
+        w.TriShape({.Name = "s" + std::to_string(i), .Properties = {shape + 1}, .Data = 1});
+        w.TexturingProperty(
+            {.Slots = {TNifTextureSlot{.ImageID = static_cast<int32_t>(shape + 2)}}});
+        w.Image({.FileName = storedNames[i]});
+    }
+    w.EndOfFile();
+    return {w.Bytes(), std::move(files)};
+}
+
+// Image blocks by the thousand naming one file give one image: the file is read, decoded and
+// written once, and the asset's size does not grow with the blocks.
+TEST(GltfTextures, ImageBlocksNamingOneFileShareOneImage) {
+    const std::vector<std::string> names(1000, "wall.tga");
+    for (const char* output : {"out.glb", "out.gltf"}) {
+        SCOPED_TRACE(output);
+        TTempFolder folder;
+        const TExported out = ExportFixture(
+            folder, ImagePerShapeFixture(names, {{"wall.dds", SolidDxt1(256, {90, 60, 30, 255})}}),
+            output);
+        EXPECT_TRUE(out.Summary.Warnings.empty());
+        EXPECT_EQ(out.Summary.Textures, 1);
+        EXPECT_EQ(out.Gltf.images.size(), 1u);
+        EXPECT_EQ(out.Gltf.materials.size(), 1u);
+        EXPECT_EQ(out.Gltf.meshes.size(), 1u);
+        EXPECT_LT(std::filesystem::file_size(out.Path), 400'000u);
+        if (std::string(output) == "out.gltf") {
+            EXPECT_TRUE(std::filesystem::exists(folder.File("out_0.png")));
+            EXPECT_FALSE(std::filesystem::exists(folder.File("out_1.png")));
+        }
+        const std::optional<TValidation> validation = Validate(out.Path);
+        if (!validation)
+            GTEST_SKIP() << "node or the glTF validator is not installed: run scripts/setup.sh";
+        EXPECT_EQ(validation->Errors, 0) << validation->Report;
+    }
+}
+
+// Names that the lookup resolves to one file share its image; a file that cannot be had is tried
+// once and each image block naming it gets its warning.
+TEST(GltfTextures, ImagesAreKeptPerFileFound) {
+    TTempFolder folder;
+    const TExported out =
+        ExportFixture(folder, ImagePerShapeFixture({"wall.tga", "WALL.DDS", "roof.tga", "gone.tga",
+                                                    "bad.tga", "Bad.dds", "roof.tga"},
+                                                   {{"wall.dds", SolidDxt1(4, {255, 0, 0, 255})},
+                                                    {"roof.dds", SolidDxt1(8, {0, 0, 255, 255})},
+                                                    {"bad.dds", std::vector<uint8_t>(100, 'x')}}));
+    const std::string bad = ": " + folder.File("bad.dds") + ": No pixels loaded";
+    EXPECT_EQ(out.Summary.Warnings,
+              (std::vector<std::string>{"Image \"gone.tga\" (ID 13) left out: not found",
+                                        "Image \"bad.tga\" (ID 16) left out" + bad,
+                                        "Image \"Bad.dds\" (ID 19) left out" + bad}));
+    EXPECT_EQ(out.Summary.Textures, 2);
+    ASSERT_EQ(out.Gltf.images.size(), 2u);
+    EXPECT_EQ(out.Gltf.images[0].name, "wall.tga");
+    EXPECT_EQ(out.Gltf.images[1].name, "roof.tga");
+    EXPECT_EQ(BaseColorImage(out.Gltf, "s1"), &out.Gltf.images[0]);
+    EXPECT_EQ(BaseColorImage(out.Gltf, "s6"), &out.Gltf.images[1]);
+    EXPECT_EQ(BaseColorImage(out.Gltf, "s3"), nullptr);
+}
+
 } // namespace

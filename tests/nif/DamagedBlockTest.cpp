@@ -18,6 +18,11 @@ struct TDamagedCase {
     const char* TypeName;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TDamagedCase& c, std::ostream* os) {
+    *os << c.Name << " layout " << c.Layout;
+}
+
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 std::string DamagedLine(const std::string& type, size_t offset) {

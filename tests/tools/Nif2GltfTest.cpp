@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +25,10 @@ namespace {
 
 using TRun = TProgramRun;
 
-TRun RunNif2Gltf(const TTempFolder& folder, std::vector<std::string> args) {
+// The folder holds what the test wrote for the run.
+TRun RunNif2Gltf(const TTempFolder&, std::vector<std::string> args) {
     args.insert(args.begin(), NIF2GLTF_PATH);
-    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
+    return RunProgram(args);
 }
 
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -105,6 +111,34 @@ TEST(Nif2Gltf, WithoutAPreselectionTheRootIsExported) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "2 nodes, 0 meshes, 0 triangles, 0 textures, 0 warnings\n");
     EXPECT_EQ(TopNames(LoadGltf(folder.File("out.gltf"))), std::vector<std::string>{"Scene"});
+}
+
+// The asset and nifdump's JSON show the same text for the same name bytes, valid UTF-8 mixed
+// with bytes that are not.
+TEST(Nif2Gltf, NamesReadAsNifdumpReadsThem) {
+    const std::vector<std::string> names = {"\xC3\xA9\xE9", "\xE9\xE2\x82\xAC\xE2\x82",
+                                            "\xED\xA0\x80\xF0\x9F\x98\x80"};
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2, 3}});
+    for (const std::string& name : names)
+        w.Node({.Name = name});
+    w.EndOfFile();
+    TTempFolder folder;
+    const std::string model = folder.Write("model.nif", w.Bytes());
+    const TRun exported = RunNif2Gltf(folder, {model, folder.File("out.glb")});
+    ASSERT_EQ(exported.Status, 0) << exported.Err;
+    const TRun dumped =
+        RunProgram({NIFDUMP_PATH, "--json", model}, folder.File("stdout"), folder.File("stderr"));
+    ASSERT_EQ(dumped.Status, 0) << dumped.Err;
+    const tinygltf::Model gltf = LoadGltf(folder.File("out.glb"));
+    const std::vector<int>& children = gltf.nodes.at(1).children; // under Scene
+    ASSERT_EQ(children.size(), names.size());
+    const nlohmann::json document = nlohmann::json::parse(dumped.Out);
+    EXPECT_EQ(gltf.nodes.at(static_cast<size_t>(children[0])).name, "\xC3\xA9\xC3\xA9");
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(gltf.nodes.at(static_cast<size_t>(children[i])).name,
+                  document["blocks"][i + 1]["fields"]["Name"].get<std::string>())
+            << i;
 }
 
 TEST(Nif2Gltf, TemplateArchiveWithItsTexturesBeside) {
@@ -191,6 +225,7 @@ class Nif2GltfFailure : public testing::TestWithParam<TFailureCase> {};
 TEST_P(Nif2GltfFailure, ExitsWithTheMessageAndWritesNothing) {
     TTempFolder folder;
     folder.Write("model.nif", SwitchModel());
+    folder.Write("text.nif", "root:x:0:0:root:/root:/bin/bash\n");
     const auto inFolder = [&](std::string text) {
         if (const size_t at = text.find("FOLDER"); at != std::string::npos)
             text.replace(at, 6, folder.Path);
@@ -217,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"MissingArchive",
                      {"FOLDER/town%d.npk", "OUT"},
                      "nif2gltf: Cannot open file FOLDER/town01.npk\n"},
+        TFailureCase{
+            "TextInput", {"FOLDER/text.nif", "OUT"}, "nif2gltf: The model has no root object\n"},
         TFailureCase{"NoSuchNode",
                      {"--node", "chimney", "MODEL", "OUT"},
                      "nif2gltf: No object named \"chimney\"\n"},
@@ -225,8 +262,94 @@ INSTANTIATE_TEST_SUITE_P(
                      "nif2gltf: The output must end in .glb or .gltf: FOLDER/out.obj\n"},
         TFailureCase{"OutputFolderMissing",
                      {"MODEL", "FOLDER/none/out.glb"},
-                     "nif2gltf: Cannot write file FOLDER/none/out.glb\n"}),
+                     "nif2gltf: Cannot write file FOLDER/none/out.glb: No such file or "
+                     "directory\n"}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
+
+// Every file of the folder with its size and a hash of its bytes: what a failed export must
+// leave as it was.
+std::map<std::string, std::string> FolderBytes(const TTempFolder& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) {
+        if (entry.path().filename() == "stdout" || entry.path().filename() == "stderr")
+            continue;
+        const std::string bytes = entry.is_regular_file() ? ReadFileBytes(entry.path()) : "";
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? std::to_string(bytes.size()) + " bytes, hash " +
+                                          std::to_string(std::hash<std::string>{}(bytes))
+                                    : "(folder)";
+    }
+    return files;
+}
+
+// A textured mesh of many vertices: its asset is several KB, with a PNG beside a .gltf.
+std::string LargerModel() {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.TriShape({.Name = "wall", .Properties = {4}, .Data = 2});
+    TNifTriShapeData data;
+    for (int i = 0; i < 600; ++i) {
+        data.Vertices.push_back({float(i), float(i * i % 97), float(i % 13)});
+        data.TexCoords.push_back({float(i % 7), float(i % 5)});
+        data.Indices.push_back(static_cast<uint16_t>(i));
+    }
+    w.TriShapeData(data);
+    w.Image({.FileName = "wall.dds"});
+    w.TexturingProperty({.Name = "tx", .Slots = {TNifTextureSlot{.ImageID = 3}}});
+    w.EndOfFile();
+    return w.Bytes();
+}
+
+// An export that fails halfway (the file-size limit of `ulimit -f`, as a full disk) or whose
+// output is a folder leaves the earlier asset byte for byte, with no temporary file beside it.
+TEST(Nif2Gltf, AFailedExportLeavesTheEarlierAsset) {
+    for (const char* output : {"out.glb", "out.gltf"}) {
+        SCOPED_TRACE(output);
+        TTempFolder folder;
+        const std::string earlier = folder.Write("earlier.nif", SwitchModel());
+        const std::string larger = folder.Write("larger.nif", LargerModel());
+        WriteBytesToFile(folder.File("wall.dds"), BuildSolidDds({}, {10, 20, 30, 255}));
+        ASSERT_EQ(RunNif2Gltf(folder, {earlier, folder.File(output)}).Status, 0);
+        const std::map<std::string, std::string> before = FolderBytes(folder);
+        TRunOptions fileSizeLimit;
+        fileSizeLimit.InChild = [] {
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const TRun limited =
+            RunProgram({NIF2GLTF_PATH, larger, folder.File(output)}, fileSizeLimit);
+        EXPECT_EQ(limited.Status, 1);
+        EXPECT_EQ(limited.Err.rfind("nif2gltf: Cannot write file " + folder.Path + "/out", 0), 0u)
+            << limited.Err;
+        EXPECT_NE(limited.Err.find(": File too large\n"), std::string::npos) << limited.Err;
+        EXPECT_EQ(FolderBytes(folder), before);
+
+        const std::string asFolder = folder.File(std::string("folder") + output);
+        std::filesystem::create_directory(asFolder);
+        const TRun refused = RunNif2Gltf(folder, {larger, asFolder});
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_EQ(refused.Err, "nif2gltf: Cannot write file " + asFolder + ": Is a directory\n");
+        std::map<std::string, std::string> expected = before;
+        expected["folder" + std::string(output)] = "(folder)";
+        EXPECT_EQ(FolderBytes(folder), expected);
+        EXPECT_TRUE(std::filesystem::is_empty(asFolder));
+    }
+}
+
+// Names are bytes: a newline or an escape sequence in a node's name reaches standard error
+// escaped, one line per warning.
+TEST(Nif2Gltf, WarningsEscapeControlBytesOfNames) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.Node({.Name = "two\nlines\x1b[31mred", .Translation = {NAN, 0, 0}});
+    w.EndOfFile();
+    TTempFolder folder;
+    const TRun run =
+        RunNif2Gltf(folder, {folder.Write("model.nif", w.Bytes()), folder.File("out.glb")});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "nif2gltf: warning: Node \"two\\x0Alines\\x1B[31mred\" (ID 1): translation "
+                       "is not finite: left out\n");
+}
 
 TEST(Nif2Gltf, BadCommandLinesPrintUsage) {
     TTempFolder folder;
@@ -242,9 +365,10 @@ TEST(Nif2Gltf, BadCommandLinesPrintUsage) {
                                                  {"-a", model, out}}) {
         const TRun run = RunNif2Gltf(folder, args);
         EXPECT_EQ(run.Status, 2) << testing::PrintToString(args);
-        EXPECT_EQ(
-            run.Err.rfind("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n", 0),
-            0u);
+        // The fault's line, then the usage.
+        EXPECT_EQ(run.Err.rfind("nif2gltf: ", 0), 0u) << run.Err;
+        EXPECT_EQ(run.Err.find("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"),
+                  run.Err.find('\n') + 1);
     }
     const TRun help = RunNif2Gltf(folder, {"--help"});
     EXPECT_EQ(help.Status, 0);

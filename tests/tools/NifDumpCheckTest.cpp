@@ -20,9 +20,9 @@ std::string Model(int unknownBlocks) {
     return w.Bytes();
 }
 
-TProgramRun Check(const TTempFolder& folder, std::vector<std::string> args) {
+TProgramRun Check(std::vector<std::string> args) {
     args.insert(args.begin(), {NIFDUMP_PATH, "--check"});
-    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
+    return RunProgram(args);
 }
 
 } // namespace
@@ -64,20 +64,33 @@ TEST(NifDumpCheck, OneLinePerModelAndASummary) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Args.front());
-        const TProgramRun run = Check(folder, c.Args);
+        const TProgramRun run = Check(c.Args);
         EXPECT_EQ(run.Out, c.Out);
         EXPECT_EQ(run.Err, "");
         EXPECT_EQ(run.Status, c.Status);
     }
 }
 
-TEST(NifDumpCheck, BadArgumentsShowTheUsage) {
-    TTempFolder folder;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"-j", "0", "x"}, {"-j"}, {"-jx", "x"}, {"-q", "x"}}) {
-        const TProgramRun run = Check(folder, args);
-        EXPECT_EQ(run.Status, 2) << args.size();
+TEST(NifDumpCheck, BadArgumentsNameTheFaultAndShowTheUsage) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Fault;
+    };
+    const std::vector<TCase> cases = {
+        {{}, "PATH is required"},
+        {{"-j", "0", "x"}, "--jobs: needs a whole number from 1 to 9999, not \"0\""},
+        {{"--jobs=10000", "x"}, "--jobs: needs a whole number from 1 to 9999, not \"10000\""},
+        {{"-j"}, "--jobs needs a value"},
+        {{"-jx", "x"}, "--jobs: needs a whole number from 1 to 9999, not \"x\""},
+        {{"-q", "x"}, "unknown option -q"},
+        {{"--json", "x"}, "--json excludes --check"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        const TProgramRun run = Check(c.Args);
+        EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err.rfind("nifdump: " + c.Fault + "\n", 0), 0u) << run.Err;
         EXPECT_NE(run.Err.find("nifdump --check [-j N] [--strict] PATH..."), std::string::npos);
     }
 }

@@ -366,9 +366,9 @@ TEST(NifDumpJsonText, NamesOfAnyBytes) {
     };
     const TNameCase cases[] = {
         {"plain", "plain"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},               // valid UTF-8 is read as UTF-8
-        {"caf\xe9", "caf\xc3\xa9"},                   // anything else byte by byte as Latin-1
-        {"\xc3\xa9\xff", "\xc3\x83\xc2\xa9\xc3\xbf"}, // one bad byte: the whole name
+        {"caf\xc3\xa9", "caf\xc3\xa9"},       // valid UTF-8 is read as UTF-8
+        {"caf\xe9", "caf\xc3\xa9"},           // anything else byte by byte as Latin-1
+        {"\xc3\xa9\xe9", "\xc3\xa9\xc3\xa9"}, // sequence by sequence: valid, then not
         {std::string("ze\0ro", 5), std::string("ze\0ro", 5)},
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate is no UTF-8
         {"\xc0\xaf", "\xc3\x80\xc2\xaf"},                         // nor is an overlong form

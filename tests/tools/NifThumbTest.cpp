@@ -12,13 +12,12 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 namespace fs = std::filesystem;
-
-TProgramRun RunWithErrors(const std::vector<std::string>& args, const std::string& errPath) {
-    return RunProgram(args, errPath + ".out", errPath);
-}
 
 // GNOME's thumbnail factory shows the input file alone, read-only, under a fixed name that keeps
 // its extension, in a /tmp of its own that also takes the output.
@@ -102,8 +101,7 @@ class SandboxedThumbnail : public testing::Test {
   protected:
     void SetUp() override {
         const std::string probeInput = In.Write("probe");
-        const TProgramRun probe =
-            RunWithErrors(Sandboxed(probeInput, Out.Path, {"/bin/true"}), In.File("probe.err"));
+        const TProgramRun probe = RunProgram(Sandboxed(probeInput, Out.Path, {"/bin/true"}));
         if (probe.Status != 0)
             GTEST_SKIP() << "bwrap cannot make its namespaces here: " << probe.Err;
     }
@@ -115,7 +113,7 @@ class SandboxedThumbnail : public testing::Test {
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(SandboxedInput(input));
         command.push_back(SandboxTmp + "/thumb.png");
-        return RunWithErrors(Sandboxed(input, Out.Path, command), In.File("stderr"));
+        return RunProgram(Sandboxed(input, Out.Path, command));
     }
 
     void CopySample(const std::string& name, const std::string& as = "") {
@@ -161,8 +159,7 @@ TEST_F(SandboxedThumbnail, ShowsTheSampleOfAnyNameAtTheAskedSize) {
         EXPECT_LT(pixels.Colours, 1000u);
     }
     const std::string direct = Out.File("direct.png");
-    const TProgramRun run =
-        RunWithErrors({NIFTHUMB_PATH, In.File("town01.npk"), direct}, In.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, In.File("town01.npk"), direct});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_GT(Examine(direct).Colours, 1000u);
 }
@@ -181,26 +178,31 @@ TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
 
 // An archive's entry named on the command line is drawn: the same picture as the same model as
 // a file of its own.
-TEST_F(SandboxedThumbnail, ArchiveEntryGivesTheEntrysPicture) {
-    CopySample("house.nif");
+// An entry path names one model of an archive: its picture is the plain file's. Run directly, as
+// a user would from a shell: a file manager only ever hands over whole files.
+TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
+    TTempFolder folder;
+    const std::string house = fs::path(SAMPLES_DIR) / "house.nif";
     TMpkWriter archive;
     archive.AddEntry("readme.txt", "no model");
-    archive.AddEntry("Towns\\House.nif", ReadFileBytes(fs::path(SAMPLES_DIR) / "house.nif"));
-    In.Write("towns.npk", archive.Bytes());
-    for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
-        CopySample(texture);
-    const TProgramRun whole = Thumbnail(In.File("house.nif"), Out.File("whole.png"));
+    archive.AddEntry("Towns\\House.nif", ReadFileBytes(house));
+    folder.Write("towns.npk", archive.Bytes());
+    const auto thumbnail = [&folder](const std::string& input, const std::string& output) {
+        return RunProgram({NIFTHUMB_PATH, input, folder.File(output)});
+    };
+    const TProgramRun whole = thumbnail(house, "whole.png");
     ASSERT_EQ(whole.Status, 0) << whole.Err;
-    const TProgramRun entry =
-        Thumbnail(In.File("towns.npk/towns/HOUSE.nif"), Out.File("entry.png"));
+    const TProgramRun entry = thumbnail(folder.File("towns.npk/towns/HOUSE.nif"), "entry.png");
     ASSERT_EQ(entry.Status, 0) << entry.Err;
-    EXPECT_EQ(QImage(QString::fromStdString(Out.File("entry.png"))),
-              QImage(QString::fromStdString(Out.File("whole.png"))));
-    const TProgramRun missing = Thumbnail(In.File("towns.npk/#7"), Out.File("none.png"));
+    const TPngPixels entryPixels = ReadPngPixels(folder.File("entry.png"));
+    ASSERT_FALSE(entryPixels.Rgb.empty());
+    EXPECT_EQ(entryPixels.Rgb, ReadPngPixels(folder.File("whole.png")).Rgb);
+    const TProgramRun missing = thumbnail(folder.File("towns.npk/#7"), "none.png");
     EXPECT_NE(missing.Status, 0);
-    EXPECT_NE(missing.Err.find("Cannot open file " + In.File("towns.npk/#7")), std::string::npos)
+    EXPECT_NE(missing.Err.find("Cannot open file " + folder.File("towns.npk/#7")),
+              std::string::npos)
         << missing.Err;
-    EXPECT_FALSE(fs::exists(Out.File("none.png")));
+    EXPECT_FALSE(fs::exists(folder.File("none.png")));
 }
 
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),
@@ -245,7 +247,7 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), args.begin(), args.end());
-        const TProgramRun run = RunWithErrors(command, folder.File("stderr"));
+        const TProgramRun run = RunProgram(command);
         EXPECT_EQ(run.Status, 2) << args.size();
         EXPECT_NE(run.Err.find("Usage: nifthumb"), std::string::npos);
         EXPECT_FALSE(fs::exists(output));
@@ -257,8 +259,39 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     TTempFolder folder;
     const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
     const std::string output = folder.File("missing/out.png");
-    const TProgramRun run = RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err.rfind("nifthumb: Cannot create file " + output, 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(output));
+}
+
+// An output that is no regular file (a FIFO, a device: "/dev/full" once) is refused before any
+// work and left as it was, with nothing written beside it.
+TEST(NifThumbArguments, OutputThatIsNoRegularFileIsLeftAlone) {
+    TTempFolder folder, outputs;
+    const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
+    const std::string fifo = outputs.File("thumb.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::string> targets = {fifo};
+    // The numbers of /dev/full; only root may make a device node.
+    const std::string device = outputs.File("full.png");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+        targets.push_back(device);
+    for (const std::string& output : targets) {
+        SCOPED_TRACE(output);
+        struct stat before {};
+        ASSERT_EQ(lstat(output.c_str(), &before), 0);
+        const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": not a regular file\n");
+        struct stat after {};
+        ASSERT_EQ(lstat(output.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(outputs.Path))
+        ++entries;
+    EXPECT_EQ(entries, targets.size());
 }

@@ -2,6 +2,7 @@
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
 #include "Exceptions.h"
+#include "Format.h"
 #include "GltfExport.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
@@ -28,7 +29,10 @@ const char* const Usage =
     "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
-    "  --help       show this help and exit\n";
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "Options that take a value take it as the next argument or after \"=\"\n"
+    "(--number=2); \"--\" ends the options.\n";
 
 struct TOptions {
     int Number = 1;
@@ -37,47 +41,16 @@ struct TOptions {
     std::string Path, Output;
 };
 
-// One option with its value, if it takes one; false when it is unknown or lacks its value.
-bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
-    const std::string arg = argv[i];
-    if (arg == "--all") {
-        options.All = true;
-        return true;
-    }
-    if (arg != "--number" && arg != "--node")
-        return false;
-    if (i + 1 >= argc)
-        return false;
-    const std::string value = argv[++i];
-    if (arg == "--node") {
-        options.Node = value;
-        return true;
-    }
-    const std::optional<int> number = ParseModelNumber(value);
-    options.Number = number.value_or(0);
-    return number.has_value();
-}
-
-TParse ParseArguments(int argc, char** argv, TOptions& options) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--help")
-            return TParse::Help;
-        if (!optionsEnded && arg == "--")
-            optionsEnded = true;
-        else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (!ParseOption(argc, argv, i, options))
-                return TParse::Bad;
-        } else
-            operands.push_back(arg);
-    }
-    if (operands.size() != 2 || (options.All && options.Node))
-        return TParse::Bad;
-    options.Path = operands[0];
-    options.Output = operands[1];
-    return TParse::Run;
+TParsed ParseArguments(int argc, char** argv, TOptions& options) {
+    CLI::App parser("", "nif2gltf");
+    PrepareToolParser(parser);
+    AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* all = parser.add_flag("--all", options.All);
+    CLI::Option* node = parser.add_option("--node", options.Node);
+    all->excludes(node);
+    parser.add_option("PATH", options.Path)->required();
+    parser.add_option("OUTPUT", options.Output)->required();
+    return ParseToolArguments(parser, argc, argv);
 }
 
 // The item to export from: by name, the root, or the pre-selected item (else the root).
@@ -92,11 +65,7 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
         }
         throw Exception("No object named \"" + *options.Node + "\"");
     }
-    if (!options.All)
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].Selected)
-                return i;
-    return 0;
+    return options.All ? std::optional<size_t>(0) : ItemShownAfterLoad(items);
 }
 
 // The load's texture step reads every texture file, and a damaged one ends it with an error; the
@@ -122,14 +91,17 @@ void Export(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
     Load(options, model, items);
+    // An input that is no model (a text file, a header and nothing else) fails, as it fails the
+    // check and the thumbnail, instead of giving an empty asset.
     const std::optional<size_t> start = StartItem(options, items);
-    const std::vector<const TNIFNode*> ancestors =
-        start ? TreeAncestors(items, *start) : std::vector<const TNIFNode*>{};
+    if (!start)
+        throw Exception("The model has no root object");
     const TGltfExportSummary summary =
-        ExportGltf(*model, start ? items[*start].Object : nullptr, ancestors,
+        ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start),
                    TextureFolder(options.Path), options.Output);
+    // Warnings name nodes, whose names may hold any byte.
     for (const std::string& warning : summary.Warnings)
-        std::fprintf(stderr, "nif2gltf: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());
     std::printf("%s\n", SummaryLine(summary).c_str());
 }
 
@@ -137,7 +109,7 @@ void Export(const TOptions& options) {
 
 int main(int argc, char** argv) {
     TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options);
+    const TParsed parsed = ParseArguments(argc, argv, options);
     return RunTool("nif2gltf", Usage, parsed, [&options] {
         Export(options);
         return 0;
