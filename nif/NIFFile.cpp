@@ -138,6 +138,9 @@ void TNIFFile::ReadBlocks(TBinaryReader& reader) {
     // passes through, which on a model of many small blocks is megabytes of fresh memory; room
     // it never uses is never touched. Past that the lists grow as usual.
     const auto expected = static_cast<size_t>(std::min<int64_t>(reader.Remaining() / 64, 1 << 22));
+    FReReadBytes = 0;
+    FReReadLimit = reader.Remaining();
+    FFurthestRead = reader.Position();
     Blocks.reserve(Blocks.size() + expected);
     Objects.reserve(Objects.size() + expected);
     int64_t blockNumber = 0;
@@ -196,13 +199,30 @@ void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
         Objects.pop_back();
         TBlockRecord damaged = std::move(Blocks.back());
         Blocks.pop_back();
-        SkipDamaged(reader, std::move(damaged), bodyStart);
+        SkipDamaged(reader, std::move(damaged),
+                    ResumeAfterDamagedBody(bodyStart, reader.Position()));
         return;
     }
     if (auto* named = NifCast<TNiAVObject>(object); named && !named->Name.empty())
         Log({"  \"", named->Name, "\""});
     if (auto* image = NifCast<TNiImage>(object); image && !image->FileName.empty())
         Log({"  ->", image->FileName});
+}
+
+// A damaged body may have read a long array before a later count failed, and the scan from
+// behind its type string can meet a false block inside those same bytes that does the same again:
+// on a file built that way every block reads the rest of the file. Going over damaged bodies
+// again is allowed for as many bytes as the stream holds; past that the scan resumes behind the
+// furthest byte any body reached, so a load reads each byte a few times at most.
+int64_t TNIFFile::ResumeAfterDamagedBody(int64_t bodyStart, int64_t reached) {
+    FFurthestRead = std::max(FFurthestRead, reached);
+    const int64_t again = std::max<int64_t>(reached - bodyStart, 0);
+    if (again <= FReReadLimit - FReReadBytes) {
+        FReReadBytes += again;
+        return bodyStart;
+    }
+    FReReadBytes = FReReadLimit;
+    return FFurthestRead;
 }
 
 void TNIFFile::SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt) {
