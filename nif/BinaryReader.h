@@ -23,7 +23,8 @@ class TBinaryReader {
     // EOutOfMemory when L >= 2 exceeds the bytes that remain (a damaged length).
     std::string ReadString();
     // The bytes up to the next 0x0A (consumed, not returned); at the end of the stream, what was
-    // gathered. The position ends exactly behind the 0x0A.
+    // gathered. The position ends exactly behind the 0x0A. A known zero tail of the stream
+    // (TStream::KnownZerosFrom) is read as one zero byte, and the position ends at the end.
     std::string ReadLine();
     // Moves the position by count bytes from the current position; no bound is checked, so the
     // position may end up past the end. (64 bits, so that one Skip can pass

@@ -106,11 +106,14 @@ uint8_t TNIFFile::ParseVersion(const std::string& line) {
 }
 
 void TNIFFile::SkipUnknownBlock(TStream& stream) {
-    // The state counts how much of "length byte 3..32, 00 00 00, 'N', 'i'" has been seen.
+    // The state counts how much of "length byte 3..32, 00 00 00, 'N', 'i'" has been seen. A match
+    // ends in 'N', 'i', which a zero tail does not hold.
     const int64_t size = stream.Size();
+    const int64_t zeros = stream.KnownZerosFrom();
+    const int64_t stored = zeros >= 0 ? std::min(zeros, size) : size;
     int state = 0;
     uint8_t buffer[4096];
-    while (stream.Position() < size) {
+    while (stream.Position() < stored) {
         const int64_t delivered = stream.Read(buffer, sizeof buffer);
         if (delivered <= 0)
             return;
@@ -131,6 +134,8 @@ void TNIFFile::SkipUnknownBlock(TStream& stream) {
                 state = 0;
         }
     }
+    if (stored < size)
+        stream.SetPosition(size);
 }
 
 void TNIFFile::ReadBlocks(TBinaryReader& reader) {
@@ -144,7 +149,14 @@ void TNIFFile::ReadBlocks(TBinaryReader& reader) {
     Blocks.reserve(Blocks.size() + expected);
     Objects.reserve(Objects.size() + expected);
     int64_t blockNumber = 0;
+    const int64_t zeros = reader.Stream.KnownZerosFrom();
     while (!reader.AtEnd()) {
+        if (zeros >= 0 && reader.Position() >= zeros) {
+            // Every 4 bytes of a known zero tail would be one more empty type string, passed
+            // over; no block can begin there.
+            reader.Stream.SetPosition(reader.Size());
+            break;
+        }
         TBlockRecord record;
         record.Offset = reader.Position();
         if (!ReadTypeString(reader, record.TypeName))

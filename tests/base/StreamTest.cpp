@@ -86,6 +86,64 @@ TEST(MemoryStream, GapsAndGrownSizeReadAsZeros) {
     EXPECT_EQ(0, memcmp(out, expected, 8));
 }
 
+// A zero tail reads like stored zeros but takes no memory until something stores it: a write
+// into it or a SetSize.
+TEST(MemoryStream, ZeroTailReadsAsZerosUntilStored) {
+    const auto all = [](TMemoryStream& stream) {
+        std::string bytes(static_cast<size_t>(stream.Size()), 'x');
+        stream.SetPosition(0);
+        stream.ReadBuffer(bytes.data(), stream.Size());
+        return bytes;
+    };
+    const std::string zeros(1 << 20, '\0');
+    struct {
+        const char* Name;
+        void (*Then)(TMemoryStream&);
+        std::string Bytes;
+        int64_t Stored;
+    } const cases[] = {
+        {"as extended", [](TMemoryStream&) {}, "abc" + zeros.substr(3), 3},
+        {"write inside",
+         [](TMemoryStream& s) {
+             s.SetPosition(8);
+             s.Write("Z", 1);
+         },
+         std::string("abc\0\0\0\0\0Z", 9) + zeros.substr(9), 9},
+        {"write past",
+         [](TMemoryStream& s) {
+             s.Seek(2, TSeekOrigin::End);
+             s.Write("Z", 1);
+         },
+         "abc" + zeros.substr(3) + std::string(2, '\0') + "Z", (1 << 20) + 3},
+        {"shrunk", [](TMemoryStream& s) { s.SetSize(6); }, std::string("abc\0\0\0", 6), 6},
+        {"smaller extension", [](TMemoryStream& s) { s.ExtendWithZeros(10); },
+         "abc" + zeros.substr(3), 3},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream stream;
+        stream.Write("abc", 3);
+        stream.ExtendWithZeros(1 << 20);
+        EXPECT_LT(stream.Capacity(), 1 << 20) << c.Name;
+        c.Then(stream);
+        EXPECT_EQ(all(stream), c.Bytes) << c.Name;
+        EXPECT_EQ(stream.Stored(), c.Stored) << c.Name;
+        EXPECT_EQ(stream.KnownZerosFrom(), c.Stored < stream.Size() ? c.Stored : -1) << c.Name;
+    }
+}
+
+TEST(MemoryStream, ZeroTailIsNotLent) {
+    TMemoryStream stream;
+    stream.Write("ab", 2);
+    stream.ExtendWithZeros(100);
+    stream.SetPosition(0);
+    char out[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(stream.ReadLent(out, 4)) << "only the stored bytes are lent";
+    ASSERT_TRUE(stream.ReadLent(out, 2));
+    EXPECT_EQ(stream.Read(out, 4), 4);
+    EXPECT_EQ(std::string(out, 4), std::string(4, '\0'));
+    EXPECT_EQ(stream.Position(), 6);
+}
+
 TEST(MemoryStream, ReadBufferShortfallRaisesStreamReadError) {
     TMemoryStream stream;
     stream.Write("abc", 3);
