@@ -47,9 +47,11 @@ void TBinaryReader::ReadBytes(void* buffer, int64_t count) {
     if (count <= 0 || Stream.ReadLent(buffer, count))
         return;
     const int64_t delivered = std::max<int64_t>(Stream.Read(buffer, count), 0);
-    if (delivered < count)
+    if (delivered < count) {
+        ReadPastEnd = true;
         std::memset(static_cast<uint8_t*>(buffer) + delivered, 0,
                     static_cast<size_t>(count - delivered));
+    }
 }
 
 // The lent bytes first, with a count the compiler knows, so that a value read in place is a

@@ -1,7 +1,7 @@
 // TBinaryReader: the little-endian primitive reader over a stream.
 // It is the one place that knows byte order and primitive sizes; body readers only say what they
-// read. It holds no buffer and no state besides its stream, so the stream position is always
-// exactly behind the last value read.
+// read. It holds no buffer, so the stream position is always exactly behind the last value read;
+// its one state is whether a read came up short.
 #pragma once
 
 #include "Stream.h"
@@ -49,6 +49,9 @@ class TBinaryReader {
     void RequireBytes(int64_t count, int64_t elementSize = 1);
 
     TStream& Stream;
+    // Set when a read met the end of the stream before its last byte (the missing bytes read as
+    // zeros); never cleared by the reader.
+    bool ReadPastEnd = false;
 
   private:
     template <typename T> T ReadValue();

@@ -203,6 +203,7 @@ void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
     Objects.push_back(std::move(created)); // owned before its body is read
     record.Object = object;
     Blocks.push_back(std::move(record));
+    reader.ReadPastEnd = false;
     try {
         object->Load(reader, Version);
     } catch (const EOutOfMemory&) {
@@ -215,6 +216,8 @@ void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
                     ResumeAfterDamagedBody(bodyStart, reader.Position()));
         return;
     }
+    // A value read at the end delivers what there is; a skip moves past the end.
+    Blocks.back().CutShort = reader.ReadPastEnd || reader.Position() > reader.Size();
     if (auto* named = NifCast<TNiAVObject>(object); named && !named->Name.empty())
         Log({"  \"", named->Name, "\""});
     if (auto* image = NifCast<TNiImage>(object); image && !image->FileName.empty())

@@ -50,6 +50,9 @@ struct TBlockRecord {
     std::string TypeName; // as read; empty when the type string could not be read
     TBlockState State = TBlockState::Read;
     TNIFNode* Object = nullptr; // Read blocks only; Objects owns it
+    // A Read block whose body ran past the end of the stream: the bytes it lacked read as zeros
+    // and it keeps its object, but the file was cut short inside it.
+    bool CutShort = false;
 };
 
 class TNIFFile {

@@ -90,12 +90,16 @@ TEST(NifDumpClaimedSize, ShortEntryReadsAsPaddedWithZeros) {
             const TMeasuredRun fromFile = RunMeasured(folder, args);
             EXPECT_EQ(fromArchive.Status, 0) << padding << option;
             EXPECT_EQ(fromArchive.Status, fromFile.Status) << padding << option;
-            if (*option == '\0')
+            if (*option == '\0') {
                 EXPECT_EQ(fromArchive.Out, fromFile.Out) << padding;
-            else // the JSON names the file; the model parts must agree
-                EXPECT_EQ(fromArchive.Out.substr(fromArchive.Out.find("\"blocks\"")),
-                          fromFile.Out.substr(fromFile.Out.find("\"blocks\"")))
+            } else { // the JSON names the file; the model parts must agree
+                const size_t archiveBlocks = fromArchive.Out.find("\"blocks\"");
+                const size_t fileBlocks = fromFile.Out.find("\"blocks\"");
+                ASSERT_NE(archiveBlocks, std::string::npos);
+                ASSERT_NE(fileBlocks, std::string::npos);
+                EXPECT_EQ(fromArchive.Out.substr(archiveBlocks), fromFile.Out.substr(fileBlocks))
                     << padding;
+            }
         }
     }
 }
