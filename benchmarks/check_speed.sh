@@ -29,8 +29,8 @@ done
 
 tool=$build/benchmarks/open_speed_tool
 maker=$build/benchmarks/check_models_tool
-nifdump=$build/tools/nifdump
-nifthumb=$build/tools/nifthumb
+nifdump=$build/tools/nifdump/nifdump
+nifthumb=$build/tools/nifthumb/nifthumb
 nifview=$build/viewer/nifview
 samples=$build/viewer/data/samples
 for program in "$tool" "$maker" "$nifdump"; do

@@ -21,8 +21,8 @@ while [ $# -gt 0 ]; do
 done
 
 tool=$build/benchmarks/open_speed_tool
-nifdump=$build/tools/nifdump
-nif2gltf=$build/tools/nif2gltf
+nifdump=$build/tools/nifdump/nifdump
+nif2gltf=$build/tools/nif2gltf/nif2gltf
 for program in "$tool" "$nifdump" "$nif2gltf"; do
     [ -x "$program" ] || { echo "$program is missing: build it first" >&2; exit 1; }
 done

@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
 done
 
 tool=$build/benchmarks/open_speed_tool
-nifdump=$build/tools/nifdump
+nifdump=$build/tools/nifdump/nifdump
 nifview=$build/viewer/nifview
 for program in "$tool" "$nifdump"; do
     [ -x "$program" ] || { echo "$program is missing: build it first" >&2; exit 1; }

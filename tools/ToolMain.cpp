@@ -1,7 +1,6 @@
 #include "ToolMain.h"
 
 #include "Exceptions.h"
-#include "HugePageHeap.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +28,6 @@ int RunTool(const char* program, const char* usage, TParse parsed,
     case TParse::Run:
         break;
     }
-    PreferHugePagesForHeap();
     int status = 0;
     try {
         status = command();

@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "GLEntryPoints.h"
-#include "HugePageHeap.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
 
@@ -26,7 +25,6 @@ int main(int argc, char** argv) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    PreferHugePagesForHeap();
     gl::MaskFloatingPointExceptions();
     gl::BindOpenGL();
 
