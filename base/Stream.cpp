@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,8 +143,68 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // ---- TMemoryStream
 
+namespace {
+
+// Blocks from this size on are mappings of their own that the kernel is asked to back with huge
+// pages: an inflated archive entry or a texture fills megabytes of fresh memory, a page fault per
+// 4 KiB otherwise, and on a virtual machine those faults cost as much as inflating the bytes.
+// The advice covers these blocks alone; smaller ones come from the heap.
+constexpr int64_t MappedBlockSize = int64_t(4) << 20;
+constexpr int64_t HugePageSize = int64_t(2) << 20;
+
+bool IsMapped(int64_t blockSize) {
+    return blockSize >= MappedBlockSize;
+}
+
+// Mapped blocks hold whole huge pages.
+int64_t BlockSizeFor(int64_t size) {
+    return IsMapped(size) ? (size + HugePageSize - 1) / HugePageSize * HugePageSize : size;
+}
+
+void* MapBlock(int64_t size) {
+    void* block = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    madvise(block, static_cast<size_t>(size), MADV_HUGEPAGE); // advice: a refusal changes nothing
+    return block;
+}
+
+void FreeBlock(void* block, int64_t size) {
+    if (block != nullptr && IsMapped(size))
+        munmap(block, static_cast<size_t>(size));
+    else
+        std::free(block);
+}
+
+// Like realloc, for blocks of either kind: nullptr, with the old block kept, when there is no
+// memory.
+void* ResizeBlock(void* block, int64_t oldSize, int64_t newSize) {
+    const bool wasMapped = block != nullptr && IsMapped(oldSize);
+    const bool mapped = IsMapped(newSize);
+    if (!wasMapped && !mapped)
+        return std::realloc(block, static_cast<size_t>(newSize));
+    if (wasMapped && mapped) {
+        void* moved = mremap(block, static_cast<size_t>(oldSize), static_cast<size_t>(newSize),
+                             MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            return nullptr;
+        madvise(moved, static_cast<size_t>(newSize), MADV_HUGEPAGE);
+        return moved;
+    }
+    void* fresh = mapped ? MapBlock(newSize) : std::malloc(static_cast<size_t>(newSize));
+    if (fresh == nullptr)
+        return nullptr;
+    if (block != nullptr)
+        std::memcpy(fresh, block, static_cast<size_t>(std::min(oldSize, newSize)));
+    FreeBlock(block, oldSize);
+    return fresh;
+}
+
+} // namespace
+
 TMemoryStream::~TMemoryStream() {
-    std::free(FMemory);
+    FreeBlock(FMemory, FBlockSize);
 }
 
 void TMemoryStream::SetLending(bool lending) {
@@ -259,15 +320,16 @@ uint8_t* TMemoryStream::ReallocInSteps(int64_t& newCapacity, int64_t step) {
     if (newCapacity > 0)
         newCapacity = (newCapacity + step - 1) / step * step;
     if (newCapacity == 0) {
-        std::free(FMemory);
+        FreeBlock(FMemory, FBlockSize);
         FBlockSize = 0;
         return nullptr;
     }
     if (newCapacity <= FBlockSize && newCapacity >= FBlockSize / 4)
         return FMemory;
     const int64_t blockSize =
-        newCapacity > FBlockSize ? std::max(newCapacity, FBlockSize + FBlockSize / 2) : newCapacity;
-    void* block = std::realloc(FMemory, static_cast<size_t>(blockSize));
+        BlockSizeFor(newCapacity > FBlockSize ? std::max(newCapacity, FBlockSize + FBlockSize / 2)
+                                              : newCapacity);
+    void* block = ResizeBlock(FMemory, FBlockSize, blockSize);
     if (block == nullptr)
         throw EOutOfMemory();
     FBlockSize = blockSize;

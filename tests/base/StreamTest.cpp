@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +130,31 @@ TEST(MemoryStream, ZeroTailReadsAsZerosUntilStored) {
         EXPECT_EQ(stream.Stored(), c.Stored) << c.Name;
         EXPECT_EQ(stream.KnownZerosFrom(), c.Stored < stream.Size() ? c.Stored : -1) << c.Name;
     }
+}
+
+// Large blocks are mappings of their own, small ones come from the heap: the bytes survive every
+// change of kind and size.
+TEST(MemoryStream, KeepsItsBytesAcrossSmallAndLargeBlocks) {
+    std::string data(12 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+    TMemoryStream stream;
+    for (size_t at = 0; at < data.size(); at += 65536)
+        stream.WriteBuffer(data.data() + at, 65536);
+    const auto holds = [&](size_t size) {
+        return stream.Size() == static_cast<int64_t>(size) &&
+               std::memcmp(stream.Memory(), data.data(), size) == 0;
+    };
+    EXPECT_TRUE(holds(data.size()));
+    stream.SetSize(5 << 20); // still large
+    EXPECT_TRUE(holds(5 << 20));
+    stream.SetSize(100000); // small again
+    EXPECT_TRUE(holds(100000));
+    stream.SetPosition(100000);
+    stream.WriteBuffer(data.data() + 100000, static_cast<int64_t>(data.size()) - 100000);
+    EXPECT_TRUE(holds(data.size()));
+    stream.Clear();
+    EXPECT_EQ(stream.Memory(), nullptr);
 }
 
 TEST(MemoryStream, ZeroTailIsNotLent) {
