@@ -123,7 +123,8 @@ TEST(CollectModelFiles, WalksFoldersAndKeepsNamedPaths) {
 
 namespace {
 
-// Each test check names its file in the message, so a result given to the wrong file shows.
+// Each test check names its file in the message, which the partial line shows, so a result
+// given to the wrong file shows.
 TModelCheck Named(const std::string& path) {
     return {TCheckOutcome::Partial, 0, 0, path};
 }
@@ -148,7 +149,7 @@ TEST(RunCheckWorkers, ReportsInTheInputOrderWhateverTheTiming) {
     std::vector<std::string> expected;
     for (int i = 0; i < 12; ++i) {
         files.push_back(std::to_string(i));
-        expected.push_back(files.back() + ": partial: 0 damaged, 0 unknown blocks");
+        expected.push_back(files.back() + ": partial: " + files.back());
     }
     TCheckWorkersOptions options;
     options.Workers = 4;
@@ -179,13 +180,13 @@ TEST(RunCheckWorkers, ACrashOrAHangFailsOnlyItsFile) {
         const std::vector<std::string> lines =
             Reported({"a", "crash", "b", "hang", "c", "exit", "d"}, options);
         ASSERT_EQ(lines.size(), 7u);
-        EXPECT_EQ(lines[0], "a: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[0], "a: partial: a");
         EXPECT_EQ(lines[1].rfind("crash: failed: the check's worker ended with signal 6", 0), 0u)
             << lines[1];
-        EXPECT_EQ(lines[2], "b: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[2], "b: partial: b");
         EXPECT_EQ(lines[3], "hang: failed: no result within 1 s");
-        EXPECT_EQ(lines[4], "c: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[4], "c: partial: c");
         EXPECT_EQ(lines[5], "exit: failed: the check's worker ended with exit status 3");
-        EXPECT_EQ(lines[6], "d: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[6], "d: partial: d");
     }
 }
