@@ -1,4 +1,5 @@
-// nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT: loads the model as nifdump does and
+// nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S] PATH OUTPUT:
+// loads the model as nifdump does and
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
 #include "Exceptions.h"
@@ -8,7 +9,9 @@
 #include "ModelPath.h"
 #include "ToolMain.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,7 +20,8 @@
 namespace {
 
 const char* const Usage =
-    "Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"
+    "Usage: nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]\n"
+    "                PATH OUTPUT\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
@@ -29,27 +33,53 @@ const char* const Usage =
     "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
+    "  --rotations  apply node rotations, as the viewer's \"Apply node rotations\" (default off)\n"
+    "  --up y|z     y: the model's Z up turned to glTF's Y up in the nodes and meshes\n"
+    "               (default); z: written as stored\n"
+    "  --scale S    multiply every position by S, a number above 0 (default 1)\n"
     "  --help       show this help and exit\n";
 
 struct TOptions {
     int Number = 1;
     bool All = false;
     std::optional<std::string> Node;
+    TGltfExportOptions Export;
     std::string Path, Output;
 };
+
+// A finite number above 0, all of the text.
+std::optional<double> ParseScale(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+bool ParseExportOption(const std::string& arg, const std::string& value, TOptions& options) {
+    if (arg == "--up") {
+        options.Export.Up = value == "z" ? TUpAxis::Z : TUpAxis::Y;
+        return value == "y" || value == "z";
+    }
+    const std::optional<double> scale = ParseScale(value);
+    options.Export.Scale = scale.value_or(1);
+    return scale.has_value();
+}
 
 // One option with its value, if it takes one; false when it is unknown or lacks its value.
 bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
     const std::string arg = argv[i];
-    if (arg == "--all") {
-        options.All = true;
+    if (arg == "--all" || arg == "--rotations") {
+        (arg == "--all" ? options.All : options.Export.ApplyRotations) = true;
         return true;
     }
-    if (arg != "--number" && arg != "--node")
+    if (arg != "--number" && arg != "--node" && arg != "--up" && arg != "--scale")
         return false;
     if (i + 1 >= argc)
         return false;
     const std::string value = argv[++i];
+    if (arg == "--up" || arg == "--scale")
+        return ParseExportOption(arg, value, options);
     if (arg == "--node") {
         options.Node = value;
         return true;
@@ -130,7 +160,7 @@ void Export(const TOptions& options) {
         throw Exception("The model has no root object");
     const TGltfExportSummary summary =
         ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start),
-                   TextureFolder(options.Path), options.Output);
+                   TextureFolder(options.Path), options.Output, options.Export);
     // Warnings name nodes, whose names may hold any byte.
     for (const std::string& warning : summary.Warnings)
         std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());
