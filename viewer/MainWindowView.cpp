@@ -260,8 +260,10 @@ void TForm1::atnExportGltfExecute() {
 
 void TForm1::ExportSelection(const std::string& fileName) {
     const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    TGltfExportOptions options;
+    options.ApplyRotations = atnApplyRotations->isChecked(); // the asset is what the view shows
     const TGltfExportSummary summary =
-        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName);
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName, options);
     TLogBatch batch(*this);
     for (const std::string& warning : summary.Warnings)
         AddLogLine("  " + warning);
