@@ -100,6 +100,12 @@ bool ChildWindowsAreSubsurfaces() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool IsDragEvent(const QEvent* event) {
+    const QEvent::Type type = event->type();
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave ||
+           type == QEvent::Drop;
+}
+
 } // namespace
 
 TglWindow::TglWindow(QWidget* parent) : QWidget(parent) {
@@ -267,6 +273,7 @@ bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
         // after the format.
         FContainer = QWidget::createWindowContainer(FSurface, this);
         FContainer->setFocusPolicy(Qt::NoFocus);
+        FContainer->installEventFilter(this);
         FContainer->setGeometry(rect());
         FContainer->show();
     }
@@ -403,6 +410,12 @@ void TglWindow::WatchTopLevel() {
 }
 
 bool TglWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FContainer && IsDragEvent(event)) {
+        // The container would hand a drag that reached it through the top-level window to the
+        // GL window, which hands it back up: ignored here, it goes on to the widgets above.
+        event->ignore();
+        return true;
+    }
     if (watched == FTopLevel && event->type() == QEvent::Expose) {
         // After the top-level window has taken the exposure in.
         QMetaObject::invokeMethod(
