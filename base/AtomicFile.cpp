@@ -58,7 +58,7 @@ TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
         Temporary = TemporaryName(Target);
         Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Descriptor < 0 && (errno != EEXIST || attempt == 16))
-            throw Exception("Cannot create file " + Target + ": " + std::strerror(errno));
+            throw Exception(WriteError(Target, std::strerror(errno)));
     }
 }
 

@@ -12,8 +12,8 @@
 class TAtomicFile {
   public:
     // Raises Exception ("Cannot write file <path>: <reason>") when path names something that
-    // is not a regular file (a folder, a device, a FIFO, a link), and "Cannot create file
-    // <path>: <reason>" when the temporary file cannot be made beside it.
+    // is not a regular file (a folder, a device, a FIFO, a link) or the temporary file cannot
+    // be made beside it.
     explicit TAtomicFile(std::string path);
     // Removes the temporary file unless Commit succeeded.
     ~TAtomicFile();

@@ -107,6 +107,15 @@ std::unique_ptr<TStream> OpenForCheck(const std::string& path) {
     return archive->Extract(index);
 }
 
+// Where the first block that ran past the end of the stream begins; "" when none did.
+std::string CutShortText(const TNIFFile& model) {
+    for (const TBlockRecord& block : model.Blocks)
+        if (block.CutShort)
+            return "cut short in " + block.TypeName + " block at offset (" +
+                   std::to_string(block.Offset) + ")";
+    return {};
+}
+
 } // namespace
 
 TCheckList ListModels(const std::vector<std::string>& files) {
@@ -138,6 +147,7 @@ TModelCheck CheckModelFile(const std::string& path) {
     // A file name may hold "%d": the file is opened as named, never as a template.
     hooks.Open = [&path](const std::string&) { return OpenForCheck(path); };
     std::unique_ptr<TNIFFile> model;
+    std::string cutShort;
     try {
         TLoadRequest request{path};
         request.ReadTextures = false;
@@ -146,16 +156,19 @@ TModelCheck CheckModelFile(const std::string& path) {
         check.Unknown = model->UnknownBlocks;
         if (model->Root() == nullptr)
             throw Exception("The model has no root object");
+        cutShort = CutShortText(*model);
     } catch (const std::bad_alloc&) {
         check.Message = EOutOfMemory().Message;
     } catch (const std::exception& error) {
         check.Message = error.what();
     }
     LogHandler = nullptr;
-    if (!check.Message.empty() || model == nullptr)
+    if (!check.Message.empty() || model == nullptr) {
         check.Outcome = TCheckOutcome::Failed;
-    else if (check.Damaged > 0 || check.Unknown > 0)
+    } else if (check.Damaged > 0 || check.Unknown > 0 || !cutShort.empty()) {
         check.Outcome = TCheckOutcome::Partial;
+        check.Message = cutShort;
+    }
     return check;
 }
 
@@ -164,10 +177,17 @@ std::string CheckLine(const std::string& path, const TModelCheck& check) {
     switch (check.Outcome) {
     case TCheckOutcome::Ok:
         return line + "ok";
-    case TCheckOutcome::Partial:
-        return line + Format("partial: %lld damaged, %lld unknown blocks",
-                             static_cast<long long>(check.Damaged),
-                             static_cast<long long>(check.Unknown));
+    case TCheckOutcome::Partial: {
+        line += "partial: ";
+        if (check.Damaged > 0 || check.Unknown > 0 || check.Message.empty()) {
+            line +=
+                Format("%lld damaged, %lld unknown blocks", static_cast<long long>(check.Damaged),
+                       static_cast<long long>(check.Unknown));
+            if (!check.Message.empty())
+                line += "; ";
+        }
+        return line + EscapeControlBytes(check.Message);
+    }
     case TCheckOutcome::Failed:
         break;
     }

@@ -12,7 +12,9 @@ struct TModelCheck {
     TCheckOutcome Outcome = TCheckOutcome::Ok;
     int64_t Damaged = 0; // blocks
     int64_t Unknown = 0; // blocks of a type the reader does not know
-    std::string Message; // why the load failed
+    // Failed: why the load failed. Partial: where the file was cut short ("cut short in <type>
+    // block at offset (<offset>)"), or "" when no block ran past its end.
+    std::string Message;
 };
 
 // The files to check for the paths given: a file as it is named (whatever its extension); a
@@ -34,12 +36,14 @@ struct TCheckList {
 TCheckList ListModels(const std::vector<std::string>& files);
 
 // Loads the file as the viewer loads it (no template; the textures are not read) and says what
-// came of it: an error, or a model without a root object, fails; unknown or damaged blocks make
-// it partial.
+// came of it: an error, or a model without a root object, fails; unknown or damaged blocks, or a
+// block that runs past the end of the file, make it partial.
 TModelCheck CheckModelFile(const std::string& path);
 
-// "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" or "<path>: failed: <message>";
-// control bytes in the path or message are shown as \xNN so that one model stays one line.
+// "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" (followed by "; cut short in
+// <type> block at offset (<offset>)" when a block was cut short; that alone when no block was
+// damaged or unknown) or "<path>: failed: <message>"; control bytes in the path, message or type
+// are shown as \xNN so that one model stays one line.
 std::string CheckLine(const std::string& path, const TModelCheck& check);
 
 struct TCheckCounts {

@@ -1,9 +1,15 @@
 #include "ModelFolder.h"
 
+#include "ArchivePath.h"
 #include "AsciiText.h"
+#include "Exceptions.h"
+#include "ModelCheck.h"
+#include "MPKFile.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -48,11 +54,6 @@ int NaturalOrder(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
-std::string FolderText(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::vector<std::string> ModelFileNames(const std::string& folderText) {
     std::vector<std::string> names;
     std::error_code error;
@@ -66,6 +67,38 @@ std::vector<std::string> ModelFileNames(const std::string& folderText) {
     return names;
 }
 
+// The entry an archive path stands for: the one it names, else entry 0.
+int32_t CurrentEntry(const std::optional<TArchiveEntryPath>& split) {
+    if (!split)
+        return 0;
+    try {
+        TMPKFile archive(split->Archive);
+        return FindArchiveEntry(archive, split->Entry);
+    } catch (const Exception&) {
+        return -1;
+    }
+}
+
+// An archive of several models is stepped through entry by entry, as the check lists them.
+std::optional<TModelCollection> ArchiveCollection(const std::string& path) {
+    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path);
+    const std::string archive = split ? split->Archive : path;
+    if (!IsArchiveName(archive))
+        return std::nullopt;
+    const TCheckList models = ListModels({archive});
+    if (models.Paths.size() < 2)
+        return std::nullopt;
+    const int32_t current = CurrentEntry(split);
+    TModelCollection collection;
+    collection.Paths = models.Names;
+    for (size_t i = 0; i < models.Paths.size(); ++i) {
+        const std::optional<TArchiveEntryPath> entry = SplitArchiveEntryPath(models.Paths[i]);
+        if (entry && EntryNumber(entry->Entry) == current)
+            collection.Current = i;
+    }
+    return collection;
+}
+
 } // namespace
 
 int NaturalCompare(std::string_view a, std::string_view b) {
@@ -77,15 +110,13 @@ int NaturalCompare(std::string_view a, std::string_view b) {
 }
 
 bool IsModelFileName(std::string_view name) {
-    if (name.size() < 4)
-        return false;
-    const std::string_view extension = name.substr(name.size() - 4);
-    return AsciiSameText(extension, ".nif") || AsciiSameText(extension, ".npk") ||
-           AsciiSameText(extension, ".mpk");
+    return HasExtension(name, ".nif") || IsArchiveName(name);
 }
 
 TModelCollection ListModelCollection(const std::string& path) {
-    const std::string folder = FolderText(path);
+    if (std::optional<TModelCollection> entries = ArchiveCollection(path))
+        return std::move(*entries);
+    const std::string folder = FolderPart(path);
     const std::string current = path.substr(folder.size());
     std::vector<std::string> names = ModelFileNames(folder);
     if (std::find(names.begin(), names.end(), current) == names.end())

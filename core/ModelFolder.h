@@ -20,11 +20,12 @@ struct TModelCollection {
     size_t Current = 0;             // the model the list was made for
 };
 
-// The candidates for stepping from the model at path: the regular files of its folder whose
-// names say they are models, each as path's folder text followed by the name. The model itself
-// is always a member, also when its name does not say what it is (an archive known by its first
-// bytes). A folder that cannot be listed gives the model alone. One function, so that the
-// entries of an archive can later be listed here for a path that names one.
+// The candidates for stepping from the model at path. For an archive, or an entry of one, that
+// holds more than one model (entry 0 and the entries named ".nif", as the check lists them):
+// those models as "ARCHIVE/ENTRY" paths, in the archive's order. Else the regular files of its
+// folder whose names say they are models, each as path's folder text followed by the name, in
+// natural order. The model itself is always a member, also when its name does not say what it
+// is (an archive known by its first bytes). A folder that cannot be listed gives the model alone.
 TModelCollection ListModelCollection(const std::string& path);
 
 // The indices to try, in order, when stepping from current by direction (+1 next, -1 previous):

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : {"fuzz.glb", "fuzz.gltf"}) {
         try {
             TGltfAsset asset(folder + name);
-            const TGltfExportSummary summary = BuildGltf(*model, start, ancestors, folder, asset);
+            // Rotations on: the quaternion and the turn to Y up see every matrix the input holds.
+            const TGltfExportSummary summary =
+                BuildGltf(*model, start, ancestors, folder, asset, {.ApplyRotations = true});
             Consume(summary.Warnings.size() + static_cast<uint64_t>(summary.Triangles));
             for (const TGltfFile& file : asset.Files()) {
                 Consume(file.Bytes.size());

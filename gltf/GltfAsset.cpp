@@ -164,7 +164,8 @@ int TGltfAsset::AddTexture(const TRgbaImage& image, const std::string& name) {
 int TGltfAsset::AddMaterial(int texture, bool unlit, const std::string& name) {
     tinygltf::Material& material = Model.materials.emplace_back();
     material.name = name;
-    material.doubleSided = false; // back faces are culled, as the viewer draws them
+    material.doubleSided = false;  // back faces are culled, as the viewer draws them
+    material.alphaMode = "OPAQUE"; // the viewer does not blend
     material.pbrMetallicRoughness.metallicFactor = 0;
     material.pbrMetallicRoughness.baseColorTexture.index = texture;
     if (unlit) {

@@ -46,10 +46,21 @@ int UnitNormals(std::vector<TVector3>& normals) {
     return zero;
 }
 
-void ClampColors(std::vector<TColor4>& colors) {
-    for (TColor4& c : colors)
+// The viewer hands stored colours to GL as they are, so they are shown as sRGB values; glTF
+// takes COLOR_0 as linear.
+float LinearFromSrgb(float value) {
+    const double v = value;
+    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+}
+
+// Clamped to 0..1 as GL takes them, then red, green and blue made linear; alpha is no colour.
+void ConvertColors(std::vector<TColor4>& colors) {
+    for (TColor4& c : colors) {
         for (float* channel : {&c.r, &c.g, &c.b, &c.a})
             *channel = std::clamp(*channel, 0.0f, 1.0f);
+        for (float* channel : {&c.r, &c.g, &c.b})
+            *channel = LinearFromSrgb(*channel);
+    }
 }
 
 // Names may hold a zero byte, so they are joined, never passed through a format.
@@ -84,7 +95,7 @@ TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
         return result;
     }
     result.ZeroNormals = UnitNormals(arrays.Normals);
-    ClampColors(arrays.Colors);
+    ConvertColors(arrays.Colors);
     arrays.Indices.assign(data.TriangleIndices.begin(),
                           data.TriangleIndices.begin() + static_cast<ptrdiff_t>(indices));
     result.Arrays = std::move(arrays);
@@ -102,12 +113,44 @@ std::string Utf8Text(const std::string& bytes) {
     return kept;
 }
 
+std::array<double, 3> TAssetFrame::Direction(double x, double y, double z) const {
+    if (YUp)
+        return {x, z, -y};
+    return {x, y, z};
+}
+
+std::array<double, 3> TAssetFrame::Position(double x, double y, double z) const {
+    std::array<double, 3> p = Direction(x, y, z);
+    for (double& c : p)
+        c *= Scale;
+    return p;
+}
+
+// The turned rotation is T R T^-1: the same angle about the turned axis.
+std::array<double, 4> TAssetFrame::Rotation(const std::array<double, 4>& q) const {
+    const std::array<double, 3> axis = Direction(q[0], q[1], q[2]);
+    return {axis[0], axis[1], axis[2], q[3]};
+}
+
+void TAssetFrame::Apply(TMeshArrays& arrays) const {
+    for (TVector3& v : arrays.Positions) {
+        const std::array<double, 3> p = Position(v.x, v.y, v.z);
+        v = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    }
+    for (TVector3& n : arrays.Normals) {
+        const std::array<double, 3> d = Direction(n.x, n.y, n.z);
+        n = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+    }
+}
+
 TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,
-                           std::vector<std::string>& warnings)
-    : Asset(asset), TextureFolder(std::move(textureFolder)), Warnings(warnings) {
+                           TAssetFrame frame, std::vector<std::string>& warnings)
+    : Asset(asset), TextureFolder(std::move(textureFolder)), Frame(frame), Warnings(warnings) {
     for (const auto& object : model.Objects)
-        if (const auto* image = dynamic_cast<const TNiImage*>(object.get()))
+        if (const auto* image = dynamic_cast<const TNiImage*>(object.get())) {
+            Images.push_back(image);
             ImagesByID.emplace(image->ID, image);
+        }
 }
 
 int TGltfContent::MeshFor(const TNiTriShape& shape, std::optional<int32_t> imageID) {
@@ -130,7 +173,7 @@ int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& sh
     const auto [found, added] = Geometries.try_emplace(&data, -1);
     if (!added)
         return found->second;
-    const TMeshConversion conversion = ConvertMesh(data);
+    TMeshConversion conversion = ConvertMesh(data);
     const std::string name = "Mesh of " + Quoted(shapeName) + Format(" (ID %d)", data.ID);
     if (!conversion.Problem.empty())
         Warnings.push_back(name + " left out: " + conversion.Problem);
@@ -138,46 +181,81 @@ int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& sh
         Warnings.push_back(name + Format(": %d normals of no length written as (0, 0, 1)",
                                          conversion.ZeroNormals));
     if (conversion.Arrays) {
+        Frame.Apply(*conversion.Arrays);
         found->second = Asset.AddGeometry(*conversion.Arrays);
         TriangleCount += static_cast<int64_t>(conversion.Arrays->Indices.size() / 3);
     }
     return found->second;
 }
 
+bool TGltfContent::HasTexture(int32_t imageID, const std::string& objectName) {
+    return FileFor(imageID, objectName) != nullptr;
+}
+
+std::optional<int32_t> TGltfContent::LastLoadedImage() {
+    for (auto it = Images.rbegin(); it != Images.rend(); ++it) {
+        const TFileTexture* file = ReadImage(**it);
+        if (file != nullptr && file->Error.empty())
+            return (*it)->ID;
+    }
+    return std::nullopt;
+}
+
 // The first image block of the ID whose file is found and read, as the viewer binds it.
-int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
-    const auto [found, added] = Textures.try_emplace(imageID, -1);
+TGltfContent::TFileTexture* TGltfContent::FileFor(int32_t imageID, const std::string& objectName) {
+    const auto [found, added] = ImageFiles.try_emplace(imageID, nullptr);
     if (!added)
         return found->second;
     const auto [first, last] = ImagesByID.equal_range(imageID);
     if (first == last)
-        Warnings.push_back("Texture of " + Quoted(shapeName) +
+        Warnings.push_back("Texture of " + Quoted(objectName) +
                            Format(": no image block has ID %d", imageID));
-    for (auto it = first; it != last && found->second < 0; ++it)
-        found->second = TextureFromImage(*it->second);
+    for (auto it = first; it != last && found->second == nullptr; ++it) {
+        const TNiImage& image = *it->second;
+        const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
+        TFileTexture* file = ReadImage(image);
+        if (file == nullptr)
+            Warnings.push_back(name + " left out: not found");
+        else if (!file->Error.empty())
+            Warnings.push_back(name + " left out: " + Utf8Text(file->Path) + ": " + file->Error);
+        else
+            found->second = file;
+    }
     return found->second;
 }
 
-int TGltfContent::TextureFromImage(const TNiImage& image) {
-    const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
+// The file of the image block read and decoded, once per file found; nullptr when not found.
+TGltfContent::TFileTexture* TGltfContent::ReadImage(const TNiImage& image) {
     const std::optional<std::string>& path = FindFile(image.FileName);
-    if (!path) {
-        Warnings.push_back(name + " left out: not found");
-        return -1;
-    }
+    if (!path)
+        return nullptr;
     const auto [found, added] = FileTextures.try_emplace(*path);
     TFileTexture& file = found->second;
-    if (added)
+    if (added) {
+        file.Path = *path;
+        file.Name = Utf8Text(image.FileName);
         try {
             TDDSImage dds;
             dds.LoadFromFile(*path);
-            file.Texture = Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
+            file.Pixels = DecodeDdsImage(dds);
+            MakeOpaque(*file.Pixels);
         } catch (const std::exception& error) {
             file.Error = error.what();
         }
-    if (file.Texture < 0)
-        Warnings.push_back(name + " left out: " + Utf8Text(*path) + ": " + file.Error);
-    return file.Texture;
+    }
+    return &file;
+}
+
+// Images reach the asset only when a mesh draws with them.
+int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
+    TFileTexture* file = FileFor(imageID, shapeName);
+    if (file == nullptr)
+        return -1;
+    if (file->Texture < 0) {
+        file->Texture = Asset.AddTexture(*file->Pixels, file->Name);
+        file->Pixels.reset();
+    }
+    return file->Texture;
 }
 
 // Image blocks by the thousand may name one file; the folder is searched once for each name.

@@ -12,13 +12,19 @@
 
 class TGltfAsset;
 
+enum class TUpAxis { Y, Z };
+
 struct TGltfExportOptions {
-    // The node rotations the viewer draws only on request are part of the model's placement.
-    bool ApplyRotations = true;
+    // As the viewer's "Apply node rotations": node rotations are drawn only on request.
+    bool ApplyRotations = false;
+    // Y: the model's Z up turned to glTF's Y up in every node and mesh, with no extra node;
+    // Z: written as stored.
+    TUpAxis Up = TUpAxis::Y;
+    double Scale = 1; // multiplies every position and translation
 };
 
 struct TGltfExportSummary {
-    int Nodes = 0;         // one per object entered; the Z-up to Y-up root is not counted
+    int Nodes = 0;         // one per object entered
     int Meshes = 0;        // meshes written: mesh blocks with equal arrays and material share one
     int64_t Triangles = 0; // of the mesh blocks written, each counted once
     int Textures = 0;      // images written
@@ -29,7 +35,8 @@ struct TGltfExportSummary {
 // "<stem>_<n>.png" beside it. Nodes keep names, translation, uniform scale and (by option)
 // rotation; an object reached through several parents becomes a node under each, sharing one
 // mesh; ancestors are the objects above start on its tree path (see WalkScene), and an object
-// already on the path becomes a leaf. One root node turns the model's Z up into glTF's Y up.
+// already on the path becomes a leaf. The turn to Y up and the scale (options) are part of every
+// node's placement and mesh, so the start object is the scene's one root node.
 // Textures are looked up in textureFolder as the viewer looks them up (FindTextureFile).
 // Damage does not end the export: a mesh with an index past its vertices or a value that is no
 // finite number, and an image not found or not readable, are left out with a warning naming them.

@@ -1,7 +1,7 @@
 // TBinaryReader: the little-endian primitive reader over a stream.
 // It is the one place that knows byte order and primitive sizes; body readers only say what they
-// read. It holds no buffer and no state besides its stream, so the stream position is always
-// exactly behind the last value read.
+// read. It holds no buffer, so the stream position is always exactly behind the last value read;
+// its one state is whether a read came up short.
 #pragma once
 
 #include "Stream.h"
@@ -23,7 +23,8 @@ class TBinaryReader {
     // ECountPastEnd when L >= 2 exceeds the bytes that remain (a damaged length).
     std::string ReadString();
     // The bytes up to the next 0x0A (consumed, not returned); at the end of the stream, what was
-    // gathered. The position ends exactly behind the 0x0A.
+    // gathered. The position ends exactly behind the 0x0A. A known zero tail of the stream
+    // (TStream::KnownZerosFrom) is read as one zero byte, and the position ends at the end.
     std::string ReadLine();
     // Moves the position by count bytes from the current position; no bound is checked, so the
     // position may end up past the end. (64 bits, so that one Skip can pass
@@ -48,6 +49,9 @@ class TBinaryReader {
     void RequireBytes(int64_t count, int64_t elementSize = 1);
 
     TStream& Stream;
+    // Set when a read met the end of the stream before its last byte (the missing bytes read as
+    // zeros); never cleared by the reader.
+    bool ReadPastEnd = false;
 
   private:
     template <typename T> T ReadValue();

@@ -59,7 +59,9 @@ void LogGLError(const std::function<void(const std::string&)>& log) {
 
 TSceneRenderer::TSceneRenderer(TTextureManager& textures,
                                std::function<void(const std::string&)> log)
-    : FTextures(textures), FLog(std::move(log)) {}
+    : FTextures(textures),
+      FBinding([&textures](int32_t imageID) { return textures.HasTexture(imageID); }),
+      FLog(std::move(log)) {}
 
 void TSceneRenderer::Init(const std::function<void*(const char* name)>& procAddress) {
     // A missing OpenGL 1.3 entry point only costs the textures; the texture manager says so.
@@ -224,12 +226,8 @@ void TSceneRenderer::Leave(const TNIFNode&, int) {
 }
 
 void TSceneRenderer::BindTextures(const TTransformableObject& object) {
-    for (int32_t i = 0; i < object.PropertyCount(); ++i) {
-        // Every qualifying property binds; the last one's binding stays.
-        auto* property = NifCast<TNiTexturingProperty>(object.Properties(i));
-        if (property != nullptr && property->TextureCount > 0)
-            FTextures.BindTexture(property->GetTexture(0)->ImageID);
-    }
+    if (FBinding.Enter(object))
+        FTextures.BindTexture(*FBinding.Bound());
 }
 
 // Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix

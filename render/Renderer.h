@@ -3,6 +3,7 @@
 
 #include "Placement.h"
 #include "SceneWalk.h"
+#include "TextureBinding.h"
 
 #include <array>
 #include <cstdint>
@@ -86,6 +87,7 @@ class TSceneRenderer : private TSceneVisitor {
     };
 
     TTextureManager& FTextures;
+    TTextureBinding FBinding; // kept from paint to paint, as GL keeps the binding
     std::function<void(const std::string&)> FLog;
     std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
     // Client arrays and one whole matrix per mesh, when the driver has them; else immediate mode

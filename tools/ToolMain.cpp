@@ -1,7 +1,6 @@
 #include "ToolMain.h"
 
 #include "Exceptions.h"
-#include "HugePageHeap.h"
 #include "Version.h"
 
 #include <cerrno>
@@ -127,7 +126,6 @@ int RunTool(const char* program, const char* usage, const TParsed& parsed,
     case TParse::Run:
         break;
     }
-    PreferHugePagesForHeap();
     int status = 0;
     try {
         status = command();

@@ -24,6 +24,11 @@ bool TKeyState::Query(int qtKey) {
     return counts;
 }
 
+bool TKeyState::Down(int qtKey) const {
+    auto found = FKeys.find(qtKey);
+    return found != FKeys.end() && found->second.Down;
+}
+
 void TKeyState::ReleaseAll() {
     for (auto& entry : FKeys)
         entry.second.Down = false;

@@ -9,6 +9,7 @@
 #include "Placement.h"
 #include "RecentFiles.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -251,6 +252,9 @@ class TForm1 : public QWidget {
     static constexpr int LinesPerLogBlock = 64;
     static constexpr int MaxExpandDepth = 1000; // levels "*" opens in the tree at once
 
+    // Key steps after a stall of the event loop (2 s of ticks at most).
+    static constexpr int MaxHeldStepsPerTick = 20;
+
     std::unique_ptr<TSceneRenderer> FRenderer;
     std::unique_ptr<TKeyStateFilter> FKeyFilter;
     std::vector<TAnchoredControl> FAnchors;
@@ -264,6 +268,7 @@ class TForm1 : public QWidget {
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
     TArchiveWindow* FArchiveWindow = nullptr;   // likewise
+    QElapsedTimer FKeyClock;                    // since the previous tick
     bool FPanning = false;                      // a middle-button drag started on the view
     std::optional<TBounds> FSelectionBounds;    // of the current selection, once worked out
     std::string FPendingLog;                    // UTF-8

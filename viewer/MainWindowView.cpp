@@ -22,7 +22,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
 
 void TForm1::glwViewInit(TglWindow*) {
     RunCommand([this] { FRenderer->Init(gl::CurrentContextProcAddress); });
@@ -263,8 +267,10 @@ void TForm1::atnExportGltfExecute() {
 
 void TForm1::ExportSelection(const std::string& fileName) {
     const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    TGltfExportOptions options;
+    options.ApplyRotations = atnApplyRotations->isChecked(); // the asset is what the view shows
     const TGltfExportSummary summary =
-        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName);
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName, options);
     TLogBatch batch(*this);
     for (const std::string& warning : summary.Warnings)
         AddLogLine("  " + warning);
@@ -277,8 +283,16 @@ void TForm1::SaveViewImage(const QString& fileName) {
 
 void TForm1::Timer1Timer() {
     // The keys are polled at every tick; the view is drawn again only when they moved it.
+    // A slow frame holds the ticks back: a key held meanwhile moves by the ticks that should
+    // have passed, so the camera keeps pace with the user's hand whatever a frame costs.
+    const qint64 elapsed = FKeyClock.isValid() ? FKeyClock.restart() : 0;
+    if (!FKeyClock.isValid())
+        FKeyClock.start();
+    const int interval = std::max(1, Timer1->interval());
+    const int heldSteps =
+        int(std::clamp<qint64>((elapsed + interval / 2) / interval, 1, MaxHeldStepsPerTick));
     const float x = Camera.CamX, y = Camera.CamY, z = Camera.CamZ;
-    PollCameraKeys(Camera, Keys);
+    PollCameraKeys(Camera, Keys, heldSteps);
     if (Camera.CamX != x || Camera.CamY != y || Camera.CamZ != z)
         InvalidateView();
 }

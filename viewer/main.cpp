@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "GLEntryPoints.h"
-#include "HugePageHeap.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
 #include "Settings.h"
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
     case TEarlyRequest::None:
         break;
     }
-    PreferHugePagesForHeap();
     gl::MaskFloatingPointExceptions();
     gl::BindOpenGL();
 

@@ -1,5 +1,6 @@
 #include "ModelFolder.h"
 
+#include "MpkWriter.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,37 @@ TEST(ModelFolder, TheCurrentModelIsAlwaysAMember) {
     const TModelCollection alone = ListModelCollection(folder.File("missing/x.nif"));
     EXPECT_EQ(alone.Paths, std::vector<std::string>{folder.File("missing/x.nif")});
     EXPECT_EQ(alone.Current, 0u);
+}
+
+// An archive of several models is stepped through by its model entries, from whichever entry the
+// path names; an archive of one model steps through its folder like any file.
+TEST(ModelFolder, AnArchiveOfSeveralModelsListsItsModelEntries) {
+    TTempFolder folder;
+    TMpkWriter several;
+    for (const char* name : {"scene.bin", "readme.txt", "Towns\\House.nif", "b.NIF"})
+        several.AddEntry(name, "x");
+    folder.Write("a.npk", several.Bytes());
+    TMpkWriter one;
+    one.AddEntry("only.nif", "x");
+    folder.Write("one.npk", one.Bytes());
+    folder.Write("z.nif", "x");
+    const std::vector<std::string> entries = {folder.File("a.npk/scene.bin"),
+                                              folder.File("a.npk/Towns\\House.nif"),
+                                              folder.File("a.npk/b.NIF")};
+    const struct {
+        std::string Path;
+        size_t Current;
+    } cases[] = {{folder.File("a.npk"), 0},
+                 {folder.File("a.npk/towns/HOUSE.nif"), 1},
+                 {folder.File("a.npk/#3"), 2}};
+    for (const auto& c : cases) {
+        const TModelCollection collection = ListModelCollection(c.Path);
+        EXPECT_EQ(collection.Paths, entries) << c.Path;
+        EXPECT_EQ(collection.Current, c.Current) << c.Path;
+    }
+    EXPECT_EQ(ListModelCollection(folder.File("one.npk")).Paths,
+              (std::vector<std::string>{folder.File("a.npk"), folder.File("one.npk"),
+                                        folder.File("z.nif")}));
 }
 
 TEST(ModelFolder, StepOrderWrapsAndVisitsEveryOtherMemberOnce) {

@@ -46,15 +46,17 @@ TEST_P(GltfTextureFormats, EveryBlockDecodesToTheColourWritten) {
         ASSERT_EQ(image->height, 8);
         ASSERT_EQ(image->component, 4);
         // Blocks row after row from the file's first row, which is the top of the image and
-        // where texture coordinate v = 0 samples, in GL as in glTF.
+        // where texture coordinate v = 0 samples, in GL as in glTF. Alpha is 255 throughout:
+        // the viewer does not blend, and the material is opaque.
         const std::vector<TDdsColor> colors = ExactColors(GetParam().Format);
         for (int block = 0; block < 4; ++block) {
             const TDdsColor& c = colors[static_cast<size_t>(block)];
             for (const auto& [dx, dy] : {std::pair{0, 0}, {3, 3}, {1, 2}})
                 EXPECT_EQ(Texel(*image, block % 2 * 4 + dx, block / 2 * 4 + dy),
-                          (std::array<int, 4>{c.r, c.g, c.b, c.a}))
+                          (std::array<int, 4>{c.r, c.g, c.b, 255}))
                     << "block " << block;
         }
+        EXPECT_EQ(out.Gltf.materials.at(0).alphaMode, "OPAQUE");
         // Sampled as the viewer samples: repeated, linear.
         const tinygltf::Sampler& sampler = out.Gltf.samplers.at(0);
         EXPECT_EQ(sampler.wrapS, TINYGLTF_TEXTURE_WRAP_REPEAT);
@@ -78,6 +80,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, GltfTextureFormats,
                              return info.param.Name;
                          });
 
+// Texels of alpha 0 keep their colour and become opaque, as the viewer draws them; the asset is
+// clean for the validator.
+TEST(GltfTextures, Dxt5AlphaZeroTexelsExportOpaque) {
+    const std::vector<TDdsColor> blocks = {
+        {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 255}, {255, 255, 255, 0}};
+    for (const char* output : {"out.glb", "out.gltf"}) {
+        SCOPED_TRACE(output);
+        TTempFolder folder;
+        const TExported out = ExportFixture(
+            folder,
+            TexturedFixture(TDdsFormat::DXT5, "wall.tga", Dds(TDdsFormat::DXT5, 8, 8, blocks)),
+            output);
+        const tinygltf::Image* image = BaseColorImage(out.Gltf, "wall");
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->component, 4);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+                ASSERT_EQ(Texel(*image, x, y)[3], 255) << x << ", " << y;
+        EXPECT_EQ(Texel(*image, 1, 1), (std::array<int, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(Texel(*image, 6, 6), (std::array<int, 4>{255, 255, 255, 255}));
+        for (const tinygltf::Material& material : out.Gltf.materials)
+            EXPECT_EQ(material.alphaMode, "OPAQUE");
+        const std::optional<TValidation> validation = Validate(out.Path);
+        if (!validation)
+            GTEST_SKIP() << "node or the glTF validator is not installed: run scripts/setup.sh";
+        EXPECT_EQ(validation->Errors, 0) << validation->Report;
+    }
+}
+
 TEST(GltfTextures, ImageSmallerThanABlockKeepsItsSize) {
     TTempFolder folder;
     const TExported out =
@@ -87,7 +118,56 @@ TEST(GltfTextures, ImageSmallerThanABlockKeepsItsSize) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 1);
-    EXPECT_EQ(Texel(*image, 1, 0), (std::array<int, 4>{132, 130, 66, 40}));
+    EXPECT_EQ(Texel(*image, 1, 0), (std::array<int, 4>{132, 130, 66, 255}));
+}
+
+// The viewer's binding is never reset: a property's texture serves every shape drawn after it,
+// below its object or not; an image without a texture binds nothing; a shape drawn before the
+// first binding shows what the previous paint left bound, the walk's last binding, or, when the
+// walk binds nothing, the texture the load made last.
+TExportFixture BindingFixture(bool withProperties) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 3, 5, 7}});
+    const std::vector<TNifUV> uv = {{0, 0}, {1, 0}, {0, 1}};
+    const auto shape = [&](const std::string& name, std::vector<uint32_t> properties) {
+        w.TriShape({.Name = name,
+                    .Properties = withProperties ? properties : std::vector<uint32_t>{},
+                    .Data = w.BlockCount() + 1});
+        w.TriShapeData({.Vertices = Triangle, .TexCoords = uv, .Indices = {0, 1, 2}});
+    };
+    shape("first", {});
+    shape("own", {9});
+    shape("later", {});
+    shape("missing", {11});
+    w.TexturingProperty({.Slots = {TNifTextureSlot{.ImageID = 10}}}); // block 9
+    w.Image({.FileName = "red.dds"});
+    w.TexturingProperty({.Slots = {TNifTextureSlot{.ImageID = 12}}});
+    w.Image({.FileName = "gone.dds"});
+    w.Image({.FileName = "blue.dds"}); // loaded last
+    w.EndOfFile();
+    return {w.Bytes(),
+            {{"red.dds", Dds(TDdsFormat::DXT1, 4, 4, {{255, 0, 0, 255}})},
+             {"blue.dds", Dds(TDdsFormat::DXT1, 4, 4, {{0, 0, 255, 255}})}}};
+}
+
+TEST(GltfTextures, ShapesDrawWithTheTextureTheViewerHasBound) {
+    for (const bool withProperties : {true, false}) {
+        SCOPED_TRACE(withProperties ? "bound by properties" : "no property binds");
+        TTempFolder folder;
+        const TExported out = ExportFixture(folder, BindingFixture(withProperties));
+        const std::string expected = withProperties ? "red.dds" : "blue.dds";
+        for (const char* shape : {"first", "own", "later", "missing"}) {
+            const tinygltf::Image* image = BaseColorImage(out.Gltf, shape);
+            ASSERT_NE(image, nullptr) << shape;
+            EXPECT_EQ(image->name, expected) << shape;
+        }
+        // Only the images drawn with reach the asset.
+        EXPECT_EQ(out.Summary.Textures, 1);
+        EXPECT_EQ(out.Summary.Warnings,
+                  withProperties
+                      ? std::vector<std::string>{"Image \"gone.dds\" (ID 12) left out: not found"}
+                      : std::vector<std::string>{});
+    }
 }
 
 TEST(GltfTextures, ShapeWithoutOwnTexturingPropertyTakesItsParentsAndOneImageServesBoth) {
@@ -264,7 +344,9 @@ TEST(GltfTextures, ImagesAreKeptPerFileFound) {
     EXPECT_EQ(out.Gltf.images[1].name, "roof.tga");
     EXPECT_EQ(BaseColorImage(out.Gltf, "s1"), &out.Gltf.images[0]);
     EXPECT_EQ(BaseColorImage(out.Gltf, "s6"), &out.Gltf.images[1]);
-    EXPECT_EQ(BaseColorImage(out.Gltf, "s3"), nullptr);
+    // A shape whose image cannot be had draws with the binding before it, as in the viewer.
+    for (const char* shape : {"s3", "s4", "s5"})
+        EXPECT_EQ(BaseColorImage(out.Gltf, shape), &out.Gltf.images[1]) << shape;
 }
 
 } // namespace

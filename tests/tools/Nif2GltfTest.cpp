@@ -48,11 +48,11 @@ std::string SwitchModel() {
     return w.Bytes();
 }
 
-// The names of the nodes right under the Y-up root.
+// The names of the scene's root nodes.
 std::vector<std::string> TopNames(const tinygltf::Model& gltf) {
     std::vector<std::string> names;
-    for (int child : gltf.nodes.at(0).children)
-        names.push_back(gltf.nodes.at(static_cast<size_t>(child)).name);
+    for (int root : gltf.scenes.at(0).nodes)
+        names.push_back(gltf.nodes.at(static_cast<size_t>(root)).name);
     return names;
 }
 
@@ -362,17 +362,142 @@ TEST(Nif2Gltf, BadCommandLinesPrintUsage) {
                                                  {"--node"},
                                                  {"--number", "32", model, out},
                                                  {"--number", "x", model, out},
-                                                 {"-a", model, out}}) {
+                                                 {"-a", model, out},
+                                                 {"--up", "x", model, out},
+                                                 {"--up", "Y", model, out},
+                                                 {"--scale", "0", model, out},
+                                                 {"--scale", "-2", model, out},
+                                                 {"--scale", "2x", model, out},
+                                                 {"--scale", "inf", model, out},
+                                                 {"--scale"}}) {
         const TRun run = RunNif2Gltf(folder, args);
         EXPECT_EQ(run.Status, 2) << testing::PrintToString(args);
         // The fault's line, then the usage.
         EXPECT_EQ(run.Err.rfind("nif2gltf: ", 0), 0u) << run.Err;
-        EXPECT_EQ(run.Err.find("Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"),
+        EXPECT_EQ(run.Err.find("Usage: nif2gltf [--number N] [--all | --node NAME] [--rotations] "
+                               "[--up y|z] [--scale S]\n"),
                   run.Err.find('\n') + 1);
     }
     const TRun help = RunNif2Gltf(folder, {"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Out.rfind("Usage: nif2gltf", 0), 0u);
+}
+
+// Scene (a quarter turn about Z, 5 up) > tri, a mesh 10 up, on the model's Z axis.
+std::string UpModel() {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene",
+            .Translation = {0, 0, 5},
+            .Rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1},
+            .Children = {1}});
+    w.TriShape({.Name = "tri", .Data = 2});
+    w.TriShapeData({.Vertices = {{0, 0, 10}, {1, 0, 10}, {0, 1, 10}},
+                    .Normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                    .Indices = {0, 1, 2}});
+    w.EndOfFile();
+    return w.Bytes();
+}
+
+struct TXyz {
+    float x, y, z;
+};
+
+struct TFrameCase {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::vector<double> Translation; // the root's
+    std::vector<double> Rotation;    // the root's; empty: none
+    TXyz Vertex;                     // the first
+    TXyz Normal;
+};
+
+class Nif2GltfFrame : public testing::TestWithParam<TFrameCase> {};
+
+// The model's root is the scene's one root node in every case: the turn to Y up and the scale are
+// in the nodes' placements and the mesh data, and rotations are written only on request.
+TEST_P(Nif2GltfFrame, TurnScaleAndRotationsAreInTheNodesAndMeshes) {
+    const TFrameCase& c = GetParam();
+    TTempFolder folder;
+    std::vector<std::string> args = c.Options;
+    args.push_back(folder.Write("model.nif", UpModel()));
+    args.push_back(folder.File("out.glb"));
+    const TRun run = RunNif2Gltf(folder, args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "2 nodes, 1 meshes, 1 triangles, 0 textures, 0 warnings\n");
+    const tinygltf::Model gltf = LoadGltf(folder.File("out.glb"));
+    ASSERT_EQ(TopNames(gltf), std::vector<std::string>{"Scene"});
+    ASSERT_EQ(gltf.nodes.size(), 2u);
+    const tinygltf::Node& root = gltf.nodes.at(static_cast<size_t>(gltf.scenes[0].nodes[0]));
+    EXPECT_EQ(root.translation, c.Translation);
+    ASSERT_EQ(root.rotation.size(), c.Rotation.size());
+    for (size_t i = 0; i < c.Rotation.size(); ++i)
+        EXPECT_NEAR(root.rotation[i], c.Rotation[i], 1e-9) << i;
+    const tinygltf::Primitive& primitive = gltf.meshes.at(0).primitives.at(0);
+    const auto positions = AccessorValues<TXyz>(gltf, primitive.attributes.at("POSITION"));
+    const auto normals = AccessorValues<TXyz>(gltf, primitive.attributes.at("NORMAL"));
+    ASSERT_EQ(positions.size(), 3u);
+    for (const auto& [written, expected] :
+         {std::pair{positions[0], c.Vertex}, std::pair{normals[0], c.Normal}}) {
+        EXPECT_EQ(written.x, expected.x);
+        EXPECT_EQ(written.y, expected.y);
+        EXPECT_EQ(written.z, expected.z);
+    }
+    const std::optional<TValidation> validation = Validate(folder.File("out.glb"));
+    if (!validation)
+        GTEST_SKIP() << "node or the glTF validator is not installed: run scripts/setup.sh";
+    EXPECT_EQ(validation->Errors, 0) << validation->Report;
+}
+
+const double Half = std::sqrt(0.5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Nif2GltfFrame,
+    testing::Values(
+        // Z up becomes Y up: a vertex at z = +10 lands at y = +10.
+        TFrameCase{"YUpByDefault", {}, {0, 5, 0}, {}, {0, 10, 0}, {0, 1, 0}},
+        TFrameCase{"YUp", {"--up", "y"}, {0, 5, 0}, {}, {0, 10, 0}, {0, 1, 0}},
+        TFrameCase{"ZUp", {"--up", "z"}, {0, 0, 5}, {}, {0, 0, 10}, {0, 0, 1}},
+        TFrameCase{"Scale", {"--scale", "2.5"}, {0, 12.5, 0}, {}, {0, 25, 0}, {0, 1, 0}},
+        // The quarter turn about the model's Z is one about glTF's Y.
+        TFrameCase{
+            "Rotations", {"--rotations"}, {0, 5, 0}, {0, Half, 0, Half}, {0, 10, 0}, {0, 1, 0}},
+        TFrameCase{"RotationsZUp",
+                   {"--rotations", "--up", "z", "--scale", "0.5"},
+                   {0, 0, 2.5},
+                   {0, 0, Half, Half},
+                   {0, 0, 5},
+                   {0, 0, 1}}),
+    [](const testing::TestParamInfo<TFrameCase>& info) { return info.param.Name; });
+
+// The house's yard has no texturing property of its own (a version-1 file has none): the viewer
+// draws it with the texture its load made last, the cobbles, and so does the asset. The lawn has
+// no texture coordinates and stays untextured.
+TEST(Nif2Gltf, HouseYardIsTexturedAsTheViewerDrawsIt) {
+    TTempFolder folder;
+    const std::string output = folder.File("house.glb");
+    const TRun run =
+        RunNif2Gltf(folder, {"--all", std::string(SAMPLES_DIR) + "/house.nif", output});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const tinygltf::Model gltf = LoadGltf(output);
+    const auto textureOf = [&gltf](const std::string& name) {
+        const int mesh = gltf.nodes.at(static_cast<size_t>(NodesNamed(gltf, name).at(0))).mesh;
+        const int material = gltf.meshes.at(static_cast<size_t>(mesh)).primitives.at(0).material;
+        return gltf.materials.at(static_cast<size_t>(material))
+            .pbrMetallicRoughness.baseColorTexture.index;
+    };
+    const int yard = textureOf("yard");
+    ASSERT_GE(yard, 0);
+    const tinygltf::Image& image =
+        gltf.images.at(static_cast<size_t>(gltf.textures.at(static_cast<size_t>(yard)).source));
+    EXPECT_EQ(image.name, "COBBLES.DDS");
+    EXPECT_LT(textureOf("lawn"), 0);
+    const std::optional<TValidation> validation = Validate(output);
+    if (!validation)
+        GTEST_SKIP() << "node or the glTF validator is not installed: run scripts/setup.sh";
+    EXPECT_EQ(validation->Errors, 0) << validation->Report;
+    // An untextured yard showed only as an unused TEXCOORD_0.
+    EXPECT_NE(validation->Report.find(" 0 warnings, 0 infos"), std::string::npos)
+        << validation->Report;
 }
 
 // Every bundled sample, as the viewer opens it and whole, passes the validator.

@@ -85,6 +85,21 @@ TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
     EXPECT_FLOAT_EQ(camera.CamZ, 1700);
 }
 
+// After a stall the poll is given the ticks that passed: keys held move that many steps, a
+// tap still one.
+TEST(CameraKeys, HeldKeysMoveTheTicksThatPassedAndATapOneStep) {
+    TKeyState keys;
+    TCamera camera = HomeCamera();
+    keys.KeyDown(Qt::Key_Down);
+    keys.KeyDown(Qt::Key_PageUp);
+    keys.KeyDown(Qt::Key_Right);
+    keys.KeyUp(Qt::Key_Right);
+    PollCameraKeys(camera, keys, 7);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2700);
+    EXPECT_FLOAT_EQ(camera.CamY, 1700);
+    EXPECT_FLOAT_EQ(camera.CamX, 100);
+}
+
 TEST(CameraKeys, TapBetweenTwoPollsCountsOnce) {
     TKeyState keys;
     TCamera camera = HomeCamera();

@@ -15,6 +15,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <iterator>
+
 namespace {
 
 std::string FarSquareModel() {
@@ -125,6 +127,29 @@ TEST_F(TFormTest, ExportWritesTheSelectionAndLogsTheSummary) {
     for (QAction* action : Form->mnuView->actions())
         texts << action->text();
     EXPECT_TRUE(texts.contains("Export selection as glTF…"));
+}
+
+// The window's export writes what the view shows: node rotations only with "Apply node
+// rotations" checked, as nif2gltf writes them only with --rotations.
+TEST_F(TFormTest, ExportFollowsTheApplyNodeRotationsOption) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "turned", .Rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1}, .Children = {2}});
+    writer.TriShape({.Name = "tri", .Data = 3});
+    writer.TriShapeData({.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, .Indices = {0, 1, 2}});
+    writer.EndOfFile();
+    EnterPath(WriteFile("turned.nif", writer.Bytes()));
+    Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0));
+    ASSERT_NE(Form->SelectedObject(), nullptr);
+    const auto exported = [this](bool rotations) {
+        Form->atnApplyRotations->setChecked(rotations);
+        const std::string file = PathOf(rotations ? "on.glb" : "off.glb");
+        Form->ExportSelection(file);
+        std::ifstream written(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(written), {});
+    };
+    EXPECT_EQ(exported(false).find("\"rotation\""), std::string::npos);
+    EXPECT_NE(exported(true).find("\"rotation\""), std::string::npos);
 }
 
 TEST_F(TFormTest, InspectorAndTexturesWindowOpenFromTheWindow) {

@@ -1,4 +1,5 @@
-// nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT: loads the model as nifdump does and
+// nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S] PATH OUTPUT:
+// loads the model as nifdump does and
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
 #include "Exceptions.h"
@@ -8,7 +9,9 @@
 #include "ModelPath.h"
 #include "ToolMain.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,7 +20,8 @@
 namespace {
 
 const char* const Usage =
-    "Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"
+    "Usage: nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]\n"
+    "                PATH OUTPUT\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
@@ -29,6 +33,10 @@ const char* const Usage =
     "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
+    "  --rotations  apply node rotations, as the viewer's \"Apply node rotations\" (default off)\n"
+    "  --up y|z     y: the model's Z up turned to glTF's Y up in the nodes and meshes\n"
+    "               (default); z: written as stored\n"
+    "  --scale S    multiply every position by S, a number above 0 (default 1)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "Options that take a value take it as the next argument or after \"=\"\n"
@@ -38,8 +46,18 @@ struct TOptions {
     int Number = 1;
     bool All = false;
     std::optional<std::string> Node;
+    TGltfExportOptions Export;
     std::string Path, Output;
 };
+
+// A finite number above 0, all of the text.
+std::optional<double> ParseScale(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
 
 TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     CLI::App parser("", "nif2gltf");
@@ -48,9 +66,23 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     CLI::Option* all = parser.add_flag("--all", options.All);
     CLI::Option* node = parser.add_option("--node", options.Node);
     all->excludes(node);
+    parser.add_flag("--rotations", options.Export.ApplyRotations);
+    std::string up = "y", scale = "1";
+    parser.add_option("--up", up);
+    parser.add_option("--scale", scale);
     parser.add_option("PATH", options.Path)->required();
     parser.add_option("OUTPUT", options.Output)->required();
-    return ParseToolArguments(parser, argc, argv);
+    const TParsed parsed = ParseToolArguments(parser, argc, argv);
+    if (parsed.Action != TParse::Run)
+        return parsed;
+    if (up != "y" && up != "z")
+        return {TParse::Bad, "--up: needs y or z, not \"" + up + "\""};
+    options.Export.Up = up == "z" ? TUpAxis::Z : TUpAxis::Y;
+    const std::optional<double> factor = ParseScale(scale);
+    if (!factor)
+        return {TParse::Bad, "--scale: needs a number above 0, not \"" + scale + "\""};
+    options.Export.Scale = *factor;
+    return parsed;
 }
 
 // The item to export from: by name, the root, or the pre-selected item (else the root).
@@ -98,7 +130,7 @@ void Export(const TOptions& options) {
         throw Exception("The model has no root object");
     const TGltfExportSummary summary =
         ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start),
-                   TextureFolder(options.Path), options.Output);
+                   TextureFolder(options.Path), options.Output, options.Export);
     // Warnings name nodes, whose names may hold any byte.
     for (const std::string& warning : summary.Warnings)
         std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());

@@ -136,6 +136,7 @@ TJson BlockJson(const TBlockRecord& block, const TBlockIndex& index) {
     json["type"] = numbered ? TJson(DisplayUtf8(block.TypeName)) : TJson(nullptr);
     json["offset"] = block.Offset;
     json["state"] = StateName(block.State);
+    json["cutShort"] = block.CutShort;
     if (block.Object == nullptr) {
         json["class"] = nullptr;
         json["fields"] = nullptr;
