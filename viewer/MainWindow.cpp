@@ -225,6 +225,7 @@ void TForm1::Button2Click() {
     const QString fileName = OpenDialog->selectedFiles().constFirst();
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+    ShowBrowsedArchive(fileName.toStdString());
 }
 
 std::string TForm1::BrowseFolder() const {
@@ -265,6 +266,7 @@ void TForm1::LoadDroppedFile(const QString& fileName) {
     // As if chosen with Browse.
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+    ShowBrowsedArchive(fileName.toStdString());
 }
 
 void TForm1::tvwNIFClick() {
@@ -282,6 +284,7 @@ void TForm1::LoadModel(const std::string& text) {
         if (FInspector)
             FInspector->SetModel(nullptr, {});
         ShowFileInCaption(path);
+        ArchiveFollowsModel(path);
         FTextureFolder = TextureFolder(text);
         // An open Textures window lists nothing of the model about to go.
         RefreshTexturesWindow(false);

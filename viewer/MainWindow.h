@@ -32,6 +32,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TArchiveWindow;
 class TSettingsFile;
 class TglWindow;
 class TInspectorWindow;
@@ -81,6 +82,7 @@ class TForm1 : public QWidget {
     QAction* atnExportGltf = nullptr;
     QAction* atnTextures = nullptr;
     QAction* atnProperties = nullptr;
+    QAction* atnArchiveContents = nullptr;
     // Going through a collection (view menu and window-wide shortcuts).
     QAction* atnNextModel = nullptr;
     QAction* atnPreviousModel = nullptr;
@@ -146,6 +148,14 @@ class TForm1 : public QWidget {
     // Opens the inspector (also a double click on a tree item); it follows the selection.
     void atnPropertiesExecute();
     void InspectorFollowsSelection();
+    // The archive window (made on first use) lists the archive the model came from; it follows
+    // the loads, and Browse opens it for an archive of more than one entry.
+    void atnArchiveContentsExecute();
+    TArchiveWindow* ArchiveWindow();
+    void ShowArchiveContents(const std::string& archive);
+    void OpenArchiveEntry(const std::string& path);
+    void ArchiveFollowsModel(const std::string& path);
+    void ShowBrowsedArchive(const std::string& fileName);
     // The selected item's subtree as a glTF asset (.glb or .gltf by the name); the summary and
     // the warnings go to the log.
     void ExportSelection(const std::string& fileName);
@@ -257,6 +267,7 @@ class TForm1 : public QWidget {
     std::string FTextureFolder;                 // where its textures were looked up
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
+    TArchiveWindow* FArchiveWindow = nullptr;   // likewise
     QElapsedTimer FKeyClock;                    // since the previous tick
     bool FPanning = false;                      // a middle-button drag started on the view
     std::optional<TBounds> FSelectionBounds;    // of the current selection, once worked out

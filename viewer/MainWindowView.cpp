@@ -130,6 +130,9 @@ void TForm1::CreateViewMenu() {
     atnTextures = AddViewMenuCommand("Textures…", &TForm1::atnTexturesExecute);
     atnProperties = AddViewMenuCommand("Properties…", &TForm1::atnPropertiesExecute);
     atnExportGltf = AddViewMenuCommand("Export selection as glTF…", &TForm1::atnExportGltfExecute);
+    atnArchiveContents =
+        AddViewMenuCommand("Archive contents…", &TForm1::atnArchiveContentsExecute);
+    atnArchiveContents->setEnabled(false);
 }
 
 QAction* TForm1::AddViewMenuCommand(const QString& caption, void (TForm1::*execute)()) {
