@@ -119,20 +119,20 @@ TEST_F(TFormScreenshotTest, ArchiveEntryIsDrawnWithItsTexture) {
     WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
     const QRect view(256, 44, 519, 413);
     for (const char* entry : {"/MODELS\\textured.nif", "/#1"}) {
-        const TRun run =
+        const TProgramRun run =
             RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk") + entry});
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        ASSERT_EQ(run.Status, 0) << run.Err;
         const QImage image(PathOf("shot.png"));
         EXPECT_TRUE(Near(image.pixel(view.center()), 255, 130, 0))
             << entry << std::hex << image.pixel(view.center());
     }
-    const TRun plain = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk")});
-    ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+    const TProgramRun plain = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk")});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
     EXPECT_TRUE(Near(QImage(PathOf("shot.png")).pixel(view.center()), 0, 255, 0));
 
-    const TRun missing =
+    const TProgramRun missing =
         RunViewer({"--screenshot", PathOf("none.png"), PathOf("town.npk") + "/none.nif"});
-    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Status, 1);
     EXPECT_NE(
         missing.Err.find("Cannot open file " + PathOf("town.npk").toStdString() + "/none.nif"),
         std::string::npos)
