@@ -127,8 +127,7 @@ TEST(Nif2Gltf, NamesReadAsNifdumpReadsThem) {
     const std::string model = folder.Write("model.nif", w.Bytes());
     const TRun exported = RunNif2Gltf(folder, {model, folder.File("out.glb")});
     ASSERT_EQ(exported.Status, 0) << exported.Err;
-    const TRun dumped =
-        RunProgram({NIFDUMP_PATH, "--json", model}, folder.File("stdout"), folder.File("stderr"));
+    const TRun dumped = RunProgram({NIFDUMP_PATH, "--json", model});
     ASSERT_EQ(dumped.Status, 0) << dumped.Err;
     const tinygltf::Model gltf = LoadGltf(folder.File("out.glb"));
     const std::vector<int>& children = gltf.nodes.at(1).children; // under Scene

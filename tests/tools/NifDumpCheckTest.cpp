@@ -143,7 +143,7 @@ TEST(NifDumpCheck, ModelCutInsideAnyBlockIsNeverOk) {
                 cuts, [&](size_t cut) { return cut > 20000 && cut < model.Bytes.size() - 20000; });
         for (const size_t cut : cuts)
             folder.Write("cuts/" + std::to_string(cut) + ".nif", model.Bytes.substr(0, cut));
-        const TProgramRun run = Check(folder, {"-j", "2", folder.File("cuts")});
+        const TProgramRun run = Check({"-j", "2", folder.File("cuts")});
         std::istringstream lines(run.Out);
         size_t checked = 0, cutShort = 0;
         for (std::string line;
