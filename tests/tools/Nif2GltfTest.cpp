@@ -130,7 +130,7 @@ TEST(Nif2Gltf, NamesReadAsNifdumpReadsThem) {
     const TRun dumped = RunProgram({NIFDUMP_PATH, "--json", model});
     ASSERT_EQ(dumped.Status, 0) << dumped.Err;
     const tinygltf::Model gltf = LoadGltf(folder.File("out.glb"));
-    const std::vector<int>& children = gltf.nodes.at(1).children; // under Scene
+    const std::vector<int>& children = gltf.nodes.at(0).children; // under Scene
     ASSERT_EQ(children.size(), names.size());
     const nlohmann::json document = nlohmann::json::parse(dumped.Out);
     EXPECT_EQ(gltf.nodes.at(static_cast<size_t>(children[0])).name, "\xC3\xA9\xC3\xA9");

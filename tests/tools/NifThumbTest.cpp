@@ -182,7 +182,11 @@ TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
 // a user would from a shell: a file manager only ever hands over whole files.
 TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
     TTempFolder folder;
-    const std::string house = fs::path(SAMPLES_DIR) / "house.nif";
+    // The textures sit beside both, so the two pictures are textured alike.
+    for (const char* name :
+         {"house.nif", "bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
+        fs::copy_file(fs::path(SAMPLES_DIR) / name, folder.File(name));
+    const std::string house = folder.File("house.nif");
     TMpkWriter archive;
     archive.AddEntry("readme.txt", "no model");
     archive.AddEntry("Towns\\House.nif", ReadFileBytes(house));
