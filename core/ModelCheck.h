@@ -10,9 +10,10 @@ enum class TCheckOutcome : uint8_t { Ok, Partial, Failed };
 
 struct TModelCheck {
     TCheckOutcome Outcome = TCheckOutcome::Ok;
-    int64_t Damaged = 0; // blocks
-    int64_t Unknown = 0; // blocks of a type the reader does not know
-    std::string Message; // why the load failed
+    int64_t Damaged = 0;          // blocks
+    int64_t Unknown = 0;          // blocks of a type the reader does not know
+    std::string Message;          // why the load failed
+    int64_t MissingTextures = -1; // image blocks whose texture no root holds; -1: not counted
 };
 
 // The files to check for the paths given: a file as it is named (whatever its extension); a
@@ -37,8 +38,14 @@ TCheckList ListModels(const std::vector<std::string>& files);
 // came of it: an error, or a model without a root object, fails; unknown or damaged blocks make
 // it partial.
 TModelCheck CheckModelFile(const std::string& path);
+// The same, and with userTextureRoots given, the image blocks whose texture the lookup finds in
+// none of the model's texture roots (the user's last) are counted as MissingTextures.
+TModelCheck CheckModelAndTextures(const std::string& path,
+                                  const std::vector<std::string>* userTextureRoots);
 
 // "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" or "<path>: failed: <message>";
+// when textures were counted and some are missing, ok and partial go on with
+// ", <k> textures missing" ("1 texture missing").
 // control bytes in the path or message are shown as \xNN so that one model stays one line.
 std::string CheckLine(const std::string& path, const TModelCheck& check);
 

@@ -1,7 +1,6 @@
 #include "GltfContent.h"
 
 #include "Format.h"
-#include "TextureLookup.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
@@ -112,9 +111,10 @@ std::string Utf8Text(const std::string& bytes) {
     return text;
 }
 
-TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,
+TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model,
+                           std::vector<TTextureRoot> textureRoots,
                            std::vector<std::string>& warnings)
-    : Asset(asset), TextureFolder(std::move(textureFolder)), Warnings(warnings) {
+    : Asset(asset), Finder(std::move(textureRoots)), Warnings(warnings) {
     for (const auto& object : model.Objects)
         if (const auto* image = dynamic_cast<const TNiImage*>(object.get()))
             ImagesByID.emplace(image->ID, image);
@@ -170,17 +170,17 @@ int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
 
 int TGltfContent::TextureFromImage(const TNiImage& image) {
     const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
-    const std::optional<std::string> path = FindTextureFile(TextureFolder, image.FileName);
-    if (!path) {
+    const std::optional<TTextureHit> hit = Finder.Find(image.FileName);
+    if (!hit) {
         Warnings.push_back(name + " left out: not found");
         return -1;
     }
     try {
         TDDSImage dds;
-        dds.LoadFromFile(*path);
+        Finder.Read(*hit, dds);
         return Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
     } catch (const std::exception& error) {
-        Warnings.push_back(name + " left out: " + Utf8Text(*path) + ": " + error.what());
+        Warnings.push_back(name + " left out: " + Utf8Text(hit->Source) + ": " + error.what());
         return -1;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "GltfAsset.h"
 #include "NIFFile.h"
+#include "TextureRoots.h"
 
 #include <map>
 #include <optional>
@@ -33,7 +34,7 @@ std::string Utf8Text(const std::string& bytes);
 
 class TGltfContent {
   public:
-    TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,
+    TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::vector<TTextureRoot> textureRoots,
                  std::vector<std::string>& warnings);
 
     // The asset's mesh for the shape drawn with the image of that ID (none: untextured), or -1
@@ -49,7 +50,7 @@ class TGltfContent {
     int MaterialFor(int texture, bool unlit);
 
     TGltfAsset& Asset;
-    std::string TextureFolder;
+    TTextureFinder Finder;
     std::vector<std::string>& Warnings;
     std::multimap<int32_t, const TNiImage*> ImagesByID; // in block order per ID
     std::map<const TNiTriShapeData*, int> Geometries;

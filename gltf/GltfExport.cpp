@@ -164,12 +164,12 @@ void AddUpAxisRoot(TGltfAsset& asset) {
 
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
-                              const std::string& textureFolder, const std::string& outputPath,
-                              const TGltfExportOptions& options) {
+                              const std::vector<TTextureRoot>& textureRoots,
+                              const std::string& outputPath, const TGltfExportOptions& options) {
     TGltfExportSummary summary;
     TGltfAsset asset(outputPath);
     AddUpAxisRoot(asset);
-    TGltfContent content(asset, model, textureFolder, summary.Warnings);
+    TGltfContent content(asset, model, textureRoots, summary.Warnings);
     TExportWalk walk(asset, content, 0, options.ApplyRotations, summary.Warnings);
     WalkScene(start, walk, ancestors);
     asset.Write();
@@ -178,6 +178,14 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
     summary.Triangles = content.Triangles();
     summary.Textures = asset.TextureCount();
     return summary;
+}
+
+TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
+                              std::span<const TNIFNode* const> ancestors,
+                              const std::string& textureFolder, const std::string& outputPath,
+                              const TGltfExportOptions& options) {
+    return ExportGltf(model, start, ancestors,
+                      {{TTextureRootKind::ModelFolder, textureFolder, false}}, outputPath, options);
 }
 
 std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index) {

@@ -5,6 +5,7 @@
 
 #include "NIFFile.h"
 #include "SceneTree.h"
+#include "TextureRoots.h"
 
 #include <cstdint>
 #include <span>
@@ -29,10 +30,16 @@ struct TGltfExportSummary {
 // rotation; an object reached through several parents becomes a node under each, sharing one
 // mesh; ancestors are the objects above start on its tree path (see WalkScene), and an object
 // already on the path becomes a leaf. One root node turns the model's Z up into glTF's Y up.
-// Textures are looked up in textureFolder as the viewer looks them up (FindTextureFile).
+// Textures are looked up in the roots as the viewer looks them up (TTextureFinder); the overload
+// with textureFolder takes that folder as the only root.
 // Damage does not end the export: a mesh with an index past its vertices or a value that is no
 // finite number, and an image not found or not readable, are left out with a warning naming them.
 // Raises Exception for an output name that ends in neither extension, and "Cannot write file %s".
+TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
+                              std::span<const TNIFNode* const> ancestors,
+                              const std::vector<TTextureRoot>& textureRoots,
+                              const std::string& outputPath,
+                              const TGltfExportOptions& options = {});
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::string& textureFolder, const std::string& outputPath,

@@ -16,7 +16,7 @@
 namespace {
 
 const char* const Usage =
-    "Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"
+    "Usage: nif2gltf [--number N] [--all | --node NAME] [--textures ROOT]... PATH OUTPUT\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
@@ -28,12 +28,15 @@ const char* const Usage =
     "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
+    "  --textures ROOT  look for textures in ROOT too (a folder or an .npk/.mpk archive),\n"
+    "               after the model's folder, its archive and its data root; repeatable\n"
     "  --help       show this help and exit\n";
 
 struct TOptions {
     int Number = 1;
     bool All = false;
     std::optional<std::string> Node;
+    std::vector<std::string> TextureRoots;
     std::string Path, Output;
 };
 
@@ -44,11 +47,19 @@ bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
         options.All = true;
         return true;
     }
-    if (arg != "--number" && arg != "--node")
+    if (arg.rfind("--textures=", 0) == 0) {
+        options.TextureRoots.push_back(arg.substr(11));
+        return true;
+    }
+    if (arg != "--number" && arg != "--node" && arg != "--textures")
         return false;
     if (i + 1 >= argc)
         return false;
     const std::string value = argv[++i];
+    if (arg == "--textures") {
+        options.TextureRoots.push_back(value);
+        return true;
+    }
     if (arg == "--node") {
         options.Node = value;
         return true;
@@ -102,32 +113,39 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
 // The load's texture step reads every texture file, and a damaged one ends it with an error; the
 // export reads them again and leaves such a texture out with a warning, so from the moment the
 // tree is ready the model counts as loaded.
-void Load(const TOptions& options, std::unique_ptr<TNIFFile>& model,
-          std::vector<TTreeItem>& items) {
+std::vector<TTextureRoot> Load(const TOptions& options, std::unique_ptr<TNIFFile>& model,
+                               std::vector<TTreeItem>& items) {
     bool treeReady = false;
     TLoadHooks hooks;
     hooks.TreeReady = [&](const TNIFFile&, const std::vector<TTreeItem>& made) {
         items = made;
         treeReady = true;
     };
+    TLoadRequest request{options.Path, options.Number, 0};
+    request.UserTextureRoots = options.TextureRoots;
+    // The roots are those of the load; one that names nothing ends it before the model is read.
+    std::vector<TTextureRoot> roots;
+    hooks.Opened = [&](const std::string& path) {
+        roots = TextureRootsFor(options.Path, path, options.TextureRoots);
+    };
     try {
-        LoadModelFile({options.Path, options.Number, 0}, model, hooks);
+        LoadModelFile(request, model, hooks);
     } catch (...) {
         if (!treeReady)
             throw;
     }
+    return roots;
 }
 
 void Export(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
-    Load(options, model, items);
+    const std::vector<TTextureRoot> roots = Load(options, model, items);
     const std::optional<size_t> start = StartItem(options, items);
     const std::vector<const TNIFNode*> ancestors =
         start ? TreeAncestors(items, *start) : std::vector<const TNIFNode*>{};
-    const TGltfExportSummary summary =
-        ExportGltf(*model, start ? items[*start].Object : nullptr, ancestors,
-                   TextureFolder(options.Path), options.Output);
+    const TGltfExportSummary summary = ExportGltf(*model, start ? items[*start].Object : nullptr,
+                                                  ancestors, roots, options.Output);
     for (const std::string& warning : summary.Warnings)
         std::fprintf(stderr, "nif2gltf: warning: %s\n", warning.c_str());
     std::printf("%s\n", SummaryLine(summary).c_str());

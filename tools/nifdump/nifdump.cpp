@@ -43,7 +43,12 @@ const char* const Usage =
     "then \"--- tree\" and one line per scene-tree item: two spaces per\n"
     "depth level, \"* \" before the pre-selected item, then its label;\n"
     "then \"--- textures\" and the texture lookup's lines, each loaded texture\n"
-    "followed by \"texture <ImageID> <Width>x<Height> <DXT1|DXT3|DXT5> <bytes>\".\n"
+    "followed by \"texture <ImageID> <Width>x<Height> <DXT1|DXT3|DXT5> <bytes>\"\n"
+    "(and, for one found elsewhere than in the model's folder, by\n"
+    "\"  found in <model archive|data root|texture root> <root>\").\n"
+    "Textures are looked for in the model's folder, the archive it came from,\n"
+    "the data root (the nearest folder above it holding a \"textures\" folder)\n"
+    "and the roots given, in that order.\n"
     "PATH may hold \"%d\" (replaced by the number as two digits, with \".npk\"\n"
     "appended and the rest dropped) and may name an .npk/.mpk archive, whose\n"
     "first entry is read, or an entry of one: ARCHIVE/NAME (any letter case,\n"
@@ -53,6 +58,9 @@ const char* const Usage =
     "              fields and links, the tree and the texture lookup's results\n"
     "  --strict    exit with status 1 when any block was damaged or unknown\n"
     "  --number N  the model number, from 1 to 31 (default 1)\n"
+    "  --textures ROOT\n"
+    "              look for textures in ROOT too (a folder or an .npk/.mpk\n"
+    "              archive), after the model's own roots; may be repeated\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --check     check every model of the files, folders (searched for\n"
     "              .nif, .npk and .mpk files) and archives (entry 0 and\n"
@@ -61,6 +69,8 @@ const char* const Usage =
     "              or \"failed: <message>\", then a summary; exit status 1\n"
     "              when any failed (with --strict also when any is partial)\n"
     "  -j N        check N models at a time (default: the number of cores)\n"
+    "  --textures  with --check: count the textures no root holds per model\n"
+    "              (\"ok, 2 textures missing\"); --textures=ROOT adds a root\n"
     "  --extract   write the archive's entries, or those named (a name, #N,\n"
     "              or a name with the wildcards * and ?), as files under DIR;\n"
     "              a name that would leave DIR is refused, and so is an\n"
@@ -76,6 +86,7 @@ struct TOptions {
     bool List = false;
     bool Json = false;
     bool Strict = false;
+    std::vector<std::string> TextureRoots;
     std::string Path;
 };
 
@@ -120,6 +131,11 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
         } else if (!optionsEnded && arg == "--strict") {
             options.Strict = true;
             continue;
+        } else if (!optionsEnded && (arg == "--textures" || arg.rfind("--textures=", 0) == 0)) {
+            if (arg == "--textures" && i + 1 >= argc)
+                return TParse::Bad;
+            options.TextureRoots.push_back(arg == "--textures" ? argv[++i] : arg.substr(11));
+            continue;
         } else if (!optionsEnded && arg == "--number") {
             if (i + 1 >= argc)
                 return TParse::Bad;
@@ -140,7 +156,7 @@ TParse ParseArguments(int argc, char** argv, TOptions& options) {
             return TParse::Bad;
         options.Number = *value;
     }
-    if (options.List && (options.Json || options.Strict))
+    if (options.List && (options.Json || options.Strict || !options.TextureRoots.empty()))
         return TParse::Bad; // they describe a model, not an archive
     return havePath ? TParse::Run : TParse::Bad;
 }
@@ -162,7 +178,9 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
         WriteLine("--- textures");
     };
     hooks.Upload = WriteTextureLine;
-    LoadModelFile({options.Path, options.Number, TreeIndentBytes}, model, hooks);
+    TLoadRequest request{options.Path, options.Number, TreeIndentBytes};
+    request.UserTextureRoots = options.TextureRoots;
+    LoadModelFile(request, model, hooks);
     return model;
 }
 
@@ -170,8 +188,10 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
 // failed load writes nothing to standard output.
 std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
-    const TLoadResult result = LoadModelFile({options.Path, options.Number}, model, {});
-    const std::vector<TTextureResult> textures = ReportTextures(*model, result.TextureFolder);
+    TLoadRequest request{options.Path, options.Number};
+    request.UserTextureRoots = options.TextureRoots;
+    const TLoadResult result = LoadModelFile(request, model, {});
+    const std::vector<TTextureResult> textures = ReportTextures(*model, result.TextureRoots);
     WriteJsonDocument(*model, result, textures, [](const std::string& piece) {
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     });
@@ -195,6 +215,8 @@ void List(const TOptions& options) {
 struct TCheckOptions {
     int Workers = 1;
     bool Strict = false;
+    bool CountTextures = false;
+    std::vector<std::string> TextureRoots;
     std::vector<std::string> Paths;
 };
 
@@ -225,6 +247,11 @@ TParse ParseCheckArguments(int argc, char** argv, TCheckOptions& options) {
             continue; // the mode, already chosen
         } else if (!optionsEnded && arg == "--strict") {
             options.Strict = true;
+        } else if (!optionsEnded && arg == "--textures") {
+            options.CountTextures = true;
+        } else if (!optionsEnded && arg.rfind("--textures=", 0) == 0) {
+            options.CountTextures = true;
+            options.TextureRoots.push_back(arg.substr(11));
         } else if (!optionsEnded && arg.rfind("-j", 0) == 0) {
             const std::optional<int> workers =
                 arg != "-j" ? ParseWorkers(arg.substr(2))
@@ -243,11 +270,18 @@ TParse ParseCheckArguments(int argc, char** argv, TCheckOptions& options) {
 
 // The exit status: 1 when any model failed, or with --strict when any is partial.
 int Check(const TCheckOptions& options) {
+    // A root that names nothing is said once, not as every model's failure.
+    TextureRootsFor("", "", options.TextureRoots);
     const TCheckList models = ListModels(CollectModelFiles(options.Paths));
     TCheckCounts counts;
+    TCheckWorkersOptions workers{options.Workers};
+    if (options.CountTextures)
+        workers.Check = [&options](const std::string& path) {
+            return CheckModelAndTextures(path, &options.TextureRoots);
+        };
     // The workers are forked from here: what is buffered must not be in their copies.
     std::fflush(stdout);
-    RunCheckWorkers(models.Paths, {options.Workers}, [&](size_t index, const TModelCheck& check) {
+    RunCheckWorkers(models.Paths, workers, [&](size_t index, const TModelCheck& check) {
         WriteLine(CheckLine(models.Names[index], check));
         counts.Add(check);
     });

@@ -25,14 +25,18 @@
 
 namespace {
 
-const char* const Usage = "Usage: nifthumb [-s SIZE] INPUT OUTPUT\n"
-                          "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
-                          "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n";
+const char* const Usage =
+    "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
+    "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
+    "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
+    "Textures come from the model's folder, the archive it came from, its\n"
+    "data root and each ROOT given (a folder or an archive), in that order.\n";
 
 constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 
 struct TOptions {
     int Size = DefaultSize;
+    std::vector<std::string> TextureRoots;
     std::string Input, Output;
 };
 
@@ -57,6 +61,12 @@ bool ParseArguments(int argc, char** argv, TOptions& options) {
             if (!size)
                 return false;
             options.Size = *size;
+        } else if (!optionsEnded && arg == "--textures") {
+            if (i + 1 >= argc)
+                return false;
+            options.TextureRoots.push_back(argv[++i]);
+        } else if (!optionsEnded && arg.rfind("--textures=", 0) == 0) {
+            options.TextureRoots.push_back(arg.substr(11));
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return false;
         } else {
@@ -112,6 +122,7 @@ std::vector<uint8_t> ReadFrame(int size) {
 std::vector<uint8_t> Render(const TOptions& options) {
     // The model is read before any GL is started: a file that holds nothing to draw fails at the
     // cost of reading it, not of bringing up a GL driver as well.
+    TTextureFinder finder(TextureRootsFor(options.Input, options.Input, options.TextureRoots));
     std::unique_ptr<TNIFFile> model;
     TLoadHooks hooks;
     // A file name may hold "%d": the input is opened as given, never as a template.
@@ -130,7 +141,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
     LoadTextureImages(
-        *model, loaded.TextureFolder, [](const std::string&) {},
+        *model, finder, [](const std::string&) {},
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
 
     TCamera camera;
