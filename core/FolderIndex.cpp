@@ -2,6 +2,7 @@
 
 #include "AsciiText.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -41,31 +42,43 @@ std::optional<std::string> TFolderIndex::Find(const std::string& relative) {
             return relative;
         EnsureListed(parent);
     }
-    const auto found = FFiles.find(key);
-    if (found == FFiles.end())
+    const TSpelling* found = FFiles.Find(key);
+    if (found == nullptr)
         return std::nullopt;
-    if (found->second.Several && found->second.First != relative &&
-        IsRegularFile(FFolder + relative))
+    std::string first = Spelling(key, *found);
+    if (found->Several && first != relative && IsRegularFile(FFolder + relative))
         return relative;
-    return found->second.First;
+    return first;
+}
+
+std::string TFolderIndex::Spelling(std::string_view key, const TSpelling& spelling) const {
+    const std::string& folder = FFolderSpellings[spelling.Folder];
+    return folder + std::string(spelling.NameLength == 0
+                                    ? key.substr(folder.size())
+                                    : std::string_view(FNames).substr(spelling.NameOffset,
+                                                                      spelling.NameLength));
 }
 
 void TFolderIndex::EnsureListed(const std::string& key) {
     if (FListed.contains(key))
         return;
     if (key.empty()) {
-        List("", "");
+        FFolderSpellings.emplace_back();
+        List(0, "");
     } else {
         EnsureListed(ParentKey(key));
         const auto spellings = FSubfolders.find(key);
         if (spellings != FSubfolders.end())
-            for (const std::string& spelling : std::vector<std::string>(spellings->second))
-                List(spelling, key + '/');
+            for (const std::string& spelling : std::vector<std::string>(spellings->second)) {
+                FFolderSpellings.push_back(spelling);
+                List(static_cast<uint32_t>(FFolderSpellings.size() - 1), key + '/');
+            }
     }
     FListed.insert(key);
 }
 
-void TFolderIndex::List(const std::string& relative, const std::string& key) {
+void TFolderIndex::List(uint32_t folderIndex, const std::string& key) {
+    const std::string relative = FFolderSpellings[folderIndex];
     const int fd = ::open((FFolder + relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -77,8 +90,9 @@ void TFolderIndex::List(const std::string& relative, const std::string& key) {
         ::close(fd);
         return;
     }
+    std::string fileKey = key;
     while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
+        const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
         unsigned char type = entry->d_type;
@@ -88,21 +102,85 @@ void TFolderIndex::List(const std::string& relative, const std::string& key) {
                 continue;
             type = S_ISREG(target.st_mode) ? DT_REG : S_ISDIR(target.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
-        if (type == DT_REG) {
-            auto [spelling, added] = FFiles.try_emplace(key + AsciiLowerCase(name));
-            const std::string path = relative + name;
-            if (added) {
-                spelling->second.First = path;
-            } else {
-                spelling->second.Several = true;
-                if (path < spelling->second.First)
-                    spelling->second.First = path;
-            }
-        } else if (type == DT_DIR) {
-            FSubfolders[key + AsciiLowerCase(name)].push_back(relative + name + '/');
-        }
+        fileKey.resize(key.size());
+        for (const char c : name)
+            fileKey += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (type == DT_REG)
+            AddFile(fileKey, folderIndex, name);
+        else if (type == DT_DIR)
+            FSubfolders[fileKey].push_back(relative + std::string(name) + '/');
     }
     ::closedir(folder);
+}
+
+void TFolderIndex::AddFile(const std::string& key, uint32_t folder, std::string_view name) {
+    const auto [spelling, added] = FFiles.Insert(key);
+    if (!added) {
+        spelling->Several = true;
+        if (FFolderSpellings[folder] + std::string(name) >= Spelling(key, *spelling))
+            return;
+    }
+    spelling->Folder = folder;
+    spelling->NameOffset = static_cast<uint32_t>(FNames.size());
+    spelling->NameLength = 0;
+    if (key.compare(key.size() - name.size(), name.size(), name) != 0) {
+        spelling->NameLength = static_cast<uint32_t>(name.size());
+        FNames += name;
+    }
+}
+
+std::pair<TFolderIndex::TSpelling*, bool> TFolderIndex::TKeyTable::Insert(std::string_view key) {
+    if (4 * (FEntries.size() + 1) > 3 * FSlots.size())
+        Grow();
+    const uint32_t hash = HashOf(key);
+    TSlot& slot = Probe(key, hash);
+    if (slot.Entry != 0)
+        return {&FEntries[slot.Entry - 1].Value, false};
+    FEntries.push_back(
+        {static_cast<uint32_t>(FText.size()), static_cast<uint32_t>(key.size()), {}});
+    FText += key;
+    slot = {hash, static_cast<uint32_t>(FEntries.size())};
+    return {&FEntries.back().Value, true};
+}
+
+const TFolderIndex::TSpelling* TFolderIndex::TKeyTable::Find(std::string_view key) const {
+    if (FSlots.empty())
+        return nullptr;
+    const TSlot& slot = const_cast<TKeyTable*>(this)->Probe(key, HashOf(key));
+    return slot.Entry != 0 ? &FEntries[slot.Entry - 1].Value : nullptr;
+}
+
+uint32_t TFolderIndex::TKeyTable::HashOf(std::string_view key) {
+    const uint64_t hash = std::hash<std::string_view>()(key);
+    return static_cast<uint32_t>(hash ^ (hash >> 32)) | 1;
+}
+
+TFolderIndex::TKeyTable::TSlot& TFolderIndex::TKeyTable::Probe(std::string_view key,
+                                                               uint32_t hash) {
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TSlot& slot = FSlots[i];
+        if (slot.Entry == 0)
+            return slot;
+        if (slot.Hash == hash) {
+            const TEntry& entry = FEntries[slot.Entry - 1];
+            if (std::string_view(FText).substr(entry.Offset, entry.Length) == key)
+                return slot;
+        }
+    }
+}
+
+void TFolderIndex::TKeyTable::Grow() {
+    std::vector<TSlot> old(std::max<size_t>(FSlots.size() * 2, 1024));
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& slot : old)
+        if (slot.Entry != 0) {
+            size_t i = slot.Hash & mask;
+            while (FSlots[i].Entry != 0)
+                i = (i + 1) & mask;
+            FSlots[i] = slot;
+        }
 }
 
 bool TFolderIndex::Unchanged() const {
