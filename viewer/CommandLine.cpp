@@ -47,12 +47,17 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             result.Help = true;
         } else if (argument == "--frame") {
             result.Frame = true;
-        } else if (argument == "--number" || argument == "--screenshot") {
+        } else if (argument.rfind("--textures=", 0) == 0) {
+            result.TextureRoots.push_back(argument.substr(11));
+        } else if (argument == "--number" || argument == "--screenshot" ||
+                   argument == "--textures") {
             if (i + 1 >= arguments.size())
                 throw Exception(argument + " needs a value");
             const std::string& value = arguments[++i];
             if (argument == "--number")
                 result.Number = ParseNumber(value);
+            else if (argument == "--textures")
+                result.TextureRoots.push_back(value);
             else
                 result.ScreenshotFile = value;
         } else {
@@ -65,8 +70,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return "Usage: nifview [--number N] [PATH]\n"
-           "       nifview --screenshot FILE [--frame] [--number N] [PATH]\n"
+    return "Usage: nifview [--number N] [--textures ROOT]... [PATH]\n"
+           "       nifview --screenshot FILE [--frame] [--number N] [--textures ROOT]... [PATH]\n"
            "\n"
            "Views a NIF model from a .nif file or from the first entry of an .npk/.mpk archive.\n"
            "\n"
@@ -79,5 +84,8 @@ std::string UsageText() {
            "                     and exit; a failed load prints its message and exits with 1\n"
            "  --frame            with --screenshot: frame the selection (or the whole model)\n"
            "                     before the picture is taken\n"
+           "  --textures ROOT    look for textures in ROOT too (a folder or an .npk/.mpk\n"
+           "                     archive) after the model's folder, its archive and its data\n"
+           "                     root; may be repeated\n"
            "  --help             show this text\n";
 }

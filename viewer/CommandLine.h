@@ -12,6 +12,7 @@ struct TCommandLine {
     bool Frame = false;        // frame the selection before the screenshot
     std::optional<int> Number; // 1..31, for the number box
     std::optional<std::string> Path;
+    std::vector<std::string> TextureRoots; // --textures, in order
 };
 
 // The arguments after the program name (Qt's own already taken out). Raises Exception with a

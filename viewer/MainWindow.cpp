@@ -273,6 +273,7 @@ void TForm1::LoadModel(const std::string& text) {
             FInspector->SetModel(nullptr, {});
         ShowFileInCaption(path);
         FTextureFolder = TextureFolder(text);
+        FTextureRoots = TextureRootsFor(text, path, UserTextureRoots);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
         ClearTree();
@@ -281,7 +282,7 @@ void TForm1::LoadModel(const std::string& text) {
     hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);
         if (FInspector && FInspector->isVisible()) {
-            FInspector->SetModel(&model, ReportTextures(model, FTextureFolder));
+            FInspector->SetModel(&model, ReportTextures(model, FTextureRoots));
             FInspector->ShowObject(SelectedObject());
         }
         glwView->MakeCurrent();
@@ -290,7 +291,9 @@ void TForm1::LoadModel(const std::string& text) {
     hooks.Upload = [this](const TNiImage& image, const TDDSImage& texture) {
         Textures->Upload(image, texture);
     };
-    LoadModelFile({text, edtNum->Value()}, Model, hooks);
+    TLoadRequest request{text, edtNum->Value()};
+    request.UserTextureRoots = UserTextureRoots;
+    LoadModelFile(request, Model, hooks);
 }
 
 void TForm1::AddLogLine(const std::string& text) {

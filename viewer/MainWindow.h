@@ -5,6 +5,7 @@
 
 #include "Camera.h"
 #include "KeyState.h"
+#include "TextureRoots.h"
 
 #include <QRect>
 #include <QString>
@@ -87,6 +88,8 @@ class TForm1 : public QWidget {
 
     // The built-in template of Button1 (also the path box's initial text).
     std::string Template;
+    // The --textures roots (folders or archives), tried after each model's own.
+    std::vector<std::string> UserTextureRoots;
 
     // The load command (the steps are in the definition). Errors propagate to the caller; the
     // handlers report them.
@@ -209,6 +212,7 @@ class TForm1 : public QWidget {
     bool FPaintErrorShown = false;
     std::string FModelPath;                     // the file of the model loaded last
     std::string FTextureFolder;                 // where its textures were looked up
+    std::vector<TTextureRoot> FTextureRoots;    // every root its textures are looked up in
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
     bool FPanning = false;                      // a middle-button drag started on the view

@@ -178,7 +178,7 @@ void TForm1::atnTexturesExecute() {
     RunCommand([this] {
         if (!FTexturesWindow)
             FTexturesWindow = new TTexturesWindow(this);
-        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureFolder)
+        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureRoots)
                                            : std::vector<TTextureResult>{},
                                      FTextureFolder);
         FTexturesWindow->show();
@@ -193,7 +193,7 @@ void TForm1::atnPropertiesExecute() {
             FInspector->setWindowFlag(Qt::Window);
             FInspector->setObjectName("Inspector");
         }
-        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureFolder)
+        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureRoots)
                                                 : std::vector<TTextureResult>{});
         FInspector->ShowObject(SelectedObject());
         FInspector->show();
@@ -228,7 +228,7 @@ void TForm1::atnExportGltfExecute() {
 void TForm1::ExportSelection(const std::string& fileName) {
     const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
     const TGltfExportSummary summary =
-        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName);
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureRoots, fileName);
     TLogBatch batch(*this);
     for (const std::string& warning : summary.Warnings)
         AddLogLine("  " + warning);

@@ -21,13 +21,24 @@ QString ResultText(const TTextureResult& result) {
     return "not loaded: " + DisplayText(result.Problem);
 }
 
-// Where the lookup looked: the stored name in the folder, its backslashes taken as separators.
+// Where the lookup found the file, else every place it looked (the stored name in the folder
+// when it tried none: a name that names no file).
 QString LookedUp(const TTextureResult& result, const std::string& folder) {
     if (result.Path)
         return DisplayText(*result.Path);
+    if (!result.Tried.empty()) {
+        QStringList places;
+        for (const std::string& place : result.Tried)
+            places.append(DisplayText(place));
+        return places.join("; ");
+    }
     std::string name = result.Image->FileName;
     std::replace(name.begin(), name.end(), '\\', '/');
     return DisplayText(folder + name);
+}
+
+QString RootText(const TTextureResult& result) {
+    return result.Root ? DisplayText(DescribeTextureRoot(*result.Root)) : QString();
 }
 
 } // namespace
@@ -39,7 +50,7 @@ TTexturesWindow::TTexturesWindow(QWidget* parent) : QDialog(parent) {
     tvwTextures = new QTreeWidget(this);
     tvwTextures->setObjectName("tvwTextures");
     tvwTextures->setRootIsDecorated(false);
-    tvwTextures->setHeaderLabels({"ID", "Stored name", "Looked up", "Result"});
+    tvwTextures->setHeaderLabels({"ID", "Stored name", "Looked up", "Result", "Root"});
     tvwTextures->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tvwTextures);
@@ -50,8 +61,8 @@ void TTexturesWindow::ShowResults(const std::vector<TTextureResult>& results,
     tvwTextures->clear();
     QList<QTreeWidgetItem*> rows;
     for (const TTextureResult& result : results)
-        rows.append(new QTreeWidgetItem(QStringList{QString::number(result.Image->ID),
-                                                    DisplayText(result.Image->FileName),
-                                                    LookedUp(result, folder), ResultText(result)}));
+        rows.append(new QTreeWidgetItem(
+            QStringList{QString::number(result.Image->ID), DisplayText(result.Image->FileName),
+                        LookedUp(result, folder), ResultText(result), RootText(result)}));
     tvwTextures->addTopLevelItems(rows);
 }

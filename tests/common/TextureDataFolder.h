@@ -9,6 +9,8 @@
 #include "NifWriter.h"
 #include "TempFolder.h"
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ struct TTextureDataFolder {
         "grass.tga",                   // extra.npk, given with --textures
         "..\\..\\outside\\secret.tga", // nowhere: data/outside/secret.dds is out of reach
     };
+
+    // Each texture is one colour: red beside the model, green in the data root, blue in the
+    // model's archive, yellow in extra.npk, magenta where no root reaches.
+    static constexpr TDdsColor SecretColour = {255, 0, 255, 255};
 
     TTempFolder Temp{"nifview-texdata"};
     std::string Models = Temp.Folder() + "data/meshes/town/";
@@ -40,7 +46,7 @@ struct TTextureDataFolder {
         Temp.Write("extra.npk", extra.Bytes());
         for (const char* secret :
              {"data/outside/secret.dds", "data/meshes/outside/secret.dds", "outside/secret.dds"})
-            Temp.Write(secret, Dds({255, 255, 255, 255}));
+            Temp.Write(secret, Dds(SecretColour));
     }
 
     static std::string Dds(TDdsColor colour) {
@@ -74,3 +80,23 @@ struct TTextureDataFolder {
         return w.Bytes();
     }
 };
+
+// Which of the data folder's texture colours show among the pixels (0xRRGGBB), lit or not; the
+// views' background (0x333366) is none of them.
+inline std::set<std::string> TextureHues(const std::vector<uint32_t>& rgb) {
+    std::set<std::string> hues;
+    for (const uint32_t pixel : rgb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        if (r > 40 && r > 2 * g && r > 2 * b)
+            hues.insert("red");
+        if (g > 40 && g > 2 * r && g > 2 * b)
+            hues.insert("green");
+        if (b > 40 && b > 2 * r && b > 2 * g && pixel != 0x333366)
+            hues.insert("blue");
+        if (r > 40 && g > 40 && r > 2 * b && g > 2 * b)
+            hues.insert("yellow");
+        if (r > 40 && b > 40 && r > 2 * g && b > 2 * g)
+            hues.insert("magenta");
+    }
+    return hues;
+}

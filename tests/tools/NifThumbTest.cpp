@@ -6,6 +6,7 @@
 #include "RunProgram.h"
 #include "SampleScenes.h"
 #include "TempFolder.h"
+#include "TextureDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +169,7 @@ TEST_F(SandboxedThumbnail, ShowsTheSampleOfAnyNameAtTheAskedSize) {
 }
 
 // An archive that holds its textures is textured also where nothing but the archive is visible.
-// Needs the texture lookup in the model's own archive, which is not built yet.
-TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
+TEST_F(SandboxedThumbnail, ArchiveHoldingItsTexturesIsTextured) {
     TMpkWriter archive;
     archive.AddEntry("town01.nif", BuildTownModel(TownPlan(1)));
     for (const char* texture : SampleTextures)
@@ -261,4 +261,21 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err.rfind("nifthumb: Cannot create file " + output, 0), 0u) << run.Err;
     EXPECT_FALSE(fs::exists(output));
+}
+
+// Every root's texture shows in the picture, the --textures archive's only when given, and the
+// texture that a name leaving its root would reach never.
+TEST(NifThumbTextures, EveryRootsTextureAndNoneOutside) {
+    TTextureDataFolder data;
+    const std::string alone = data.Temp.File("alone.png");
+    const std::string rooted = data.Temp.File("rooted.png");
+    TProgramRun run = RunWithErrors({NIFTHUMB_PATH, data.Archive, alone}, data.Temp.File("err"));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    run = RunWithErrors({NIFTHUMB_PATH, "--textures", data.Extra, data.Archive, rooted},
+                        data.Temp.File("err"));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(TextureHues(ReadPngPixels(alone).Rgb),
+              (std::set<std::string>{"red", "green", "blue"}));
+    EXPECT_EQ(TextureHues(ReadPngPixels(rooted).Rgb),
+              (std::set<std::string>{"red", "green", "blue", "yellow"}));
 }
