@@ -21,24 +21,23 @@ QString ResultText(const TTextureResult& result) {
     return "not loaded: " + DisplayText(result.Problem);
 }
 
-// Where the lookup found the file, else every place it looked (the stored name in the folder
-// when it tried none: a name that names no file).
+// Where the lookup looked: the stored name in the folder, its backslashes taken as separators.
 QString LookedUp(const TTextureResult& result, const std::string& folder) {
     if (result.Path)
         return DisplayText(*result.Path);
-    if (!result.Tried.empty()) {
-        QStringList places;
-        for (const std::string& place : result.Tried)
-            places.append(DisplayText(place));
-        return places.join("; ");
-    }
     std::string name = result.Image->FileName;
     std::replace(name.begin(), name.end(), '\\', '/');
     return DisplayText(folder + name);
 }
 
+// The root the texture came from, or for a missing one every root and name looked at.
 QString RootText(const TTextureResult& result) {
-    return result.Root ? DisplayText(DescribeTextureRoot(*result.Root)) : QString();
+    if (result.Root)
+        return DisplayText(DescribeTextureRoot(*result.Root));
+    QStringList places;
+    for (const std::string& place : result.Tried)
+        places.append(DisplayText(place));
+    return places.isEmpty() ? QString() : "tried " + places.join("; ");
 }
 
 } // namespace

@@ -180,27 +180,32 @@ TEST_F(SandboxedThumbnail, ArchiveHoldingItsTexturesIsTextured) {
 }
 
 // An archive's entry named on the command line is drawn: the same picture as the same model as
-// a file of its own.
-TEST_F(SandboxedThumbnail, ArchiveEntryGivesTheEntrysPicture) {
-    CopySample("house.nif");
+// a file of its own. Run directly: the sandbox binds a file, and an entry's path names none.
+TEST(NifThumbEntry, ArchiveEntryGivesTheEntrysPicture) {
+    TTempFolder in, out;
+    const auto copySample = [&](const std::string& name) {
+        fs::copy_file(fs::path(SAMPLES_DIR) / name, in.File(name));
+    };
+    const auto thumbnail = [&](const std::string& input, const std::string& output) {
+        return RunWithErrors({NIFTHUMB_PATH, input, out.File(output)}, in.File("stderr"));
+    };
+    copySample("house.nif");
     TMpkWriter archive;
     archive.AddEntry("readme.txt", "no model");
     archive.AddEntry("Towns\\House.nif", ReadFileBytes(fs::path(SAMPLES_DIR) / "house.nif"));
-    In.Write("towns.npk", archive.Bytes());
+    in.Write("towns.npk", archive.Bytes());
     for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
-        CopySample(texture);
-    const TProgramRun whole = Thumbnail(In.File("house.nif"), Out.File("whole.png"));
+        copySample(texture);
+    const TProgramRun whole = thumbnail(in.File("house.nif"), "whole.png");
     ASSERT_EQ(whole.Status, 0) << whole.Err;
-    const TProgramRun entry =
-        Thumbnail(In.File("towns.npk/towns/HOUSE.nif"), Out.File("entry.png"));
+    const TProgramRun entry = thumbnail(in.File("towns.npk/towns/HOUSE.nif"), "entry.png");
     ASSERT_EQ(entry.Status, 0) << entry.Err;
-    EXPECT_EQ(QImage(QString::fromStdString(Out.File("entry.png"))),
-              QImage(QString::fromStdString(Out.File("whole.png"))));
-    const TProgramRun missing = Thumbnail(In.File("towns.npk/#7"), Out.File("none.png"));
+    EXPECT_EQ(ReadPngPixels(out.File("entry.png")).Rgb, ReadPngPixels(out.File("whole.png")).Rgb);
+    const TProgramRun missing = thumbnail(in.File("towns.npk/#7"), "none.png");
     EXPECT_NE(missing.Status, 0);
-    EXPECT_NE(missing.Err.find("Cannot open file " + In.File("towns.npk/#7")), std::string::npos)
+    EXPECT_NE(missing.Err.find("Cannot open file " + in.File("towns.npk/#7")), std::string::npos)
         << missing.Err;
-    EXPECT_FALSE(fs::exists(Out.File("none.png")));
+    EXPECT_FALSE(fs::exists(out.File("none.png")));
 }
 
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),

@@ -16,7 +16,7 @@
 namespace {
 
 const char* const Usage =
-    "Usage: nif2gltf [--number N] [--all | --node NAME] [--textures ROOT]... PATH OUTPUT\n"
+    "Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
