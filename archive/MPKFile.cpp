@@ -211,10 +211,11 @@ std::unique_ptr<TMemoryStream> TMPKFile::Extract(int32_t index) {
         stream = std::make_unique<TVCLMemoryStream>();
     else
         stream = std::make_unique<TMemoryStream>();
-    // Reserving the recorded size up front keeps the stream from regrowing while it fills.
-    // Bytes beyond a shorter inflated length stay zero.
-    stream->SetSize(size);
+    // The recorded size is a claim, not bytes: the stream grows as inflated bytes arrive. An entry
+    // that inflates to less still has the recorded size, the bytes it lacks reading as zeros;
+    // they take no memory.
     ExtractTo(index, *stream);
+    stream->ExtendWithZeros(size);
     stream->SetPosition(0);
     return stream;
 }

@@ -1,20 +1,19 @@
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "PathText.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string WriteError(const std::string& path, const char* reason) {
     return "Cannot write file " + path + ": " + reason;
@@ -25,8 +24,20 @@ std::string TemporaryName(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    const std::string folder = FolderOf(target);
+    const std::string folder = FolderPart(target);
     return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
+}
+
+// Past a file-size limit the system sends SIGXFSZ, whose default ends the program with its
+// temporary file left behind; ignored, the write fails with EFBIG and the file is discarded.
+void LetFileSizeLimitFailWrites() {
+    static const bool once = [] {
+        struct sigaction current {};
+        if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)once;
 }
 
 } // namespace
@@ -42,11 +53,12 @@ void CheckWritableTarget(const std::string& path) {
 
 TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
     CheckWritableTarget(Target);
+    LetFileSizeLimitFailWrites();
     for (int attempt = 0; Descriptor < 0; ++attempt) {
         Temporary = TemporaryName(Target);
         Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Descriptor < 0 && (errno != EEXIST || attempt == 16))
-            throw Exception("Cannot create file " + Target + ": " + std::strerror(errno));
+            throw Exception(WriteError(Target, std::strerror(errno)));
     }
 }
 
@@ -84,13 +96,21 @@ void TAtomicFile::Write(const void* data, size_t size) {
     }
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::Close() {
     if (Descriptor < 0)
         throw Exception(WriteError(Target, "already closed"));
     const int descriptor = Descriptor;
     Descriptor = -1;
     if (close(descriptor) != 0)
         Fail(std::strerror(errno));
+    Closed = true;
+}
+
+void TAtomicFile::Commit() {
+    if (!Closed)
+        Close();
+    if (Temporary.empty())
+        throw Exception(WriteError(Target, "already closed"));
     // The target may have become something else while the file was written.
     CheckWritableTarget(Target);
     if (rename(Temporary.c_str(), Target.c_str()) != 0)
@@ -108,4 +128,18 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     TAtomicFile file(path);
     file.Write(bytes);
     file.Commit();
+}
+
+void WriteFilesAtomically(std::span<const TFileBytes> files) {
+    for (const TFileBytes& file : files)
+        CheckWritableTarget(file.Path);
+    std::vector<std::unique_ptr<TAtomicFile>> written;
+    for (const TFileBytes& file : files) {
+        written.push_back(std::make_unique<TAtomicFile>(file.Path));
+        written.back()->Write(file.Bytes.data(), file.Bytes.size());
+        // Closed at once: an asset of thousands of images must not run out of descriptors.
+        written.back()->Close();
+    }
+    for (const auto& file : written)
+        file->Commit();
 }

@@ -12,8 +12,8 @@
 class TAtomicFile {
   public:
     // Raises Exception ("Cannot write file <path>: <reason>") when path names something that
-    // is not a regular file (a folder, a device, a FIFO, a link), and "Cannot create file
-    // <path>: <reason>" when the temporary file cannot be made beside it.
+    // is not a regular file (a folder, a device, a FIFO, a link) or the temporary file cannot
+    // be made beside it.
     explicit TAtomicFile(std::string path);
     // Removes the temporary file unless Commit succeeded.
     ~TAtomicFile();
@@ -22,8 +22,11 @@ class TAtomicFile {
 
     void Write(const void* data, size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-    // Flushes, closes and renames into place. Raises Exception with the errno of the call that
-    // failed; the temporary file is gone then and the target untouched.
+    // Closes the temporary file, raising as Write does; what is left for Commit is the rename.
+    // Files that belong together are all closed before the first of them is renamed.
+    void Close();
+    // Closes (unless Close did) and renames into place. Raises Exception with the errno of the
+    // call that failed; the temporary file is gone then and the target untouched.
     void Commit();
 
     const std::string& Path() const { return Target; }
@@ -34,11 +37,22 @@ class TAtomicFile {
 
     std::string Target, Temporary;
     int Descriptor = -1;
+    bool Closed = false;
 };
 
 // The whole of bytes as the file path, by the rule above.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+struct TFileBytes {
+    std::string Path;
+    std::span<const uint8_t> Bytes;
+};
+
+// Files that belong together (a document and the files it names): every one is written to its
+// temporary file and closed before the first is renamed, so a failure leaves all the earlier
+// files as they were and no temporary file behind.
+void WriteFilesAtomically(std::span<const TFileBytes> files);
 
 // Raises the same Exception as TAtomicFile when path names something other than a regular file;
 // for writers that must refuse before they do any work.

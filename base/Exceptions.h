@@ -25,11 +25,16 @@ class EInvalidCast : public Exception {
     EInvalidCast() : Exception("Invalid class typecast") {}
 };
 
-// An allocation that cannot be made, or a count a damaged file cannot back: "Out of memory".
+// An allocation that cannot be made: "Out of memory".
 class EOutOfMemory : public Exception {
   public:
     EOutOfMemory() : Exception("Out of memory") {}
 };
+
+// A count or length read from a file that runs past the end of the stream, raised before
+// anything is allocated for it. The user sees the same "Out of memory" as for a failed
+// allocation; the reader tells the two apart, since only this one makes a block damaged.
+class ECountPastEnd : public EOutOfMemory {};
 
 class EStreamError : public Exception {
   public:

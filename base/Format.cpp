@@ -19,11 +19,27 @@ std::string Format(const char* format, ...) {
     return result;
 }
 
+namespace {
+
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+} // namespace
+
+bool HasControlBytes(std::string_view text) {
+    for (const char c : text)
+        if (IsControlByte(c))
+            return true;
+    return false;
+}
+
 std::string EscapeControlBytes(const std::string& text) {
     std::string result;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
+        if (IsControlByte(c))
             result += Format("\\x%02X", byte);
         else
             result += c;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,8 +143,68 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // ---- TMemoryStream
 
+namespace {
+
+// Blocks from this size on are mappings of their own that the kernel is asked to back with huge
+// pages: an inflated archive entry or a texture fills megabytes of fresh memory, a page fault per
+// 4 KiB otherwise, and on a virtual machine those faults cost as much as inflating the bytes.
+// The advice covers these blocks alone; smaller ones come from the heap.
+constexpr int64_t MappedBlockSize = int64_t(4) << 20;
+constexpr int64_t HugePageSize = int64_t(2) << 20;
+
+bool IsMapped(int64_t blockSize) {
+    return blockSize >= MappedBlockSize;
+}
+
+// Mapped blocks hold whole huge pages.
+int64_t BlockSizeFor(int64_t size) {
+    return IsMapped(size) ? (size + HugePageSize - 1) / HugePageSize * HugePageSize : size;
+}
+
+void* MapBlock(int64_t size) {
+    void* block = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    madvise(block, static_cast<size_t>(size), MADV_HUGEPAGE); // advice: a refusal changes nothing
+    return block;
+}
+
+void FreeBlock(void* block, int64_t size) {
+    if (block != nullptr && IsMapped(size))
+        munmap(block, static_cast<size_t>(size));
+    else
+        std::free(block);
+}
+
+// Like realloc, for blocks of either kind: nullptr, with the old block kept, when there is no
+// memory.
+void* ResizeBlock(void* block, int64_t oldSize, int64_t newSize) {
+    const bool wasMapped = block != nullptr && IsMapped(oldSize);
+    const bool mapped = IsMapped(newSize);
+    if (!wasMapped && !mapped)
+        return std::realloc(block, static_cast<size_t>(newSize));
+    if (wasMapped && mapped) {
+        void* moved = mremap(block, static_cast<size_t>(oldSize), static_cast<size_t>(newSize),
+                             MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            return nullptr;
+        madvise(moved, static_cast<size_t>(newSize), MADV_HUGEPAGE);
+        return moved;
+    }
+    void* fresh = mapped ? MapBlock(newSize) : std::malloc(static_cast<size_t>(newSize));
+    if (fresh == nullptr)
+        return nullptr;
+    if (block != nullptr)
+        std::memcpy(fresh, block, static_cast<size_t>(std::min(oldSize, newSize)));
+    FreeBlock(block, oldSize);
+    return fresh;
+}
+
+} // namespace
+
 TMemoryStream::~TMemoryStream() {
-    std::free(FMemory);
+    FreeBlock(FMemory, FBlockSize);
 }
 
 void TMemoryStream::SetLending(bool lending) {
@@ -152,8 +213,8 @@ void TMemoryStream::SetLending(bool lending) {
 }
 
 void TMemoryStream::LendAt(int64_t position) {
-    if (FLending && FMemory != nullptr && position >= 0 && position < FSize)
-        Lend(FMemory + position, FMemory + FSize, position);
+    if (FLending && FMemory != nullptr && position >= 0 && position < FStored)
+        Lend(FMemory + position, FMemory + FStored, position);
 }
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
@@ -161,7 +222,11 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0 || FPosition >= FSize)
         return 0;
     const int64_t n = std::min(count, FSize - FPosition);
-    std::memcpy(buffer, FMemory + FPosition, static_cast<size_t>(n));
+    const int64_t stored = std::clamp<int64_t>(FStored - FPosition, 0, n);
+    if (stored > 0)
+        std::memcpy(buffer, FMemory + FPosition, static_cast<size_t>(stored));
+    if (stored < n) // the zero tail
+        std::memset(static_cast<uint8_t*>(buffer) + stored, 0, static_cast<size_t>(n - stored));
     FPosition += n;
     return n;
 }
@@ -171,12 +236,14 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0)
         return 0;
     const int64_t end = FPosition + count;
-    if (end > FSize) {
+    if (end > FStored) {
         if (end > FCapacity)
             SetCapacity(end);
-        if (FPosition > FSize) // a gap left by a seek past the end reads as zeros
-            std::memset(FMemory + FSize, 0, static_cast<size_t>(FPosition - FSize));
-        FSize = end;
+        // A gap left by a seek past the end, or the zero tail before the write, reads as zeros.
+        if (FPosition > FStored)
+            std::memset(FMemory + FStored, 0, static_cast<size_t>(FPosition - FStored));
+        FStored = end;
+        FSize = std::max(FSize, end);
     }
     std::memcpy(FMemory + FPosition, buffer, static_cast<size_t>(count));
     FPosition = end;
@@ -206,43 +273,65 @@ void TMemoryStream::SetSize(int64_t newSize) {
     if (newSize < 0)
         newSize = 0;
     const int64_t oldPosition = FPosition;
+    StoreZerosUpTo(std::min(newSize, FSize));
     SetCapacity(newSize);
-    if (newSize > FSize) // grown bytes read as zeros, never as stale heap contents
-        std::memset(FMemory + FSize, 0, static_cast<size_t>(newSize - FSize));
-    FSize = newSize;
+    if (newSize > FStored) // grown bytes read as zeros, never as stale heap contents
+        std::memset(FMemory + FStored, 0, static_cast<size_t>(newSize - FStored));
+    FSize = FStored = newSize;
     if (oldPosition > newSize)
         FPosition = newSize;
+}
+
+void TMemoryStream::ExtendWithZeros(int64_t newSize) {
+    const TLendScope scope(*this, FPosition);
+    FSize = std::max(FSize, newSize);
+}
+
+void TMemoryStream::StoreZerosUpTo(int64_t end) {
+    if (end <= FStored)
+        return;
+    if (end > FCapacity)
+        SetCapacity(end);
+    std::memset(FMemory + FStored, 0, static_cast<size_t>(end - FStored));
+    FStored = end;
 }
 
 void TMemoryStream::Clear() {
     const TLendScope scope(*this, FPosition);
     SetCapacity(0);
-    FSize = 0;
+    FSize = FStored = 0;
     FPosition = 0;
 }
 
 void TMemoryStream::SetCapacity(int64_t newCapacity) {
     FMemory = Realloc(newCapacity);
     FCapacity = newCapacity;
-    if (FSize > FCapacity)
-        FSize = FCapacity;
+    FStored = std::min(FStored, FCapacity); // a zero tail may reach past the capacity
 }
 
 uint8_t* TMemoryStream::Realloc(int64_t& newCapacity) {
     return ReallocInSteps(newCapacity, 8192);
 }
 
+// The capacity follows the steps; the block under it grows by half its size at least, so that a
+// stream grown by many small writes is copied a bounded number of times in all, and shrinks only
+// when the capacity falls below a quarter of it.
 uint8_t* TMemoryStream::ReallocInSteps(int64_t& newCapacity, int64_t step) {
     if (newCapacity > 0)
         newCapacity = (newCapacity + step - 1) / step * step;
-    if (newCapacity == FCapacity)
-        return FMemory;
     if (newCapacity == 0) {
-        std::free(FMemory);
+        FreeBlock(FMemory, FBlockSize);
+        FBlockSize = 0;
         return nullptr;
     }
-    void* block = std::realloc(FMemory, static_cast<size_t>(newCapacity));
+    if (newCapacity <= FBlockSize && newCapacity >= FBlockSize / 4)
+        return FMemory;
+    const int64_t blockSize =
+        BlockSizeFor(newCapacity > FBlockSize ? std::max(newCapacity, FBlockSize + FBlockSize / 2)
+                                              : newCapacity);
+    void* block = ResizeBlock(FMemory, FBlockSize, blockSize);
     if (block == nullptr)
         throw EOutOfMemory();
+    FBlockSize = blockSize;
     return static_cast<uint8_t*>(block);
 }

@@ -25,6 +25,9 @@ class TStream {
     virtual int64_t Size();
     virtual void SetSize(int64_t newSize);
     int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+    // The position from which on every byte up to the size is known to be zero without being
+    // stored (see TMemoryStream::ExtendWithZeros); -1 when the stream knows of no such bytes.
+    virtual int64_t KnownZerosFrom() { return -1; }
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Beginning); }
 
     // All-or-nothing variants: a shortfall raises EReadError / EWriteError.
@@ -129,8 +132,9 @@ class TFileStream : public TStream {
     std::unique_ptr<uint8_t[]> Buffer;
 };
 
-// A stream over one growable heap block. Subclasses choose how capacity grows (Realloc). Its
-// bytes are lent for ReadLent.
+// A stream over one growable heap block. Subclasses choose the capacity steps (Realloc); the block
+// itself grows geometrically underneath, so a stream filled by many small writes copies its bytes
+// a few times at most. Its bytes are lent for ReadLent.
 class TMemoryStream : public TStream {
   public:
     ~TMemoryStream() override;
@@ -139,11 +143,19 @@ class TMemoryStream : public TStream {
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return FSize; }
+    // Every byte: a zero tail is stored first (see ExtendWithZeros).
     void SetSize(int64_t newSize) override;
     void Clear();
+    // Makes the stream newSize bytes long (when that is longer) without storing the new bytes:
+    // they read as zeros and take no memory. A write or SetSize stores them first.
+    void ExtendWithZeros(int64_t newSize);
+    int64_t KnownZerosFrom() override { return FStored < FSize ? FStored : -1; }
 
+    // The stored bytes: all Size() of them, unless ExtendWithZeros left a tail of zeros that
+    // Memory() does not hold (Stored() says how many it holds).
     const uint8_t* Memory() const { return FMemory; }
     uint8_t* Memory() { return FMemory; }
+    int64_t Stored() const { return FStored; }
     int64_t Capacity() const { return FCapacity; }
 
   protected:
@@ -159,10 +171,14 @@ class TMemoryStream : public TStream {
     // Lends the bytes from the position to the end.
     void LendAt(int64_t position);
     void SetCapacity(int64_t newCapacity);
+    // Stores the zero tail up to end (at most the size).
+    void StoreZerosUpTo(int64_t end);
 
     bool FLending = true;
     uint8_t* FMemory = nullptr;
     int64_t FSize = 0;
+    int64_t FStored = 0; // bytes held in FMemory; past them up to FSize all bytes are zero
     int64_t FPosition = 0;
-    int64_t FCapacity = 0;
+    int64_t FCapacity = 0;  // as the subclass's steps give it
+    int64_t FBlockSize = 0; // of FMemory: at least FCapacity, grown geometrically
 };

@@ -39,3 +39,20 @@ bool IsUtf8(std::string_view bytes) {
     }
     return true;
 }
+
+std::string DisplayUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = Utf8SequenceAt(bytes, at);
+        if (length > 0) {
+            text.append(bytes, at, length);
+            at += length;
+            continue;
+        }
+        const auto byte = static_cast<uint8_t>(bytes[at++]);
+        text += static_cast<char>(0xC0 | (byte >> 6));
+        text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+    return text;
+}

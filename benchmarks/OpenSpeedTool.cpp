@@ -2,6 +2,10 @@
 //
 //   open_speed_tool write FOLDER
 //       writes block-heavy.nif, block-heavy.npk, mesh-heavy.nif and mesh-heavy.npk
+//   open_speed_tool write-hostile FOLDER
+//       writes trap-1x.nif, trap-4x.nif and trap-16x.nif (the re-read trap at 1, 4 and 16 MiB),
+//       trap-1x.npk, trap-4x.npk and trap-16x.npk (archives whose entry is the trap at 4, 16 and
+//       64 MiB) and claim.npk (a small entry whose record claims 1 GiB)
 //   open_speed_tool read PATH
 //       reads the file into one freshly allocated block (fopen + fread): the floor
 //   open_speed_tool compare ROUNDS TARGET LABEL -- COMMAND... -- FLOOR...
@@ -12,6 +16,7 @@
 #include "BenchmarkModels.h"
 #include "Format.h"
 #include "MpkWriter.h"
+#include "NifWriter.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -34,6 +39,7 @@ extern char** environ;
 namespace {
 
 const char* const Usage = "Usage: open_speed_tool write FOLDER\n"
+                          "       open_speed_tool write-hostile FOLDER\n"
                           "       open_speed_tool read PATH\n"
                           "       open_speed_tool compare ROUNDS TARGET LABEL -- COMMAND... -- "
                           "FLOOR...\n";
@@ -63,6 +69,30 @@ int WriteModels(const std::string& folder) {
             return 1;
         std::printf("%-12s %10zu bytes %7d blocks\n", name, model.Bytes.size(), model.Blocks);
     }
+    return 0;
+}
+
+int WriteHostileModels(const std::string& folder) {
+    constexpr int64_t MiB = 1 << 20;
+    for (const int scale : {1, 4, 16}) {
+        const std::string base = folder + "/trap-" + std::to_string(scale) + "x";
+        const TBenchmarkModel model = ReReadTrapModel(scale * MiB);
+        TMpkWriter archive;
+        archive.AddEntry("trap.nif", ReReadTrapModel(4 * scale * MiB).Bytes);
+        const std::string packed = archive.Bytes();
+        if (!WriteFile(base + ".nif", model.Bytes) || !WriteFile(base + ".npk", packed))
+            return 1;
+        std::printf("trap-%dx: %zu bytes, archive %zu bytes\n", scale, model.Bytes.size(),
+                    packed.size());
+    }
+    TMpkWriter claim;
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    claim.AddEntry("claim.nif", w.Bytes()).RecordedUncompressedSize = 0x40000000;
+    const std::string packed = claim.Bytes();
+    if (!WriteFile(folder + "/claim.npk", packed))
+        return 1;
+    std::printf("claim: %zu bytes\n", packed.size());
     return 0;
 }
 
@@ -221,6 +251,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "write" && argc == 3)
         return WriteModels(argv[2]);
+    if (mode == "write-hostile" && argc == 3)
+        return WriteHostileModels(argv[2]);
     if (mode == "read" && argc == 3)
         return ReadIntoMemory(argv[2]);
     if (mode == "compare")

@@ -1,5 +1,6 @@
 #include "ArchiveListing.h"
 
+#include "Format.h"
 #include "MPKFile.h"
 
 #include <charconv>
@@ -64,7 +65,8 @@ std::string FormatTimeStamp(uint32_t seconds) {
 void AppendListingLine(std::string& out, int32_t index, const TMPKDirectoryEntry& entry) {
     AppendNumber(out, index);
     out += ' ';
-    out += entry.EntryName;
+    // Names come from the file: a newline or an escape sequence must not reach the terminal.
+    out += HasControlBytes(entry.EntryName) ? EscapeControlBytes(entry.EntryName) : entry.EntryName;
     out += ' ';
     AppendNumber(out, entry.UncompressedSize);
     out += ' ';

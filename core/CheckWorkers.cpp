@@ -10,7 +10,11 @@
 #include <optional>
 
 #include <csignal>
+#include <filesystem>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +26,11 @@ using TClock = std::chrono::steady_clock;
 constexpr size_t HeaderBytes = 1 + 8 + 8 + 4 + 8;
 constexpr size_t MaxMessageBytes = 4000;
 
+// Through a socket with MSG_NOSIGNAL: a worker that has died must not take the check with it
+// through SIGPIPE, and the check leaves SIGPIPE as it is for its own output.
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -77,10 +83,29 @@ std::optional<TModelCheck> ReadReply(int fd) {
     return check;
 }
 
+// The descriptors left for workers under the open-file limit: each holds one here, making one
+// takes a second for a moment, and the check itself opens a few files.
+size_t WorkersTheDescriptorsAllow() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    size_t open = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++open;
+    const size_t needed = open + 16;
+    return limit.rlim_cur > needed ? static_cast<size_t>(limit.rlim_cur) - needed : 1;
+}
+
+size_t WorkerCount(const TCheckWorkersOptions& options, size_t files) {
+    const size_t wanted = static_cast<size_t>(std::max(options.Workers, 1));
+    return std::max<size_t>(std::min({wanted, files, WorkersTheDescriptorsAllow()}), 1);
+}
+
 struct TWorker {
     pid_t Pid = -1;
-    int Request = -1; // the parent writes file indices here
-    int Reply = -1;   // and reads the results here
+    int Channel = -1; // file indices go out, results come back
     std::optional<size_t> Job;
     TClock::time_point Started;
 };
@@ -88,8 +113,7 @@ struct TWorker {
 class TPool {
   public:
     TPool(const std::vector<std::string>& files, const TCheckWorkersOptions& options)
-        : FFiles(files), FOptions(options),
-          FWorkers(std::clamp<size_t>(options.Workers, 1, std::max<size_t>(files.size(), 1))) {}
+        : FFiles(files), FOptions(options), FWorkers(WorkerCount(options, files.size())) {}
     ~TPool() {
         for (TWorker& worker : FWorkers)
             Stop(worker, SIGKILL);
@@ -100,7 +124,8 @@ class TPool {
     void Run(const std::function<void(size_t, const TModelCheck&)>& report);
 
   private:
-    void Start(TWorker& worker);
+    bool Start(TWorker& worker);
+    bool OtherWorkerRuns(const TWorker& worker) const;
     [[noreturn]] void Serve(int request, int reply);
     TModelCheck CheckOne(const std::string& path) const;
     void Stop(TWorker& worker, int signal);
@@ -117,35 +142,44 @@ class TPool {
     size_t FNextJob = 0;
 };
 
-void TPool::Start(TWorker& worker) {
-    int request[2], reply[2];
-    if (::pipe(request) != 0)
-        throw Exception(Format("Cannot make a pipe: %s", std::strerror(errno)));
-    if (::pipe(reply) != 0) {
-        ::close(request[0]);
-        ::close(request[1]);
+bool TPool::OtherWorkerRuns(const TWorker& worker) const {
+    return std::any_of(FWorkers.begin(), FWorkers.end(),
+                       [&worker](const TWorker& w) { return &w != &worker && w.Pid > 0; });
+}
+
+// False when the system has no descriptor or process left for one more worker while others
+// run: the check goes on with fewer.
+bool TPool::Start(TWorker& worker) {
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        if ((errno == EMFILE || errno == ENFILE) && OtherWorkerRuns(worker))
+            return false;
         throw Exception(Format("Cannot make a pipe: %s", std::strerror(errno)));
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Other workers' pipe ends held here would hide their end from the parent.
+        // Dies with the check, however the check ends; a check that ended before this line
+        // had its chance to send the signal already.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(1);
+        // Other workers' channels held here would hide their end from the parent.
         for (const TWorker& other : FWorkers)
-            if (other.Pid > 0) {
-                ::close(other.Request);
-                ::close(other.Reply);
-            }
-        ::close(request[1]);
-        ::close(reply[0]);
-        Serve(request[0], reply[1]);
+            if (other.Pid > 0)
+                ::close(other.Channel);
+        ::close(channel[0]);
+        Serve(channel[1], channel[1]);
     }
-    ::close(request[0]);
-    ::close(reply[1]);
+    ::close(channel[1]);
     if (pid < 0) {
-        ::close(request[1]);
-        ::close(reply[0]);
-        throw Exception(Format("Cannot start a worker: %s", std::strerror(errno)));
+        const int error = errno;
+        ::close(channel[0]);
+        if (error == EAGAIN && OtherWorkerRuns(worker))
+            return false;
+        throw Exception(Format("Cannot start a worker: %s", std::strerror(error)));
     }
-    worker = TWorker{pid, request[1], reply[0], std::nullopt, {}};
+    worker = TWorker{pid, channel[0], std::nullopt, {}};
+    return true;
 }
 
 TModelCheck TPool::CheckOne(const std::string& path) const {
@@ -173,8 +207,7 @@ void TPool::Serve(int request, int reply) {
 void TPool::Stop(TWorker& worker, int signal) {
     if (worker.Pid <= 0)
         return;
-    ::close(worker.Request);
-    ::close(worker.Reply);
+    ::close(worker.Channel);
     if (signal != 0)
         ::kill(worker.Pid, signal);
     int status = 0;
@@ -186,25 +219,24 @@ void TPool::Stop(TWorker& worker, int signal) {
 void TPool::Assign(TWorker& worker) {
     if (FNextJob >= FFiles.size())
         return;
-    if (worker.Pid <= 0)
-        Start(worker);
+    if (worker.Pid <= 0 && !Start(worker))
+        return;
     const uint64_t index = FNextJob++;
     worker.Job = index;
     worker.Started = TClock::now();
-    if (!WriteAll(worker.Request, reinterpret_cast<const char*>(&index), sizeof index))
+    if (!WriteAll(worker.Channel, reinterpret_cast<const char*>(&index), sizeof index))
         Fail(worker, "the check's worker could not be reached");
 }
 
 // The worker's reply, or its end: a worker that closes its pipe without a reply has died.
 void TPool::Collect(TWorker& worker) {
-    std::optional<TModelCheck> check = ReadReply(worker.Reply);
+    std::optional<TModelCheck> check = ReadReply(worker.Channel);
     if (check) {
         FResults[*worker.Job] = std::move(*check);
         worker.Job.reset();
         return;
     }
-    ::close(worker.Request);
-    ::close(worker.Reply);
+    ::close(worker.Channel);
     int status = 0;
     while (::waitpid(worker.Pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -247,7 +279,7 @@ void TPool::Run(const std::function<void(size_t, const TModelCheck&)>& report) {
         std::vector<TWorker*> busy;
         for (TWorker& worker : FWorkers)
             if (worker.Job) {
-                polled.push_back({worker.Reply, POLLIN, 0});
+                polled.push_back({worker.Channel, POLLIN, 0});
                 busy.push_back(&worker);
             }
         if (::poll(polled.data(), polled.size(), PollTimeoutMs()) < 0 && errno != EINTR)
@@ -274,17 +306,6 @@ void RunCheckWorkers(const std::vector<std::string>& files, const TCheckWorkersO
                      const std::function<void(size_t index, const TModelCheck& check)>& report) {
     if (files.empty())
         return;
-    // A worker that dies must not take the parent with it through a write to its pipe.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ::sigaction(SIGPIPE, &ignore, &previous);
-    try {
-        TPool pool(files, options);
-        pool.Run(report);
-    } catch (...) {
-        ::sigaction(SIGPIPE, &previous, nullptr);
-        throw;
-    }
-    ::sigaction(SIGPIPE, &previous, nullptr);
+    TPool pool(files, options);
+    pool.Run(report);
 }

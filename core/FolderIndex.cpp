@@ -1,6 +1,7 @@
 #include "FolderIndex.h"
 
 #include "AsciiText.h"
+#include "TextureLookup.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -79,6 +80,8 @@ void TFolderIndex::EnsureListed(const std::string& key) {
 
 void TFolderIndex::List(uint32_t folderIndex, const std::string& key) {
     const std::string relative = FFolderSpellings[folderIndex];
+    if (FolderListingHook)
+        FolderListingHook(FFolder + relative);
     const int fd = ::open((FFolder + relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;

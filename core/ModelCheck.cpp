@@ -7,6 +7,7 @@
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
+#include "PathText.h"
 #include "TextureRoots.h"
 
 #include <algorithm>
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsModelName(const fs::path& path) {
-    const std::string extension = AsciiLowerCase(path.extension().string());
-    return extension == ".nif" || extension == ".npk" || extension == ".mpk";
+    return HasExtension(path.string(), ".nif") || IsArchiveName(path.string());
 }
 
 void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
@@ -126,6 +126,15 @@ std::string MissingText(const TModelCheck& check) {
                   static_cast<long long>(check.MissingTextures));
 }
 
+// Where the first block that ran past the end of the stream begins; "" when none did.
+std::string CutShortText(const TNIFFile& model) {
+    for (const TBlockRecord& block : model.Blocks)
+        if (block.CutShort)
+            return "cut short in " + block.TypeName + " block at offset (" +
+                   std::to_string(block.Offset) + ")";
+    return {};
+}
+
 } // namespace
 
 TCheckList ListModels(const std::vector<std::string>& files) {
@@ -162,6 +171,7 @@ TModelCheck CheckModelAndTextures(const std::string& path,
     // A file name may hold "%d": the file is opened as named, never as a template.
     hooks.Open = [&path](const std::string&) { return OpenForCheck(path); };
     std::unique_ptr<TNIFFile> model;
+    std::string cutShort;
     try {
         TLoadRequest request{path};
         request.ReadTextures = false;
@@ -172,16 +182,19 @@ TModelCheck CheckModelAndTextures(const std::string& path,
             throw Exception("The model has no root object");
         if (userTextureRoots)
             check.MissingTextures = CountMissingTextures(*model, path, *userTextureRoots);
+        cutShort = CutShortText(*model);
     } catch (const std::bad_alloc&) {
         check.Message = EOutOfMemory().Message;
     } catch (const std::exception& error) {
         check.Message = error.what();
     }
     LogHandler = nullptr;
-    if (!check.Message.empty() || model == nullptr)
+    if (!check.Message.empty() || model == nullptr) {
         check.Outcome = TCheckOutcome::Failed;
-    else if (check.Damaged > 0 || check.Unknown > 0)
+    } else if (check.Damaged > 0 || check.Unknown > 0 || !cutShort.empty()) {
         check.Outcome = TCheckOutcome::Partial;
+        check.Message = cutShort;
+    }
     return check;
 }
 
@@ -190,12 +203,17 @@ std::string CheckLine(const std::string& path, const TModelCheck& check) {
     switch (check.Outcome) {
     case TCheckOutcome::Ok:
         return line + "ok" + MissingText(check);
-    case TCheckOutcome::Partial:
-        return line +
-               Format("partial: %lld damaged, %lld unknown blocks",
-                      static_cast<long long>(check.Damaged),
-                      static_cast<long long>(check.Unknown)) +
-               MissingText(check);
+    case TCheckOutcome::Partial: {
+        line += "partial: ";
+        if (check.Damaged > 0 || check.Unknown > 0 || check.Message.empty()) {
+            line +=
+                Format("%lld damaged, %lld unknown blocks", static_cast<long long>(check.Damaged),
+                       static_cast<long long>(check.Unknown));
+            if (!check.Message.empty())
+                line += "; ";
+        }
+        return line + EscapeControlBytes(check.Message) + MissingText(check);
+    }
     case TCheckOutcome::Failed:
         break;
     }

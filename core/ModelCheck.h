@@ -10,9 +10,11 @@ enum class TCheckOutcome : uint8_t { Ok, Partial, Failed };
 
 struct TModelCheck {
     TCheckOutcome Outcome = TCheckOutcome::Ok;
-    int64_t Damaged = 0;          // blocks
-    int64_t Unknown = 0;          // blocks of a type the reader does not know
-    std::string Message;          // why the load failed
+    int64_t Damaged = 0; // blocks
+    int64_t Unknown = 0; // blocks of a type the reader does not know
+    // Failed: why the load failed. Partial: where the file was cut short ("cut short in <type>
+    // block at offset (<offset>)"), or "" when no block ran past its end.
+    std::string Message;
     int64_t MissingTextures = -1; // image blocks whose texture no root holds; -1: not counted
 };
 
@@ -35,18 +37,19 @@ struct TCheckList {
 TCheckList ListModels(const std::vector<std::string>& files);
 
 // Loads the file as the viewer loads it (no template; the textures are not read) and says what
-// came of it: an error, or a model without a root object, fails; unknown or damaged blocks make
-// it partial.
+// came of it: an error, or a model without a root object, fails; unknown or damaged blocks, or a
+// block that runs past the end of the file, make it partial.
 TModelCheck CheckModelFile(const std::string& path);
 // The same, and with userTextureRoots given, the image blocks whose texture the lookup finds in
 // none of the model's texture roots (the user's last) are counted as MissingTextures.
 TModelCheck CheckModelAndTextures(const std::string& path,
                                   const std::vector<std::string>* userTextureRoots);
 
-// "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" or "<path>: failed: <message>";
-// when textures were counted and some are missing, ok and partial go on with
-// ", <k> textures missing" ("1 texture missing").
-// control bytes in the path or message are shown as \xNN so that one model stays one line.
+// "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" (followed by "; cut short in
+// <type> block at offset (<offset>)" when a block was cut short; that alone when no block was
+// damaged or unknown) or "<path>: failed: <message>"; when textures were counted and some are
+// missing, ok and partial go on with ", <k> textures missing" ("1 texture missing"). Control
+// bytes in the path, message or type are shown as \xNN so that one model stays one line.
 std::string CheckLine(const std::string& path, const TModelCheck& check);
 
 struct TCheckCounts {

@@ -6,20 +6,9 @@
 #include "Format.h"
 #include "MPKFile.h"
 #include "MPKMagic.h"
+#include "PathText.h"
 
 #include <charconv>
-
-namespace {
-
-std::string ExtensionOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    return path.substr(dot);
-}
-
-} // namespace
 
 std::string ResolveModelPath(const std::string& text, int number) {
     const size_t marker = text.find("%d");
@@ -29,8 +18,7 @@ std::string ResolveModelPath(const std::string& text, int number) {
 }
 
 bool IsArchivePath(const std::string& path) {
-    const std::string extension = ExtensionOf(path);
-    return AsciiSameText(extension, ".npk") || AsciiSameText(extension, ".mpk");
+    return IsArchiveName(path);
 }
 
 std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
@@ -53,9 +41,7 @@ std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
 }
 
 std::string TextureFolder(const std::string& text) {
-    const std::string file = ModelFilePath(text);
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    return FolderPart(ModelFilePath(text));
 }
 
 std::optional<int> ParseModelNumber(const std::string& text) {

@@ -12,7 +12,7 @@
 // of the text is dropped. A text without "%d" is returned unchanged.
 std::string ResolveModelPath(const std::string& text, int number);
 
-// True when the extension (from the last '.' after the last '/') is ".npk" or ".mpk", in any case.
+// Whether the load opens the path as an archive: IsArchiveName.
 bool IsArchivePath(const std::string& path);
 
 // An archive's entry inflated into memory (the archive is closed again before returning): the

@@ -50,9 +50,10 @@ void TBounds::Add(const std::array<double, 3>& p) {
 
 namespace {
 
-class TBoundsWalk : public TSceneVisitor {
+class TPointWalk : public TSceneVisitor {
   public:
-    explicit TBoundsWalk(bool applyRotation) : ApplyRotation(applyRotation) {}
+    TPointWalk(bool applyRotation, const std::function<void(const std::array<double, 3>&)>& visit)
+        : ApplyRotation(applyRotation), Visit(visit) {}
 
     TWalkStep Enter(const TNIFNode& object, int, bool) override {
         if (--ObjectsLeft < 0)
@@ -66,8 +67,6 @@ class TBoundsWalk : public TSceneVisitor {
         return TWalkStep::Descend;
     }
     void Leave(const TNIFNode&, int) override { Placements.pop_back(); }
-
-    TBounds Bounds;
 
   private:
     void AddMesh(const TNiTriShapeData* mesh, const TPlacement& placement) {
@@ -85,10 +84,11 @@ class TBoundsWalk : public TSceneVisitor {
                 used[mesh->TriangleIndices[i]] = true;
         for (size_t v = 0; v < vertices; ++v)
             if (used[v])
-                Bounds.Add(placement.Apply(mesh->Vertices[v]));
+                Visit(placement.Apply(mesh->Vertices[v]));
     }
 
     const bool ApplyRotation;
+    const std::function<void(const std::array<double, 3>&)>& Visit;
     std::vector<TPlacement> Placements{TPlacement{}};
     // The draw's own bounds: what it leaves out of a frame cannot widen the frame either.
     int64_t VerticesLeft = DrawVertexBudget;
@@ -97,9 +97,17 @@ class TBoundsWalk : public TSceneVisitor {
 
 } // namespace
 
+void VisitSelectionPoints(const TNIFNode* start, bool applyRotation,
+                          std::span<const TNIFNode* const> ancestors,
+                          const std::function<void(const std::array<double, 3>&)>& visit) {
+    TPointWalk walk(applyRotation, visit);
+    WalkScene(start, walk, ancestors);
+}
+
 TBounds SelectionBounds(const TNIFNode* start, bool applyRotation,
                         std::span<const TNIFNode* const> ancestors) {
-    TBoundsWalk walk(applyRotation);
-    WalkScene(start, walk, ancestors);
-    return walk.Bounds;
+    TBounds bounds;
+    VisitSelectionPoints(start, applyRotation, ancestors,
+                         [&bounds](const std::array<double, 3>& p) { bounds.Add(p); });
+    return bounds;
 }

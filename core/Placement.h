@@ -7,6 +7,7 @@
 #include "NIFFile.h"
 
 #include <array>
+#include <functional>
 #include <span>
 
 struct TPlacement {
@@ -34,3 +35,7 @@ struct TBounds {
 // their valid vertices.
 TBounds SelectionBounds(const TNIFNode* start, bool applyRotation,
                         std::span<const TNIFNode* const> ancestors = {});
+// Each of those vertices in turn (a vertex reached by several paths once per path).
+void VisitSelectionPoints(const TNIFNode* start, bool applyRotation,
+                          std::span<const TNIFNode* const> ancestors,
+                          const std::function<void(const std::array<double, 3>&)>& visit);

@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "SceneWalk.h"
 
+#include <algorithm>
 #include <charconv>
 
 std::string TreeLabel(const TNIFNode& object) {
@@ -51,7 +52,7 @@ class TTreeFill : public TSceneVisitor {
   public:
     explicit TTreeFill(int indentBytes) : IndentBytes(indentBytes) {}
 
-    TWalkStep Enter(const TNIFNode& object, int depth, bool) override {
+    TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override {
         if (Items.size() >= static_cast<size_t>(MaxTreeItems))
             throw Exception(Format("Scene graph too large: more than %d tree items", MaxTreeItems));
         std::string label = TreeLabel(object);
@@ -59,7 +60,7 @@ class TTreeFill : public TSceneVisitor {
         if (LabelBytes > static_cast<size_t>(MaxTreeLabelBytes))
             throw Exception(Format("Scene graph too large: more than %d bytes of tree labels",
                                    MaxTreeLabelBytes));
-        Items.push_back({const_cast<TNIFNode*>(&object), depth, false, std::move(label)});
+        Items.push_back({const_cast<TNIFNode*>(&object), depth, false, std::move(label), onPath});
         return TWalkStep::Descend;
     }
 
@@ -70,6 +71,21 @@ class TTreeFill : public TSceneVisitor {
     size_t LabelBytes = 0;
 };
 
+TTreeItem* PreselectedItem(std::vector<TTreeItem>& items, const TNIFNode* preselected) {
+    if (preselected == nullptr)
+        return nullptr;
+    TTreeItem* last = nullptr;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        if (item->Object != preselected)
+            continue;
+        if (!item->CycleLeaf)
+            return &*item;
+        if (last == nullptr)
+            last = &*item;
+    }
+    return last;
+}
+
 } // namespace
 
 std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* preselected,
@@ -78,11 +94,37 @@ std::vector<TTreeItem> BuildTreeItems(const TNIFFile& model, const TNIFNode* pre
     fill.Items.reserve(static_cast<size_t>(model.Count())); // one item per object, as a rule
     WalkScene(model.Root(), fill);
     std::vector<TTreeItem>& items = fill.Items;
-    if (preselected != nullptr)
-        for (auto item = items.rbegin(); item != items.rend(); ++item)
-            if (item->Object == preselected) {
-                item->Selected = true;
-                break;
-            }
+    if (TTreeItem* chosen = PreselectedItem(items, preselected))
+        chosen->Selected = true;
     return std::move(items);
+}
+
+std::optional<size_t> ItemShownAfterLoad(const std::vector<TTreeItem>& items) {
+    if (items.empty())
+        return std::nullopt;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].Selected)
+            return i;
+    return 0;
+}
+
+std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index) {
+    std::vector<const TNIFNode*> ancestors;
+    if (index >= items.size())
+        return ancestors;
+    int depth = items[index].Depth;
+    for (size_t i = index; i-- > 0 && depth > 0;)
+        if (items[i].Depth == depth - 1) {
+            ancestors.push_back(items[i].Object);
+            --depth;
+        }
+    std::reverse(ancestors.begin(), ancestors.end());
+    return ancestors;
+}
+
+TTreeView ViewAfterLoad(const std::vector<TTreeItem>& items) {
+    const std::optional<size_t> shown = ItemShownAfterLoad(items);
+    if (!shown)
+        return {};
+    return {items[*shown].Object, TreeAncestors(items, *shown)};
 }

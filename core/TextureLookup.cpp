@@ -1,5 +1,7 @@
 #include "TextureLookup.h"
 
+std::function<void(const std::string& folder)> FolderListingHook;
+
 std::optional<std::string> FindTextureFile(const std::string& folder,
                                            const std::string& storedName) {
     TTextureFinder finder({{TTextureRootKind::ModelFolder, folder, false}});

@@ -18,6 +18,11 @@
 std::optional<std::string> FindTextureFile(const std::string& folder,
                                            const std::string& storedName);
 
+// Called with the folder at each folder listing of the texture lookup (the roots' indexes); none
+// unless set. A model names thousands of images, and a lookup that lists a folder per name is
+// quadratic: the tests count the listings.
+extern std::function<void(const std::string& folder)> FolderListingHook;
+
 // For every TNiImage of the model in block order: look the file up in the roots, log
 // "Loading texture " and its path (or "ARCHIVE/ENTRY"), and for a texture found anywhere but in
 // the model's folder "  found in " and the root, read it as DDS, and hand it to upload when it

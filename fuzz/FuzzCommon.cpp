@@ -6,8 +6,11 @@
 #include "SceneWalk.h"
 #include "TextureReport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -79,19 +82,49 @@ void Paint(const TNIFNode* object, std::span<const TNIFNode* const> ancestors = 
     }
 }
 
-// The objects above the selected item, as the window hands them to the renderer.
-std::vector<const TNIFNode*> SelectedAncestors(const std::vector<TTreeItem>& items) {
-    std::vector<const TNIFNode*> path;
-    for (const TTreeItem& item : items) {
-        path.resize(static_cast<size_t>(item.Depth));
-        if (item.Selected)
-            return path;
-        path.push_back(item.Object);
-    }
-    return {};
+} // namespace
+
+std::string SolidDds() {
+    std::string dds(128 + 8, '\0');
+    auto put32 = [&](size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            dds[offset + i] = static_cast<char>(value >> (8 * i));
+    };
+    dds.replace(0, 4, "DDS ");
+    put32(4, 124);
+    put32(8, 0x1007);
+    put32(12, 4);
+    put32(16, 4);
+    put32(76, 32);
+    put32(80, 0x4);
+    dds.replace(84, 4, "DXT1");
+    return dds;
 }
 
-} // namespace
+void WriteFileOrAbort(const std::string& path, const void* data, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+}
+
+const std::string& TextureFolder() {
+    static const std::string folder = [] {
+        const char* base = std::getenv("TMPDIR");
+        if (base == nullptr)
+            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/nifview-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        const std::string dds = SolidDds();
+        WriteFileOrAbort(pattern + "/tex.dds", dds.data(), dds.size());
+        return pattern + "/";
+    }();
+    return folder;
+}
 
 void Consume(uint64_t value) {
     Sink = Sink * 31 + value;
@@ -175,6 +208,6 @@ void WalkModel(const TNIFFile& model, const TLoadResult& result) {
             Consume(root->FindChild(name) != nullptr);
     }
     Paint(root);
-    const std::vector<const TNIFNode*> ancestors = SelectedAncestors(result.Items);
+    const std::vector<const TNIFNode*> ancestors = ViewAfterLoad(result.Items).Ancestors;
     Paint(result.Preselected, ancestors);
 }

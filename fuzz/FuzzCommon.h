@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The bytes as a memory stream positioned at 0, like an extracted archive entry.
 std::unique_ptr<TMemoryStream> InputStream(const uint8_t* data, size_t size);
@@ -33,6 +35,14 @@ void InspectAllObjects(const TNIFFile& model);
 
 // What nifdump --json writes after a load that ended well: the texture report and the document.
 void WriteJson(const TNIFFile& model, const TLoadResult& result);
+
+// A 4 x 4 DXT1 texture file's bytes.
+std::string SolidDds();
+// Writes the bytes or ends the fuzzer: a fuzzer that cannot write its files tests nothing.
+void WriteFileOrAbort(const std::string& path, const void* data, size_t size);
+// A folder made once per run (memory-backed where it can be) holding tex.dds, with a '/' at the
+// end: models naming tex.dds find their texture in it.
+const std::string& TextureFolder();
 
 // Folds a value into a sink the optimiser cannot drop, so walks are not optimised away.
 void Consume(uint64_t value);

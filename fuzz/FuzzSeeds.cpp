@@ -2,7 +2,8 @@
 // (every block type, unknown blocks, cycles, bad indices), MPAK archives holding them, pairs of
 // back-to-back zlib streams, and DDS textures of every format.
 //
-//   fuzz_seeds OUTPUT_FOLDER   -> OUTPUT_FOLDER/{fuzz_nif,fuzz_nifdump,fuzz_inflate,fuzz_dds}/
+//   fuzz_seeds OUTPUT_FOLDER   -> OUTPUT_FOLDER/{fuzz_nif,fuzz_nifdump,fuzz_inflate,fuzz_dds,
+//                                                fuzz_gltf,fuzz_nifthumb}/
 #include "DdsWriter.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
@@ -201,6 +202,9 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     const std::vector<TSeed> models = Models();
     WriteSeeds(out / "fuzz_nif", models);
+    // The export and the thumbnail read NIF streams too, beside a folder holding tex.dds.
+    WriteSeeds(out / "fuzz_gltf", models);
+    WriteSeeds(out / "fuzz_nifthumb", models);
     WriteSeeds(out / "fuzz_nifdump", Archives(models));
     WriteSeeds(out / "fuzz_inflate", ZlibPairs(models));
     WriteSeeds(out / "fuzz_dds", Textures());

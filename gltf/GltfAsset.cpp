@@ -1,11 +1,12 @@
 #include "GltfAsset.h"
 
-#include "AsciiText.h"
 #include "Exceptions.h"
+#include "Format.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -21,23 +22,8 @@ std::string UriSafe(const std::string& name) {
     return safe.empty() ? std::string("model") : safe;
 }
 
-void SplitPath(const std::string& path, std::string& folder, std::string& stem,
-               std::string& extension) {
-    const size_t slash = path.rfind('/');
-    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = path.substr(folder.size());
-    const size_t dot = name.rfind('.');
-    stem = dot == std::string::npos ? name : name.substr(0, dot);
-    extension = dot == std::string::npos ? "" : AsciiLowerCase(name.substr(dot));
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
-        throw Exception("Cannot write file " + path);
+std::vector<uint8_t> BytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 size_t AlignTo4(size_t offset) {
@@ -47,12 +33,11 @@ size_t AlignTo4(size_t offset) {
 } // namespace
 
 TGltfAsset::TGltfAsset(const std::string& outputPath) : Path(outputPath) {
-    std::string extension;
-    SplitPath(outputPath, Folder, Stem, extension);
-    if (extension != ".glb" && extension != ".gltf")
+    Binary = HasExtension(outputPath, ".glb");
+    if (!Binary && !HasExtension(outputPath, ".gltf"))
         throw Exception("The output must end in .glb or .gltf: " + outputPath);
-    Binary = extension == ".glb";
-    Stem = UriSafe(Stem);
+    Folder = FolderPart(outputPath);
+    Stem = UriSafe(StemOf(outputPath));
     Model.asset.version = "2.0";
     Model.asset.generator = "nifview";
     Model.scenes.emplace_back();
@@ -179,7 +164,8 @@ int TGltfAsset::AddTexture(const TRgbaImage& image, const std::string& name) {
 int TGltfAsset::AddMaterial(int texture, bool unlit, const std::string& name) {
     tinygltf::Material& material = Model.materials.emplace_back();
     material.name = name;
-    material.doubleSided = false; // back faces are culled, as the viewer draws them
+    material.doubleSided = false;  // back faces are culled, as the viewer draws them
+    material.alphaMode = "OPAQUE"; // the viewer does not blend
     material.pbrMetallicRoughness.metallicFactor = 0;
     material.pbrMetallicRoughness.baseColorTexture.index = texture;
     if (unlit) {
@@ -222,31 +208,52 @@ std::vector<unsigned char> TGltfAsset::PackBuffer() {
     return buffer;
 }
 
-void TGltfAsset::WriteImageFiles() const {
+// tinygltf writes files itself only without checking its writes, and its stream writer embeds a
+// separate buffer as a data URI; so the JSON is written without the buffer, and the entry naming
+// the .bin file is added before the document's closing brace.
+std::vector<uint8_t> TGltfAsset::JsonWithBinFile(size_t binBytes) const {
+    tinygltf::TinyGLTF writer;
+    writer.SetImageWriter(nullptr, nullptr);
+    std::ostringstream stream;
+    if (!writer.WriteGltfSceneToStream(&Model, stream, true, false))
+        throw Exception("Cannot write file " + Path);
+    std::string json = stream.str();
+    const size_t end = json.rfind('}');
+    if (binBytes > 0 && end != std::string::npos)
+        json.insert(end, Format(",\n  \"buffers\": [{\"byteLength\": %zu, \"uri\": \"", binBytes) +
+                             Stem + ".bin\"}]\n");
+    return BytesOf(json);
+}
+
+std::vector<TGltfFile> TGltfAsset::Files() {
+    std::vector<unsigned char> buffer = PackBuffer();
+    std::vector<TGltfFile> files;
+    if (Binary) {
+        if (!buffer.empty())
+            Model.buffers.emplace_back().data = std::move(buffer);
+        tinygltf::TinyGLTF writer;
+        // The images are PNG bytes in the binary buffer already.
+        writer.SetImageWriter(nullptr, nullptr);
+        std::ostringstream stream;
+        if (!writer.WriteGltfSceneToStream(&Model, stream, false, true))
+            throw Exception("Cannot write file " + Path);
+        files.push_back({Path, BytesOf(stream.str())});
+        return files;
+    }
     for (size_t i = 0; i < Pngs.size(); ++i)
-        WriteFile(Folder + Model.images[i].uri, Pngs[i]);
+        files.push_back({Folder + Model.images[i].uri, std::move(Pngs[i])});
+    const size_t binBytes = buffer.size();
+    if (binBytes > 0)
+        files.push_back({Folder + Stem + ".bin", std::move(buffer)});
+    // The document last: a reader that finds it finds the files it names.
+    files.push_back({Path, JsonWithBinFile(binBytes)});
+    return files;
 }
 
 void TGltfAsset::Write() {
-    std::vector<unsigned char> bytes = PackBuffer();
-    if (!bytes.empty()) {
-        tinygltf::Buffer& buffer = Model.buffers.emplace_back();
-        buffer.data = std::move(bytes);
-        if (!Binary)
-            buffer.uri = Stem + ".bin";
-    }
-    tinygltf::TinyGLTF writer;
-    // The images are PNG bytes already: in the binary buffer, or files of their own.
-    writer.SetImageWriter(nullptr, nullptr);
-    if (Binary) {
-        std::ofstream file(Path, std::ios::binary | std::ios::trunc);
-        const bool written = file && writer.WriteGltfSceneToStream(&Model, file, false, true);
-        file.close();
-        if (!written || !file)
-            throw Exception("Cannot write file " + Path);
-        return;
-    }
-    WriteImageFiles();
-    if (!writer.WriteGltfSceneToFile(&Model, Path, false, false, true, false))
-        throw Exception("Cannot write file " + Path);
+    const std::vector<TGltfFile> files = Files();
+    std::vector<TFileBytes> bytes;
+    for (const TGltfFile& file : files)
+        bytes.push_back({file.Path, file.Bytes});
+    WriteFilesAtomically(bytes);
 }

@@ -2,6 +2,7 @@
 // model, with the binary data gathered by kind until the file is written.
 #pragma once
 
+#include "AtomicFile.h"
 #include "GltfImages.h"
 #include "Nodes.h"
 
@@ -15,6 +16,12 @@
 
 // One mesh's vertex arrays, all of the same length (the optional ones may be empty), and its
 // triangle indices, every one below that length.
+// One file of the asset: its path and its bytes.
+struct TGltfFile {
+    std::string Path;
+    std::vector<uint8_t> Bytes;
+};
+
 struct TMeshArrays {
     std::vector<TVector3> Positions;
     std::vector<TVector3> Normals;
@@ -36,7 +43,11 @@ class TGltfAsset {
     int AddMesh(int geometry, int material, const std::string& name);
     int AddTexture(const TRgbaImage& image, const std::string& name);
     int AddMaterial(int texture, bool unlit, const std::string& name);
-    // Raises Exception "Cannot write file %s" for the first file that cannot be written.
+    // The asset's files as they are written: the .glb alone, or the PNGs, the .bin and the
+    // .gltf last. Packs the data into the buffer: call it once, after every Add.
+    std::vector<TGltfFile> Files();
+    // Writes Files() through WriteFilesAtomically: all or none of them replace what was there.
+    // Raises Exception "Cannot write file %s: <reason>" for the first file that cannot be written.
     void Write();
 
     int NodeCount() const { return static_cast<int>(Model.nodes.size()); }
@@ -53,7 +64,7 @@ class TGltfAsset {
     int AddAccessor(TKind kind, const void* data, size_t count, int type, int componentType);
     void SetPositionBounds(int accessor, const std::vector<TVector3>& positions);
     std::vector<unsigned char> PackBuffer();
-    void WriteImageFiles() const;
+    std::vector<uint8_t> JsonWithBinFile(size_t binBytes) const;
 
     std::string Path, Folder, Stem;
     bool Binary = false;

@@ -1,11 +1,13 @@
 #include "GltfContent.h"
 
 #include "Format.h"
+#include "TextureLookup.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 namespace {
 
@@ -44,10 +46,21 @@ int UnitNormals(std::vector<TVector3>& normals) {
     return zero;
 }
 
-void ClampColors(std::vector<TColor4>& colors) {
-    for (TColor4& c : colors)
+// The viewer hands stored colours to GL as they are, so they are shown as sRGB values; glTF
+// takes COLOR_0 as linear.
+float LinearFromSrgb(float value) {
+    const double v = value;
+    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+}
+
+// Clamped to 0..1 as GL takes them, then red, green and blue made linear; alpha is no colour.
+void ConvertColors(std::vector<TColor4>& colors) {
+    for (TColor4& c : colors) {
         for (float* channel : {&c.r, &c.g, &c.b, &c.a})
             *channel = std::clamp(*channel, 0.0f, 1.0f);
+        for (float* channel : {&c.r, &c.g, &c.b})
+            *channel = LinearFromSrgb(*channel);
+    }
 }
 
 // Names may hold a zero byte, so they are joined, never passed through a format.
@@ -82,7 +95,7 @@ TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
         return result;
     }
     result.ZeroNormals = UnitNormals(arrays.Normals);
-    ClampColors(arrays.Colors);
+    ConvertColors(arrays.Colors);
     arrays.Indices.assign(data.TriangleIndices.begin(),
                           data.TriangleIndices.begin() + static_cast<ptrdiff_t>(indices));
     result.Arrays = std::move(arrays);
@@ -90,34 +103,55 @@ TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
 }
 
 std::string Utf8Text(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t at = 0; at < bytes.size();) {
-        if (bytes[at] == '\0') {
-            text += "\xE2\x90\x80";
-            ++at;
-            continue;
-        }
-        const size_t length = Utf8SequenceAt(bytes, at);
-        if (length > 0) {
-            text.append(bytes, at, length);
-            at += length;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        text += static_cast<char>(0xC0 | (byte >> 6));
-        text += static_cast<char>(0x80 | (byte & 0x3F));
+    const std::string text = DisplayUtf8(bytes);
+    if (text.find('\0') == std::string::npos)
+        return text;
+    std::string kept;
+    kept.reserve(text.size() + 8);
+    for (const char c : text)
+        kept += c == '\0' ? std::string_view("\xE2\x90\x80") : std::string_view(&c, 1);
+    return kept;
+}
+
+std::array<double, 3> TAssetFrame::Direction(double x, double y, double z) const {
+    if (YUp)
+        return {x, z, -y};
+    return {x, y, z};
+}
+
+std::array<double, 3> TAssetFrame::Position(double x, double y, double z) const {
+    std::array<double, 3> p = Direction(x, y, z);
+    for (double& c : p)
+        c *= Scale;
+    return p;
+}
+
+// The turned rotation is T R T^-1: the same angle about the turned axis.
+std::array<double, 4> TAssetFrame::Rotation(const std::array<double, 4>& q) const {
+    const std::array<double, 3> axis = Direction(q[0], q[1], q[2]);
+    return {axis[0], axis[1], axis[2], q[3]};
+}
+
+void TAssetFrame::Apply(TMeshArrays& arrays) const {
+    for (TVector3& v : arrays.Positions) {
+        const std::array<double, 3> p = Position(v.x, v.y, v.z);
+        v = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
     }
-    return text;
+    for (TVector3& n : arrays.Normals) {
+        const std::array<double, 3> d = Direction(n.x, n.y, n.z);
+        n = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+    }
 }
 
 TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model,
-                           std::vector<TTextureRoot> textureRoots,
+                           std::vector<TTextureRoot> textureRoots, TAssetFrame frame,
                            std::vector<std::string>& warnings)
-    : Asset(asset), Finder(std::move(textureRoots)), Warnings(warnings) {
+    : Asset(asset), Finder(std::move(textureRoots)), Frame(frame), Warnings(warnings) {
     for (const auto& object : model.Objects)
-        if (const auto* image = dynamic_cast<const TNiImage*>(object.get()))
+        if (const auto* image = dynamic_cast<const TNiImage*>(object.get())) {
+            Images.push_back(image);
             ImagesByID.emplace(image->ID, image);
+        }
 }
 
 int TGltfContent::MeshFor(const TNiTriShape& shape, std::optional<int32_t> imageID) {
@@ -140,7 +174,7 @@ int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& sh
     const auto [found, added] = Geometries.try_emplace(&data, -1);
     if (!added)
         return found->second;
-    const TMeshConversion conversion = ConvertMesh(data);
+    TMeshConversion conversion = ConvertMesh(data);
     const std::string name = "Mesh of " + Quoted(shapeName) + Format(" (ID %d)", data.ID);
     if (!conversion.Problem.empty())
         Warnings.push_back(name + " left out: " + conversion.Problem);
@@ -148,41 +182,89 @@ int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& sh
         Warnings.push_back(name + Format(": %d normals of no length written as (0, 0, 1)",
                                          conversion.ZeroNormals));
     if (conversion.Arrays) {
+        Frame.Apply(*conversion.Arrays);
         found->second = Asset.AddGeometry(*conversion.Arrays);
         TriangleCount += static_cast<int64_t>(conversion.Arrays->Indices.size() / 3);
     }
     return found->second;
 }
 
+bool TGltfContent::HasTexture(int32_t imageID, const std::string& objectName) {
+    return FileFor(imageID, objectName) != nullptr;
+}
+
+std::optional<int32_t> TGltfContent::LastLoadedImage() {
+    for (auto it = Images.rbegin(); it != Images.rend(); ++it) {
+        const TFileTexture* file = ReadImage(**it);
+        if (file != nullptr && file->Error.empty())
+            return (*it)->ID;
+    }
+    return std::nullopt;
+}
+
 // The first image block of the ID whose file is found and read, as the viewer binds it.
-int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
-    const auto [found, added] = Textures.try_emplace(imageID, -1);
+TGltfContent::TFileTexture* TGltfContent::FileFor(int32_t imageID, const std::string& objectName) {
+    const auto [found, added] = ImageFiles.try_emplace(imageID, nullptr);
     if (!added)
         return found->second;
     const auto [first, last] = ImagesByID.equal_range(imageID);
     if (first == last)
-        Warnings.push_back("Texture of " + Quoted(shapeName) +
+        Warnings.push_back("Texture of " + Quoted(objectName) +
                            Format(": no image block has ID %d", imageID));
-    for (auto it = first; it != last && found->second < 0; ++it)
-        found->second = TextureFromImage(*it->second);
+    for (auto it = first; it != last && found->second == nullptr; ++it) {
+        const TNiImage& image = *it->second;
+        const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
+        TFileTexture* file = ReadImage(image);
+        if (file == nullptr)
+            Warnings.push_back(name + " left out: not found");
+        else if (!file->Error.empty())
+            Warnings.push_back(name + " left out: " + Utf8Text(file->Path) + ": " + file->Error);
+        else
+            found->second = file;
+    }
     return found->second;
 }
 
-int TGltfContent::TextureFromImage(const TNiImage& image) {
-    const std::string name = "Image " + Quoted(image.FileName) + Format(" (ID %d)", image.ID);
-    const std::optional<TTextureHit> hit = Finder.Find(image.FileName);
-    if (!hit) {
-        Warnings.push_back(name + " left out: not found");
-        return -1;
+// The file of the image block read and decoded, once per file found; nullptr when not found.
+TGltfContent::TFileTexture* TGltfContent::ReadImage(const TNiImage& image) {
+    const std::optional<TTextureHit>& hit = FindFile(image.FileName);
+    if (!hit)
+        return nullptr;
+    const auto [found, added] = FileTextures.try_emplace(hit->Source);
+    TFileTexture& file = found->second;
+    if (added) {
+        file.Path = hit->Source;
+        file.Name = Utf8Text(image.FileName);
+        try {
+            TDDSImage dds;
+            Finder.Read(*hit, dds);
+            file.Pixels = DecodeDdsImage(dds);
+            MakeOpaque(*file.Pixels);
+        } catch (const std::exception& error) {
+            file.Error = error.what();
+        }
     }
-    try {
-        TDDSImage dds;
-        Finder.Read(*hit, dds);
-        return Asset.AddTexture(DecodeDdsImage(dds), Utf8Text(image.FileName));
-    } catch (const std::exception& error) {
-        Warnings.push_back(name + " left out: " + Utf8Text(hit->Source) + ": " + error.what());
+    return &file;
+}
+
+// Images reach the asset only when a mesh draws with them.
+int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
+    TFileTexture* file = FileFor(imageID, shapeName);
+    if (file == nullptr)
         return -1;
+    if (file->Texture < 0) {
+        file->Texture = Asset.AddTexture(*file->Pixels, file->Name);
+        file->Pixels.reset();
     }
+    return file->Texture;
+}
+
+// Image blocks by the thousand may name one file; the roots are searched once for each name.
+const std::optional<TTextureHit>& TGltfContent::FindFile(const std::string& storedName) {
+    const auto [found, added] = Found.try_emplace(storedName);
+    if (added)
+        found->second = Finder.Find(storedName);
+    return found->second;
 }
 
 int TGltfContent::MaterialFor(int texture, bool unlit) {

@@ -1,14 +1,18 @@
 #include "GltfExport.h"
 
+#include "AtomicFile.h"
 #include "Format.h"
 #include "GltfAsset.h"
 #include "GltfContent.h"
 #include "SceneWalk.h"
+#include "TextureBinding.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -59,55 +63,75 @@ std::string ObjectName(const TNIFNode& object) {
     return named != nullptr ? named->Name : object.ClassName();
 }
 
-// The image of slot 0 of the object's own texturing property; the last one counts, as the last
-// binding is the one the viewer draws with.
-std::optional<int32_t> OwnImage(const TTransformableObject& object) {
-    std::optional<int32_t> image;
-    for (const TNIFNode* property : object.PropertyList)
-        if (const auto* texturing = dynamic_cast<const TNiTexturingProperty*>(property))
-            if (texturing->TextureCount > 0 && !texturing->Textures.empty())
-                image = texturing->Textures[0].ImageID;
-    return image;
-}
+// The binding the viewer's paint of the selection starts with: the one its previous paint left,
+// which is the walk's last binding, or when the walk binds nothing the texture the load made last.
+class TBindingWalk : public TSceneVisitor {
+  public:
+    TBindingWalk(TGltfContent& content, std::optional<int32_t> loadedLast)
+        : Binding(
+              [this, &content](int32_t imageID) { return content.HasTexture(imageID, *Object); },
+              loadedLast) {}
+
+    TWalkStep Enter(const TNIFNode& object, int, bool) override {
+        if (++Entered > DrawObjectBudget)
+            return TWalkStep::Stop;
+        const std::string name = ObjectName(object);
+        Object = &name;
+        if (const auto* placed = dynamic_cast<const TTransformableObject*>(&object))
+            Binding.Enter(*placed);
+        return TWalkStep::Descend;
+    }
+    void Leave(const TNIFNode&, int) override {}
+
+    std::optional<int32_t> Bound() const { return Binding.Bound(); }
+
+  private:
+    const std::string* Object = nullptr; // the object whose properties bind, for warnings
+    TTextureBinding Binding;
+    int64_t Entered = 0;
+};
 
 class TExportWalk : public TSceneVisitor {
   public:
-    TExportWalk(TGltfAsset& asset, TGltfContent& content, int root, bool applyRotations,
-                std::vector<std::string>& warnings)
-        : Asset(asset), Content(content), ApplyRotations(applyRotations),
-          Warnings(warnings), Parents{root}, Images{std::nullopt} {}
+    TExportWalk(TGltfAsset& asset, TGltfContent& content, TAssetFrame frame, bool applyRotations,
+                std::optional<int32_t> bound, std::vector<std::string>& warnings)
+        : Asset(asset), Content(content), Frame(frame), ApplyRotations(applyRotations),
+          Warnings(warnings), Parents{-1},
+          Binding([this](int32_t imageID) { return Content.HasTexture(imageID, *Object); }, bound) {
+    }
 
     TWalkStep Enter(const TNIFNode& object, int, bool) override {
         // Kept in step with the walk first: Leave follows every Enter, also one that fails.
         const auto* placed = dynamic_cast<const TTransformableObject*>(&object);
-        const std::optional<int32_t> own = placed ? OwnImage(*placed) : std::nullopt;
-        Images.push_back(own ? own : Images.back());
         Parents.push_back(Parents.back());
         if (++Entered > DrawObjectBudget) {
             Warnings.push_back(Format("Export cut short: more than %lld objects",
                                       static_cast<long long>(DrawObjectBudget)));
             return TWalkStep::Stop;
         }
-        const int node = Asset.AddNode(Utf8Text(ObjectName(object)), Parents.back());
+        const std::string name = ObjectName(object);
+        const int node = Asset.AddNode(Utf8Text(name), Parents.back());
         Parents.back() = node;
-        if (placed != nullptr)
+        if (placed != nullptr) {
             SetTransform(Asset.Node(node), *placed);
+            Object = &name;
+            Binding.Enter(*placed);
+        }
         if (const auto* shape = dynamic_cast<const TNiTriShape*>(&object))
-            Asset.Node(node).mesh = Content.MeshFor(*shape, Images.back());
+            Asset.Node(node).mesh = Content.MeshFor(*shape, Binding.Bound());
         return TWalkStep::Descend;
     }
 
-    void Leave(const TNIFNode&, int) override {
-        Parents.pop_back();
-        Images.pop_back();
-    }
+    void Leave(const TNIFNode&, int) override { Parents.pop_back(); }
 
   private:
     void SetTransform(tinygltf::Node& node, const TTransformableObject& object) {
         const float* t = object.Translation;
         if (std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2])) {
-            if (t[0] != 0 || t[1] != 0 || t[2] != 0)
-                node.translation = {t[0], t[1], t[2]};
+            if (t[0] != 0 || t[1] != 0 || t[2] != 0) {
+                const std::array<double, 3> p = Frame.Position(t[0], t[1], t[2]);
+                node.translation.assign(p.begin(), p.end());
+            }
         } else {
             Warn(object, "translation is not finite: left out");
         }
@@ -135,30 +159,31 @@ class TExportWalk : public TSceneVisitor {
                 v = -v;
             scale = -scale;
         }
-        const TQuaternion q = QuaternionOf(r);
+        const TQuaternion q = Frame.Rotation(QuaternionOf(r));
         if (q[3] < 1)
             node.rotation.assign(q.begin(), q.end());
     }
 
+    // Once per object: an object reached through many parents is one object of the file, and
+    // its warnings must not grow with the paths to it.
     void Warn(const TTransformableObject& object, const std::string& text) {
+        if (!Warned.insert({&object, text}).second)
+            return;
         Warnings.push_back("Node \"" + Utf8Text(object.Name) + "\" (ID " +
                            std::to_string(object.ID) + "): " + text);
     }
 
     TGltfAsset& Asset;
     TGltfContent& Content;
+    const TAssetFrame Frame;
     const bool ApplyRotations;
     std::vector<std::string>& Warnings;
-    std::vector<int> Parents;                   // the node of each open object
-    std::vector<std::optional<int32_t>> Images; // the image each open object draws with
+    std::vector<int> Parents;            // the node of each open object
+    const std::string* Object = nullptr; // the object whose properties bind, for warnings
+    TTextureBinding Binding;
+    std::set<std::pair<const TTransformableObject*, std::string>> Warned;
     int64_t Entered = 0;
 };
-
-// A turn of -90 degrees about X takes the model's Z axis to glTF's Y axis.
-void AddUpAxisRoot(TGltfAsset& asset) {
-    const int root = asset.AddNode("Z-up to Y-up", -1);
-    asset.Node(root).rotation = {-std::sqrt(0.5), 0, 0, std::sqrt(0.5)};
-}
 
 } // namespace
 
@@ -166,14 +191,27 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::vector<TTextureRoot>& textureRoots,
                               const std::string& outputPath, const TGltfExportOptions& options) {
-    TGltfExportSummary summary;
     TGltfAsset asset(outputPath);
-    AddUpAxisRoot(asset);
-    TGltfContent content(asset, model, textureRoots, summary.Warnings);
-    TExportWalk walk(asset, content, 0, options.ApplyRotations, summary.Warnings);
-    WalkScene(start, walk, ancestors);
+    // Refused before the work, as every writer refuses a target that is not a regular file.
+    CheckWritableTarget(outputPath);
+    TGltfExportSummary summary = BuildGltf(model, start, ancestors, textureRoots, asset, options);
     asset.Write();
-    summary.Nodes = asset.NodeCount() - 1;
+    return summary;
+}
+
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::vector<TTextureRoot>& textureRoots, TGltfAsset& asset,
+                             const TGltfExportOptions& options) {
+    TGltfExportSummary summary;
+    const TAssetFrame frame{options.Up == TUpAxis::Y, options.Scale};
+    TGltfContent content(asset, model, textureRoots, frame, summary.Warnings);
+    TBindingWalk binding(content, content.LastLoadedImage());
+    WalkScene(start, binding, ancestors);
+    TExportWalk walk(asset, content, frame, options.ApplyRotations, binding.Bound(),
+                     summary.Warnings);
+    WalkScene(start, walk, ancestors);
+    summary.Nodes = asset.NodeCount();
     summary.Meshes = asset.MeshCount();
     summary.Triangles = content.Triangles();
     summary.Textures = asset.TextureCount();
@@ -188,18 +226,12 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                       {{TTextureRootKind::ModelFolder, textureFolder, false}}, outputPath, options);
 }
 
-std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index) {
-    std::vector<const TNIFNode*> ancestors;
-    if (index >= items.size())
-        return ancestors;
-    int depth = items[index].Depth;
-    for (size_t i = index; i-- > 0 && depth > 0;)
-        if (items[i].Depth == depth - 1) {
-            ancestors.push_back(items[i].Object);
-            --depth;
-        }
-    std::reverse(ancestors.begin(), ancestors.end());
-    return ancestors;
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::string& textureFolder, TGltfAsset& asset,
+                             const TGltfExportOptions& options) {
+    return BuildGltf(model, start, ancestors,
+                     {{TTextureRootKind::ModelFolder, textureFolder, false}}, asset, options);
 }
 
 std::string SummaryLine(const TGltfExportSummary& summary) {

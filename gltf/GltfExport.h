@@ -4,7 +4,6 @@
 #pragma once
 
 #include "NIFFile.h"
-#include "SceneTree.h"
 #include "TextureRoots.h"
 
 #include <cstdint>
@@ -12,13 +11,21 @@
 #include <string>
 #include <vector>
 
+class TGltfAsset;
+
+enum class TUpAxis { Y, Z };
+
 struct TGltfExportOptions {
-    // The node rotations the viewer draws only on request are part of the model's placement.
-    bool ApplyRotations = true;
+    // As the viewer's "Apply node rotations": node rotations are drawn only on request.
+    bool ApplyRotations = false;
+    // Y: the model's Z up turned to glTF's Y up in every node and mesh, with no extra node;
+    // Z: written as stored.
+    TUpAxis Up = TUpAxis::Y;
+    double Scale = 1; // multiplies every position and translation
 };
 
 struct TGltfExportSummary {
-    int Nodes = 0;         // one per object entered; the Z-up to Y-up root is not counted
+    int Nodes = 0;         // one per object entered
     int Meshes = 0;        // meshes written: mesh blocks with equal arrays and material share one
     int64_t Triangles = 0; // of the mesh blocks written, each counted once
     int Textures = 0;      // images written
@@ -29,12 +36,14 @@ struct TGltfExportSummary {
 // "<stem>_<n>.png" beside it. Nodes keep names, translation, uniform scale and (by option)
 // rotation; an object reached through several parents becomes a node under each, sharing one
 // mesh; ancestors are the objects above start on its tree path (see WalkScene), and an object
-// already on the path becomes a leaf. One root node turns the model's Z up into glTF's Y up.
-// Textures are looked up in the roots as the viewer looks them up (TTextureFinder); the overload
-// with textureFolder takes that folder as the only root.
+// already on the path becomes a leaf. The turn to Y up and the scale (options) are part of every
+// node's placement and mesh, so the start object is the scene's one root node.
+// Textures are looked up in the roots as the viewer looks them up (TTextureFinder); the overloads
+// with textureFolder take that folder as the only root.
 // Damage does not end the export: a mesh with an index past its vertices or a value that is no
 // finite number, and an image not found or not readable, are left out with a warning naming them.
-// Raises Exception for an output name that ends in neither extension, and "Cannot write file %s".
+// The files are written all or none (WriteFilesAtomically). Raises Exception for an output name
+// that ends in neither extension, and "Cannot write file %s: <reason>".
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::vector<TTextureRoot>& textureRoots,
@@ -45,9 +54,16 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               const std::string& textureFolder, const std::string& outputPath,
                               const TGltfExportOptions& options = {});
 
-// The objects above items[index] on its tree path, outermost first: ExportGltf's ancestors for
-// an export that starts at that item.
-std::vector<const TNIFNode*> TreeAncestors(const std::vector<TTreeItem>& items, size_t index);
+// ExportGltf's work without the writing: the asset (made for the output's name) holds the
+// export, for asset.Files() or asset.Write().
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::vector<TTextureRoot>& textureRoots, TGltfAsset& asset,
+                             const TGltfExportOptions& options = {});
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::string& textureFolder, TGltfAsset& asset,
+                             const TGltfExportOptions& options = {});
 
 // "<n> nodes, <n> meshes, <n> triangles, <n> textures, <n> warnings"
 std::string SummaryLine(const TGltfExportSummary& summary);

@@ -37,3 +37,8 @@ TRgbaImage DecodeDdsImage(const TDDSImage& dds) {
                             static_cast<int>(dds.Height), dds.Pixels(), flags);
     return image;
 }
+
+void MakeOpaque(TRgbaImage& image) {
+    for (size_t at = 3; at < image.Pixels.size(); at += 4)
+        image.Pixels[at] = 255;
+}

@@ -16,3 +16,7 @@ constexpr uint32_t MaxExportedImageEdge = 16384;
 // reads only whole blocks of an edge longer than one block, so 6 x 3 pixels bring one block of
 // the two they need.
 TRgbaImage DecodeDdsImage(const TDDSImage& dds);
+
+// Alpha set to 255 in every pixel: the viewer does not blend, so every material is opaque, and
+// importers that read a texture's alpha as coverage would draw texels of alpha 0 dark.
+void MakeOpaque(TRgbaImage& image);

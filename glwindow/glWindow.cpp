@@ -4,20 +4,25 @@
 #include "glWindow.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QExposeEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QResizeEvent>
 #include <QString>
+#include <QStyle>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 
 // The native child window the context draws on. It hands its events to the control: exposures
-// and update requests paint, mouse events become the control's callbacks, and key events go on
-// to the control so that they travel the widget hierarchy like any other key.
+// and update requests paint, mouse events become the control's callbacks, and key and drag
+// events go on to the control so that they travel the widget hierarchy like any other (a file
+// dropped on the view reaches whichever widget above takes drops).
 class TglSurface : public QWindow {
   public:
     explicit TglSurface(TglWindow* owner) : FOwner(owner) {
@@ -30,7 +35,9 @@ class TglSurface : public QWindow {
     bool event(QEvent* event) override {
         switch (event->type()) {
         case QEvent::UpdateRequest:
-            FOwner->Paint();
+            // A frame drawn since the request (a direct Paint, an exposure) already shows it.
+            if (FOwner->FUpdatePending)
+                FOwner->Paint();
             return true;
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
@@ -40,6 +47,15 @@ class TglSurface : public QWindow {
             return true;
         case QEvent::Wheel:
             FOwner->SurfaceWheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        case QEvent::Leave:
+            FOwner->SurfaceLeft();
+            return QWindow::event(event);
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            ForwardDrag(event);
             return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -63,6 +79,16 @@ class TglSurface : public QWindow {
     }
 
   private:
+    // The platform reads the answer (accepted, and with which action) off this window's event.
+    void ForwardDrag(QEvent* event) {
+        std::unique_ptr<QEvent> copy(event->clone());
+        QCoreApplication::sendEvent(FOwner, copy.get());
+        event->setAccepted(copy->isAccepted());
+        if (event->type() != QEvent::DragLeave)
+            static_cast<QDropEvent*>(event)->setDropAction(
+                static_cast<QDropEvent*>(copy.get())->dropAction());
+    }
+
     TglWindow* FOwner;
 };
 
@@ -72,6 +98,12 @@ namespace {
 // parent and which has no exposure of its own.
 bool ChildWindowsAreSubsurfaces() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool IsDragEvent(const QEvent* event) {
+    const QEvent::Type type = event->type();
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave ||
+           type == QEvent::Drop;
 }
 
 } // namespace
@@ -241,6 +273,7 @@ bool TglWindow::SetPixelFormat(const QSurfaceFormat& format) {
         // after the format.
         FContainer = QWidget::createWindowContainer(FSurface, this);
         FContainer->setFocusPolicy(Qt::NoFocus);
+        FContainer->installEventFilter(this);
         FContainer->setGeometry(rect());
         FContainer->show();
     }
@@ -306,6 +339,9 @@ bool TglWindow::CanPaint() const {
 void TglWindow::Paint() {
     if (!CanPaint())
         return;
+    // Requests made while this frame draws ask for the next one.
+    FUpdatePending = false;
+    ++FFrameCount;
     if (FAutoMakeCurrent)
         MakeCurrent();
     Draw();
@@ -336,8 +372,11 @@ void TglWindow::Draw() {
 }
 
 void TglWindow::Invalidate() {
-    if (FSurface)
-        FSurface->requestUpdate();
+    if (!FSurface)
+        return;
+    FUpdatePending = true;
+    // Qt keeps one request per window: requests until the next frame coalesce.
+    FSurface->requestUpdate();
 }
 
 void TglWindow::Resize() {
@@ -371,6 +410,12 @@ void TglWindow::WatchTopLevel() {
 }
 
 bool TglWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FContainer && IsDragEvent(event)) {
+        // The container would hand a drag that reached it through the top-level window to the
+        // GL window, which hands it back up: ignored here, it goes on to the widgets above.
+        event->ignore();
+        return true;
+    }
     if (watched == FTopLevel && event->type() == QEvent::Expose) {
         // After the top-level window has taken the exposure in.
         QMetaObject::invokeMethod(
@@ -434,10 +479,12 @@ void TglWindow::SurfaceMouseEvent(QMouseEvent* event) {
     const int x = qRound(position.x()), y = qRound(position.y());
     switch (event->type()) {
     case QEvent::MouseMove:
+        WakeToolTip(event);
         if (OnMouseMove)
             OnMouseMove(this, event->buttons(), x, y);
         break;
     case QEvent::MouseButtonPress:
+        FToolTipTimer.stop();
         if (event->button() == Qt::LeftButton)
             FLeftPressed = true;
         if (OnMouseDown)
@@ -474,4 +521,32 @@ void TglWindow::SurfaceWheelEvent(QWheelEvent* event) {
     if (OnMouseWheel && event->angleDelta().y() != 0)
         OnMouseWheel(this, event->angleDelta().y() / 120.0);
     event->accept();
+}
+
+// The application wakes tooltips for widgets only, and the mouse moves over the GL window: the
+// control does what the application would, a tooltip once the mouse rests on the view.
+void TglWindow::WakeToolTip(QMouseEvent* event) {
+    if (event->buttons() != Qt::NoButton || toolTip().isEmpty()) {
+        FToolTipTimer.stop();
+        return;
+    }
+    FToolTipLocal = event->position().toPoint();
+    FToolTipGlobal = event->globalPosition().toPoint();
+    if (QToolTip::isVisible())
+        return; // it follows the mouse within the view, as over any widget
+    FToolTipTimer.start(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this), this);
+}
+
+void TglWindow::SurfaceLeft() {
+    FToolTipTimer.stop();
+    if (QToolTip::isVisible() && QToolTip::text() == toolTip())
+        QToolTip::hideText();
+}
+
+void TglWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != FToolTipTimer.timerId())
+        return QWidget::timerEvent(event);
+    FToolTipTimer.stop();
+    QHelpEvent help(QEvent::ToolTip, FToolTipLocal, FToolTipGlobal);
+    QCoreApplication::sendEvent(this, &help);
 }

@@ -14,7 +14,9 @@
 // while it is shown: the context, current all along, is bound to it again at every exposure.
 #pragma once
 
+#include <QBasicTimer>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QSurfaceFormat>
 #include <QWidget>
@@ -190,6 +192,8 @@ class TglWindow : public QWidget {
     void Paint();
     // Asks for a repaint; it arrives as an update request on the GL window and runs Paint.
     void Invalidate();
+    // Frames drawn so far (Paint calls that drew), for measuring how often the view draws.
+    std::uint64_t FrameCount() const { return FFrameCount; }
     // Draws one frame and returns its pixels top-down (RGBA); null when Paint would be skipped.
     QImage GrabFrame();
 
@@ -207,6 +211,7 @@ class TglWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
   private:
     friend class TglSurface;
@@ -222,6 +227,8 @@ class TglWindow : public QWidget {
     void BindDrawable();
     void SurfaceMouseEvent(QMouseEvent* event);
     void SurfaceWheelEvent(QWheelEvent* event);
+    void WakeToolTip(QMouseEvent* event);
+    void SurfaceLeft();
     void WatchTopLevel();
     void ExposeWithTopLevel();
 
@@ -244,5 +251,10 @@ class TglWindow : public QWidget {
     QPointer<QWindow> FTopLevel;    // the native window of this control's top-level widget
     bool FTopLevelWasHidden = false;
     bool FExposureAsked = false;
+    bool FUpdatePending = false; // Invalidate asked for a frame that has not been drawn yet
+    std::uint64_t FFrameCount = 0;
+    QBasicTimer FToolTipTimer; // the mouse rests on the view until it fires
+    QPoint FToolTipLocal;
+    QPoint FToolTipGlobal;
     std::unique_ptr<QOpenGLContext> FContext;
 };

@@ -47,9 +47,11 @@ void TBinaryReader::ReadBytes(void* buffer, int64_t count) {
     if (count <= 0 || Stream.ReadLent(buffer, count))
         return;
     const int64_t delivered = std::max<int64_t>(Stream.Read(buffer, count), 0);
-    if (delivered < count)
+    if (delivered < count) {
+        ReadPastEnd = true;
         std::memset(static_cast<uint8_t*>(buffer) + delivered, 0,
                     static_cast<size_t>(count - delivered));
+    }
 }
 
 // The lent bytes first, with a count the compiler knows, so that a value read in place is a
@@ -102,7 +104,20 @@ std::string TBinaryReader::ReadLine() {
     std::string line;
     char chunk[256];
     while (!AtEnd()) {
-        const int64_t delivered = Stream.Read(chunk, sizeof chunk);
+        int64_t count = sizeof chunk;
+        const int64_t zeros = Stream.KnownZerosFrom();
+        if (zeros >= 0 && zeros <= Position()) {
+            // The rest of the stream is known zeros without being stored (an archive entry
+            // shorter than its record claims): there is no line feed in it, and gathering it
+            // would store what the stream does not. One zero stands for them all, which is the
+            // same to what a line is read for (the character after "Version ").
+            line.push_back('\0');
+            Stream.Seek(0, TSeekOrigin::End);
+            break;
+        }
+        if (zeros >= 0)
+            count = std::min<int64_t>(count, zeros - Position());
+        const int64_t delivered = Stream.Read(chunk, count);
         if (delivered <= 0)
             break;
         const void* found = std::memchr(chunk, 0x0A, static_cast<size_t>(delivered));
@@ -150,5 +165,5 @@ void TBinaryReader::RequireBytes(int64_t count, int64_t elementSize) {
     const int64_t remaining = Remaining();
     // count * elementSize > remaining, without forming a product that could overflow.
     if (count > remaining / elementSize)
-        throw EOutOfMemory();
+        throw ECountPastEnd();
 }

@@ -1,7 +1,7 @@
 // TBinaryReader: the little-endian primitive reader over a stream.
 // It is the one place that knows byte order and primitive sizes; body readers only say what they
-// read. It holds no buffer and no state besides its stream, so the stream position is always
-// exactly behind the last value read.
+// read. It holds no buffer, so the stream position is always exactly behind the last value read;
+// its one state is whether a read came up short.
 #pragma once
 
 #include "Stream.h"
@@ -20,10 +20,11 @@ class TBinaryReader {
     uint32_t ReadUInt32();
     float ReadSingle();
     // A 32-bit length L, then L bytes. L = 1: skips 4 bytes (not 1) and returns "". L <= 0: "".
-    // EOutOfMemory when L >= 2 exceeds the bytes that remain (a damaged length).
+    // ECountPastEnd when L >= 2 exceeds the bytes that remain (a damaged length).
     std::string ReadString();
     // The bytes up to the next 0x0A (consumed, not returned); at the end of the stream, what was
-    // gathered. The position ends exactly behind the 0x0A.
+    // gathered. The position ends exactly behind the 0x0A. A known zero tail of the stream
+    // (TStream::KnownZerosFrom) is read as one zero byte, and the position ends at the end.
     std::string ReadLine();
     // Moves the position by count bytes from the current position; no bound is checked, so the
     // position may end up past the end. (64 bits, so that one Skip can pass
@@ -42,12 +43,15 @@ class TBinaryReader {
     int64_t Remaining();
     // The end of the stream: the position at or past the size (64-bit comparison).
     bool AtEnd() { return Remaining() == 0; }
-    // The guard for counts and lengths read from a file: raises EOutOfMemory ("Out of memory")
+    // The guard for counts and lengths read from a file: raises ECountPastEnd ("Out of memory")
     // when count × elementSize (computed without overflow) exceeds Remaining(). Call it before
     // allocating or looping over a count.
     void RequireBytes(int64_t count, int64_t elementSize = 1);
 
     TStream& Stream;
+    // Set when a read met the end of the stream before its last byte (the missing bytes read as
+    // zeros); never cleared by the reader.
+    bool ReadPastEnd = false;
 
   private:
     template <typename T> T ReadValue();

@@ -106,11 +106,14 @@ uint8_t TNIFFile::ParseVersion(const std::string& line) {
 }
 
 void TNIFFile::SkipUnknownBlock(TStream& stream) {
-    // The state counts how much of "length byte 3..32, 00 00 00, 'N', 'i'" has been seen.
+    // The state counts how much of "length byte 3..32, 00 00 00, 'N', 'i'" has been seen. A match
+    // ends in 'N', 'i', which a zero tail does not hold.
     const int64_t size = stream.Size();
+    const int64_t zeros = stream.KnownZerosFrom();
+    const int64_t stored = zeros >= 0 ? std::min(zeros, size) : size;
     int state = 0;
     uint8_t buffer[4096];
-    while (stream.Position() < size) {
+    while (stream.Position() < stored) {
         const int64_t delivered = stream.Read(buffer, sizeof buffer);
         if (delivered <= 0)
             return;
@@ -131,6 +134,8 @@ void TNIFFile::SkipUnknownBlock(TStream& stream) {
                 state = 0;
         }
     }
+    if (stored < size)
+        stream.SetPosition(size);
 }
 
 void TNIFFile::ReadBlocks(TBinaryReader& reader) {
@@ -138,10 +143,20 @@ void TNIFFile::ReadBlocks(TBinaryReader& reader) {
     // passes through, which on a model of many small blocks is megabytes of fresh memory; room
     // it never uses is never touched. Past that the lists grow as usual.
     const auto expected = static_cast<size_t>(std::min<int64_t>(reader.Remaining() / 64, 1 << 22));
+    FReReadBytes = 0;
+    FReReadLimit = reader.Remaining();
+    FFurthestRead = reader.Position();
     Blocks.reserve(Blocks.size() + expected);
     Objects.reserve(Objects.size() + expected);
     int64_t blockNumber = 0;
+    const int64_t zeros = reader.Stream.KnownZerosFrom();
     while (!reader.AtEnd()) {
+        if (zeros >= 0 && reader.Position() >= zeros) {
+            // Every 4 bytes of a known zero tail would be one more empty type string, passed
+            // over; no block can begin there.
+            reader.Stream.SetPosition(reader.Size());
+            break;
+        }
         TBlockRecord record;
         record.Offset = reader.Position();
         if (!ReadTypeString(reader, record.TypeName))
@@ -160,7 +175,7 @@ bool TNIFFile::ReadTypeString(TBinaryReader& reader, std::string& type) {
     try {
         type = reader.ReadString();
         return true;
-    } catch (const EOutOfMemory&) {
+    } catch (const ECountPastEnd&) {
         TBlockRecord record;
         record.Offset = offset;
         SkipDamaged(reader, std::move(record), offset + 4);
@@ -188,21 +203,41 @@ void TNIFFile::ReadBlock(TBinaryReader& reader, TBlockRecord record) {
     Objects.push_back(std::move(created)); // owned before its body is read
     record.Object = object;
     Blocks.push_back(std::move(record));
+    reader.ReadPastEnd = false;
     try {
         object->Load(reader, Version);
-    } catch (const EOutOfMemory&) {
-        // Within a body only the guards on counts and lengths raise it; an allocation that
-        // fails raises std::bad_alloc, which ends the load.
+    } catch (const ECountPastEnd&) {
+        // A failed allocation (std::bad_alloc, or EOutOfMemory from a stream's buffer) is no
+        // damage of the block: it ends the load.
         Objects.pop_back();
         TBlockRecord damaged = std::move(Blocks.back());
         Blocks.pop_back();
-        SkipDamaged(reader, std::move(damaged), bodyStart);
+        SkipDamaged(reader, std::move(damaged),
+                    ResumeAfterDamagedBody(bodyStart, reader.Position()));
         return;
     }
+    // A value read at the end delivers what there is; a skip moves past the end.
+    Blocks.back().CutShort = reader.ReadPastEnd || reader.Position() > reader.Size();
     if (auto* named = NifCast<TNiAVObject>(object); named && !named->Name.empty())
         Log({"  \"", named->Name, "\""});
     if (auto* image = NifCast<TNiImage>(object); image && !image->FileName.empty())
         Log({"  ->", image->FileName});
+}
+
+// A damaged body may have read a long array before a later count failed, and the scan from
+// behind its type string can meet a false block inside those same bytes that does the same again:
+// on a file built that way every block reads the rest of the file. Going over damaged bodies
+// again is allowed for as many bytes as the stream holds; past that the scan resumes behind the
+// furthest byte any body reached, so a load reads each byte a few times at most.
+int64_t TNIFFile::ResumeAfterDamagedBody(int64_t bodyStart, int64_t reached) {
+    FFurthestRead = std::max(FFurthestRead, reached);
+    const int64_t again = std::max<int64_t>(reached - bodyStart, 0);
+    if (again <= FReReadLimit - FReReadBytes) {
+        FReReadBytes += again;
+        return bodyStart;
+    }
+    FReReadBytes = FReReadLimit;
+    return FFurthestRead;
 }
 
 void TNIFFile::SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt) {

@@ -38,7 +38,8 @@ enum class TBlockState : uint8_t {
     Read,    // a known type: its object is in Objects
     Unknown, // no class for its type string: passed over by the scan
     // Its type string or body claimed more bytes than the stream holds: no object, and the scan
-    // resumed behind its type string.
+    // resumed behind its type string (or, once damaged bodies had been read again for as many
+    // bytes as the stream holds, behind the furthest byte read).
     Damaged,
 };
 
@@ -49,6 +50,9 @@ struct TBlockRecord {
     std::string TypeName; // as read; empty when the type string could not be read
     TBlockState State = TBlockState::Read;
     TNIFNode* Object = nullptr; // Read blocks only; Objects owns it
+    // A Read block whose body ran past the end of the stream: the bytes it lacked read as zeros
+    // and it keeps its object, but the file was cut short inside it.
+    bool CutShort = false;
 };
 
 class TNIFFile {
@@ -96,5 +100,12 @@ class TNIFFile {
     bool ReadTypeString(TBinaryReader& reader, std::string& type);
     void ReadBlock(TBinaryReader& reader, TBlockRecord record);
     void SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t resumeAt);
+    int64_t ResumeAfterDamagedBody(int64_t bodyStart, int64_t reached);
     void ResolveLinks();
+
+    // The scan's cost bound for one load: the bytes of damaged bodies that the scan goes over
+    // again, the most it may, and the furthest position a body reached.
+    int64_t FReReadBytes = 0;
+    int64_t FReReadLimit = 0;
+    int64_t FFurthestRead = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 void TCamera::Home() {
     CamX = 0;
@@ -12,9 +13,14 @@ void TCamera::Home() {
     CamZ = 2000;
     CamRotX = 0;
     CamRotZ = 0;
+    DefaultDepth();
+    FocusDepth = 2000;
+}
+
+void TCamera::DefaultDepth() {
     Near = DefaultNear;
     Far = DefaultFar;
-    FocusDepth = 2000;
+    DepthFollows = false;
 }
 
 namespace {
@@ -25,7 +31,22 @@ std::string FixedTwo(float value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                 std::chars_format::fixed, 2);
-    return std::string(buffer, result.ptr);
+    std::string text(buffer, result.ptr);
+    // A small negative value (or a negative zero) rounds to zero, which has no sign.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+using TCorners = std::array<std::array<double, 3>, 8>;
+
+TCorners TurnedCorners(const TCamera& camera, const TBounds& bounds) {
+    TCorners corners;
+    for (int corner = 0; corner < 8; ++corner)
+        corners[corner] = camera.Turned({corner & 1 ? bounds.Max[0] : bounds.Min[0],
+                                         corner & 2 ? bounds.Max[1] : bounds.Min[1],
+                                         corner & 4 ? bounds.Max[2] : bounds.Min[2]});
+    return corners;
 }
 
 } // namespace
@@ -66,39 +87,83 @@ std::array<double, 3> TCamera::Turned(const std::array<double, 3>& p) const {
     return {x1, std::cos(x) * y1 - std::sin(x) * p[2], std::sin(x) * y1 + std::cos(x) * p[2]};
 }
 
+TFrameReach::TFrameReach(float rotX, float rotZ, double aspect)
+    : CosX(std::cos(-rotX * M_PI / 180)), SinX(std::sin(-rotX * M_PI / 180)),
+      CosZ(std::cos(-rotZ * M_PI / 180)), SinZ(std::sin(-rotZ * M_PI / 180)) {
+    const double tanHalfHeight = std::tan(TCamera::FieldOfView / 2 * M_PI / 180);
+    KY = TCamera::FrameMargin / tanHalfHeight;
+    KX = TCamera::FrameMargin / (tanHalfHeight * std::max(aspect, 1e-3));
+}
+
+void TFrameReach::Add(const std::array<double, 3>& p) {
+    // Turned as TCamera::Turned turns it.
+    const double x = CosZ * p[0] - SinZ * p[1];
+    const double y1 = SinZ * p[0] + CosZ * p[1];
+    const double y = CosX * y1 - SinX * p[2], z = SinX * y1 + CosX * p[2];
+    if (Empty) {
+        Right = Left = Top = Bottom = MaxZ = -std::numeric_limits<double>::infinity();
+        MinZ = std::numeric_limits<double>::infinity();
+        Empty = false;
+    }
+    Right = std::max(Right, z + KX * x);
+    Left = std::max(Left, z - KX * x);
+    Top = std::max(Top, z + KY * y);
+    Bottom = std::max(Bottom, z - KY * y);
+    MinZ = std::min(MinZ, z);
+    MaxZ = std::max(MaxZ, z);
+    Largest = std::max({Largest, std::abs(x), std::abs(y), std::abs(z)});
+}
+
 void TCamera::Frame(const TBounds& bounds, double aspect) {
     if (bounds.Empty)
         return;
-    std::array<std::array<double, 3>, 8> corners;
-    TBounds turned;
-    for (int corner = 0; corner < 8; ++corner) {
-        corners[corner] = Turned({corner & 1 ? bounds.Max[0] : bounds.Min[0],
-                                  corner & 2 ? bounds.Max[1] : bounds.Min[1],
-                                  corner & 4 ? bounds.Max[2] : bounds.Min[2]});
-        turned.Add(corners[corner]);
-    }
-    const double centreX = (turned.Min[0] + turned.Max[0]) / 2;
-    const double centreY = (turned.Min[1] + turned.Max[1]) / 2;
-    // A little room around the bounds; a single point still gets a view of some size, one the
-    // camera's 32-bit position can tell apart from the point.
-    const double extent = std::max({turned.Max[0] - turned.Min[0], turned.Max[1] - turned.Min[1],
-                                    turned.Max[2] - turned.Min[2]});
-    const double least =
-        1e-6 * std::max({std::abs(centreX), std::abs(centreY), std::abs(turned.Max[2]), 1.0});
-    const double margin = 1.05;
-    const double tanHalfHeight = std::tan(FieldOfView / 2 * M_PI / 180);
-    const double tanHalfWidth = tanHalfHeight * std::max(aspect, 1e-3);
-    // Each corner must lie inside the view's pyramid: the camera stands far enough back for all.
-    double camZ = turned.Max[2] + std::max(extent, least);
-    for (const auto& c : corners)
-        camZ = std::max({camZ, c[2] + margin * std::abs(c[0] - centreX) / tanHalfWidth,
-                         c[2] + margin * std::abs(c[1] - centreY) / tanHalfHeight});
-    CamX = static_cast<float>(centreX);
-    CamY = static_cast<float>(centreY);
+    TFrameReach reach = FrameReach(aspect);
+    for (int corner = 0; corner < 8; ++corner)
+        reach.Add({corner & 1 ? bounds.Max[0] : bounds.Min[0],
+                   corner & 2 ? bounds.Max[1] : bounds.Min[1],
+                   corner & 4 ? bounds.Max[2] : bounds.Min[2]});
+    Frame(reach);
+}
+
+void TCamera::Frame(const TFrameReach& reach) {
+    if (reach.Empty)
+        return;
+    // A point p lies inside the view when CamZ >= p.z + k * |p.x - CamX| on each side. The
+    // camera stands where the outermost points on both sides of the larger side touch the
+    // margin: the least distance, and the picture centred. A single point still gets a view of
+    // some size, one the camera's 32-bit position can tell apart from the point.
+    const double x = (reach.Right - reach.Left) / (2 * reach.KX);
+    const double y = (reach.Top - reach.Bottom) / (2 * reach.KY);
+    const double least = 1e-6 * std::max(reach.Largest, 1.0);
+    const double camZ = std::max(
+        {(reach.Right + reach.Left) / 2, (reach.Top + reach.Bottom) / 2, reach.MaxZ + least});
+    CamX = static_cast<float>(x);
+    CamY = static_cast<float>(y);
     CamZ = static_cast<float>(camZ);
-    FocusDepth = camZ - (turned.Min[2] + turned.Max[2]) / 2;
-    // Room to move in and out; the ratio of the two keeps the depth buffer's precision.
-    const double nearest = camZ - turned.Max[2], farthest = camZ - turned.Min[2];
-    Near = std::max(nearest / 4, farthest / 1000);
-    Far = farthest * 4;
+    FocusDepth = camZ - (reach.MinZ + reach.MaxZ) / 2;
+    DepthFollows = true;
+    FitDepthTo(camZ - reach.MaxZ, camZ - reach.MinZ);
+}
+
+void TCamera::FitDepth(const TBounds& bounds) {
+    if (!DepthFollows || bounds.Empty)
+        return;
+    double nearest = std::numeric_limits<double>::infinity(), farthest = -nearest;
+    for (const auto& c : TurnedCorners(*this, bounds)) {
+        nearest = std::min(nearest, CamZ - c[2]);
+        farthest = std::max(farthest, CamZ - c[2]);
+    }
+    FitDepthTo(nearest, farthest);
+}
+
+void TCamera::FitDepthTo(double nearest, double farthest) {
+    if (!(farthest > 0)) {
+        Near = DefaultNear;
+        Far = DefaultFar;
+        return;
+    }
+    // Room beyond the far side; in front, half the way to the nearest point, or as close as
+    // the depth buffer's precision allows when the camera is among them.
+    Far = farthest * 1.25;
+    Near = std::max(nearest / 2, Far / DepthRatio);
 }

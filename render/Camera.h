@@ -7,21 +7,47 @@
 
 struct TBounds;
 
+// How far back a camera with a given turn and view shape must stand for a set of points, fed
+// one by one: for each side of the view, the highest z + k * offset over the points, in the
+// camera's turned frame, where k is the side's margin over the tangent of its half angle.
+class TFrameReach {
+  public:
+    TFrameReach(float rotX, float rotZ, double aspect);
+    void Add(const std::array<double, 3>& p);
+
+  private:
+    friend struct TCamera;
+    double CosX, SinX, CosZ, SinZ;
+    double KX, KY; // FrameMargin / tan of the half angle, across and up
+    double Right = 0, Left = 0, Top = 0, Bottom = 0;
+    double MinZ = 0, MaxZ = 0, Largest = 0;
+    bool Empty = true;
+};
+
 struct TCamera {
     float CamX = 0, CamY = 0, CamZ = 0, CamRotX = 0, CamRotZ = 0;
     int32_t LastMouseX = 0, LastMouseY = 0;
-    // The depth range the view shows; framing a tiny or a huge model moves it.
+    // The depth range the view shows. The view starts with the default range; once a selection
+    // is framed the range follows the camera (FitDepth) until Home or a new model.
     static constexpr double DefaultNear = 100, DefaultFar = 10000;
     double Near = DefaultNear, Far = DefaultFar;
+    bool DepthFollows = false;
     // How far ahead the camera looks at what it frames: the depth a pan keeps under the mouse.
     double FocusDepth = 2000;
 
     static constexpr float KeyStep = 100;
     static constexpr double FieldOfView = 60; // vertical, in degrees
+    // The framed bounds' larger projected side spans 1 / FrameMargin of the view's side.
+    static constexpr double FrameMargin = 1.05;
+    // Far / Near at most: the depth buffer's precision across the range.
+    static constexpr double DepthRatio = 5000;
 
     // The home position; the last mouse position is left alone so a drag in progress goes on.
     void Home();
-    // "%f,%f" of CamX and CamZ with two decimals and '.' whatever the user's locale.
+    // Back to the default depth range, which no longer follows the camera.
+    void DefaultDepth();
+    // "%f,%f" of CamX and CamZ with two decimals and '.' whatever the user's locale; a value
+    // that rounds to zero shows as "0.00", never "-0.00".
     std::string Label() const;
     // Five pixels make one degree while the left button is held; the last position is always
     // updated.
@@ -33,8 +59,19 @@ struct TCamera {
     // dx, dy in pixels of a view viewHeight pixels high.
     void Pan(double dx, double dy, int viewHeight);
     // Keeps the turn and moves the camera so that the bounds (in the selection's coordinates)
-    // fill a view of the given width / height, with a depth range that holds them.
+    // fill a view of the given width / height, centred, with a small margin; from then on the
+    // depth range follows the camera.
     void Frame(const TBounds& bounds, double aspect);
+    // The same for the points fed to reach (made with this camera's turn): every point inside,
+    // the outermost ones at the margin, so a model fills the view even where its bounds do not.
+    TFrameReach FrameReach(double aspect) const { return TFrameReach(CamRotX, CamRotZ, aspect); }
+    void Frame(const TFrameReach& reach);
+    // While the depth range follows the camera: Near and Far hold the part of the bounds in
+    // front of the camera as it stands now, so moving in never cuts what is ahead. The default
+    // range when nothing of the bounds is in front.
+    void FitDepth(const TBounds& bounds);
+    // Near and Far for the distances (along the view) of the nearest and farthest point.
+    void FitDepthTo(double nearest, double farthest);
     // p turned as the view turns the model (before the camera's position applies).
     std::array<double, 3> Turned(const std::array<double, 3>& p) const;
 };

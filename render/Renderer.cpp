@@ -59,7 +59,9 @@ void LogGLError(const std::function<void(const std::string&)>& log) {
 
 TSceneRenderer::TSceneRenderer(TTextureManager& textures,
                                std::function<void(const std::string&)> log)
-    : FTextures(textures), FLog(std::move(log)) {}
+    : FTextures(textures),
+      FBinding([&textures](int32_t imageID) { return textures.HasTexture(imageID); }),
+      FLog(std::move(log)) {}
 
 void TSceneRenderer::Init(const std::function<void*(const char* name)>& procAddress) {
     // A missing OpenGL 1.3 entry point only costs the textures; the texture manager says so.
@@ -117,7 +119,11 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
         DrawPlaceholder();
         return;
     }
-    DrawAxes(camera);
+    // The axes stand 200 units in front of the eye, inside the default range. A range that
+    // follows the camera may start beyond them: they are drawn last then, in their own range.
+    const bool ownRange = nearPlane != TCamera::DefaultNear || farPlane != TCamera::DefaultFar;
+    if (FShowAxes && !ownRange)
+        DrawAxes(camera);
     // The rotations come after the translation in the matrix: the model turns about its own
     // origin and is then moved by the negated camera position.
     Translatef(-camera.CamX, -camera.CamY, -camera.CamZ);
@@ -127,6 +133,7 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     // Given again under the camera transform, the light turns with the model.
     Lightfv(GL_LIGHT0, GL_POSITION, LightPosition);
     Disable(GL_TEXTURE_2D);
+    Disable(GL_LIGHTING);
     FVerticesLeft = FVertexBudget;
     FObjectsLeft = FObjectBudget;
     FFrameCut = false;
@@ -140,6 +147,8 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
         throw;
     }
     EndMeshes();
+    if (FShowAxes && ownRange)
+        DrawAxesOnTop(camera);
     if (FFrameCut && !FLastFrameCut)
         FLog(FObjectsLeft < 0
                  ? Format("Frame cut short: the selection holds more than %lld objects",
@@ -162,6 +171,14 @@ void TSceneRenderer::DrawPlaceholder() {
     Vertex3f(0, 500, -500);
     End();
     LogGLError(FLog);
+}
+
+void TSceneRenderer::DrawAxesOnTop(const TCamera& camera) {
+    // Depths of two ranges do not compare: the model's are dropped, so the axes lie over it.
+    Clear(GL_DEPTH_BUFFER_BIT);
+    SetProjection(TCamera::DefaultNear, TCamera::DefaultFar);
+    LoadIdentity();
+    DrawAxes(camera);
 }
 
 void TSceneRenderer::DrawAxes(const TCamera& camera) {
@@ -209,12 +226,8 @@ void TSceneRenderer::Leave(const TNIFNode&, int) {
 }
 
 void TSceneRenderer::BindTextures(const TTransformableObject& object) {
-    for (int32_t i = 0; i < object.PropertyCount(); ++i) {
-        // Every qualifying property binds; the last one's binding stays.
-        auto* property = NifCast<TNiTexturingProperty>(object.Properties(i));
-        if (property != nullptr && property->TextureCount > 0)
-            FTextures.BindTexture(property->GetTexture(0)->ImageID);
-    }
+    if (FBinding.Enter(object))
+        FTextures.BindTexture(*FBinding.Bound());
 }
 
 // Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix

@@ -3,6 +3,7 @@
 
 #include "Placement.h"
 #include "SceneWalk.h"
+#include "TextureBinding.h"
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,8 @@ class TSceneRenderer : private TSceneVisitor {
     void DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
                        std::span<const TNIFNode* const> ancestors = {});
     void DrawAxes(const TCamera& camera);
+    // Off: no orientation axes (a thumbnail shows the model alone).
+    void ShowAxes(bool on) { FShowAxes = on; }
     void DrawShapeData(const TNIFNode* data, bool texturing);
 
     void SetCullFace(bool on);
@@ -67,6 +70,8 @@ class TSceneRenderer : private TSceneVisitor {
     void DrawPlaced(const TNIFNode* data);
     void DrawPlaceholder();
     void SetProjection(double nearPlane, double farPlane);
+    // The axes over a model drawn with a depth range of its own.
+    void DrawAxesOnTop(const TCamera& camera);
     void BeginMeshes();
     void EndMeshes();
     void DrawArrays(const TNiTriShapeData& shape);
@@ -82,6 +87,7 @@ class TSceneRenderer : private TSceneVisitor {
     };
 
     TTextureManager& FTextures;
+    TTextureBinding FBinding; // kept from paint to paint, as GL keeps the binding
     std::function<void(const std::string&)> FLog;
     std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
     // Client arrays and one whole matrix per mesh, when the driver has them; else immediate mode
@@ -90,6 +96,7 @@ class TSceneRenderer : private TSceneVisitor {
     bool FMatrixPerMesh = false;
     bool FArraysAllowed = true;
     bool FApplyRotations = false;
+    bool FShowAxes = true;
     int FWidth = 0, FHeight = 0;
     double FNear = 0, FFar = 0; // of the projection given last
     std::array<float, 16> FCameraMatrix{};

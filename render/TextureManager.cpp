@@ -62,3 +62,8 @@ void TTextureManager::BindTexture(int32_t imageID) {
     if (found != FNameOfImage.end() && found->second != 0)
         gl::BindTexture(GL_TEXTURE_2D, found->second);
 }
+
+bool TTextureManager::HasTexture(int32_t imageID) const {
+    const auto found = FNameOfImage.find(imageID);
+    return found != FNameOfImage.end() && found->second != 0;
+}

@@ -31,6 +31,8 @@ class TTextureManager {
     void FreeTextures();
     // Binds the texture of the first entry for the ID; with no entry the binding is kept.
     void BindTexture(int32_t imageID);
+    // Whether BindTexture would bind something for the ID.
+    bool HasTexture(int32_t imageID) const;
     const std::vector<TTextureEntry>& TextureList() const { return FTextureList; }
 
   private:

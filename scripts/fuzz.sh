@@ -5,8 +5,9 @@
 # more, or an allocation past 256 MiB. The input that did it is kept under
 # build-fuzz/fuzz-artifacts/<target>/, the run's output under build-fuzz/fuzz-logs/.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     (targets: fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds
-#                                              fuzz_entry_name)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#       (targets: fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds fuzz_entry_name fuzz_gltf
+#        fuzz_nifthumb)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,7 +15,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds fuzz_entry_name)
+    targets=(fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds fuzz_entry_name fuzz_gltf fuzz_nifthumb)
 fi
 build=${NIFVIEW_FUZZ_BUILD:-$root/build-fuzz}
 jobs=$(nproc)
@@ -25,7 +26,7 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 dictionary_for() {
     case "$1" in
-        fuzz_nif | fuzz_nifdump) echo "$root/fuzz/nif.dict" ;;
+        fuzz_nif | fuzz_nifdump | fuzz_gltf | fuzz_nifthumb) echo "$root/fuzz/nif.dict" ;;
         fuzz_inflate) echo "$root/fuzz/inflate.dict" ;;
         fuzz_dds) echo "$root/fuzz/dds.dict" ;;
         fuzz_entry_name) echo "$root/fuzz/entry_name.dict" ;;

@@ -8,6 +8,7 @@ packages=(
     libgl1 libgl1-mesa-dri libglu1-mesa libglx-mesa0
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    openbox xdotool
     clang libclang-rt-14-dev clang-format
     nlohmann-json3-dev libcli11-dev
     locales
@@ -17,6 +18,7 @@ packages=(
     bubblewrap libegl-dev libegl-mesa0
     dpkg-dev lintian desktop-file-utils shared-mime-info libglib2.0-bin
     python3-gi gir1.2-gnomedesktop-3.0
+    openbox xdotool
 )
 # The glTF validator runs on Node.js. A Node.js installed from elsewhere (which brings its own
 # npm and conflicts with Debian's npm package) is used as it is.

@@ -53,10 +53,11 @@ fi
 # longer here.
 needs_active_window='HomeShortcutWorksWhileATextBoxHasTheFocus|KeypadHomeResetsTheCameraFromATextBox'
 needs_active_window+='|FFramesTheSelectionWhileTheViewHasTheFocus'
+needs_active_window+='|CtrlPageKeysStepModelsAndPageKeysAloneStillMoveTheCamera'
 status=0
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
     QT_IM_MODULE=none QT_WAYLAND_FRAME_CALLBACK_TIMEOUT=2000 \
-    ctest --test-dir "$build" -L '^display$' -E "^TFormTest\.($needs_active_window)\$" \
+    ctest --test-dir "$build" -L '^display$' -E "^T(Form|Collection)Test\.($needs_active_window)\$" \
     "$@" || status=$?
 if ! kill -0 "$weston_pid" 2>/dev/null; then
     echo "weston ended during the tests:" >&2

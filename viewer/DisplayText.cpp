@@ -1,16 +1,12 @@
 #include "DisplayText.h"
 
 #include "AsciiText.h"
-
-#include <QStringDecoder>
+#include "Utf8Text.h"
 
 QString DisplayText(const std::string& bytes) {
-    // Most lines are plain ASCII, which needs no decoder; a load logs tens of thousands.
+    // Most lines are plain ASCII, which needs no decoding; a load logs tens of thousands.
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const std::string text = DisplayUtf8(bytes);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

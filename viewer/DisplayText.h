@@ -5,7 +5,6 @@
 
 #include <string>
 
-// Names stored in model files are 8-bit text of no stated encoding, while paths and messages
-// of this system are UTF-8: bytes that form valid UTF-8 are read as UTF-8, anything else as
-// Latin-1, so that every byte shows as one character and none is lost to a replacement mark.
+// The bytes as DisplayUtf8 reads them: each well-formed UTF-8 sequence as its character, every
+// other byte as the Latin-1 character of its value.
 QString DisplayText(const std::string& bytes);

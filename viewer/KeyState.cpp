@@ -24,6 +24,11 @@ bool TKeyState::Query(int qtKey) {
     return counts;
 }
 
+bool TKeyState::Down(int qtKey) const {
+    auto found = FKeys.find(qtKey);
+    return found != FKeys.end() && found->second.Down;
+}
+
 void TKeyState::ReleaseAll() {
     for (auto& entry : FKeys)
         entry.second.Down = false;
@@ -39,6 +44,10 @@ bool TKeyStateFilter::eventFilter(QObject*, QEvent* event) {
         // recording it twice changes nothing.
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (keyEvent->isAutoRepeat())
+            break;
+        // With Ctrl a key is a command (Ctrl+Page Down steps to the next model), not a move.
+        if (event->type() == QEvent::KeyPress &&
+            keyEvent->modifiers().testFlag(Qt::ControlModifier))
             break;
         if (event->type() == QEvent::KeyPress)
             FKeys.KeyDown(keyEvent->key());

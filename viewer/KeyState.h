@@ -14,6 +14,8 @@ class TKeyState {
     void KeyUp(int qtKey);
     // Down now, or pressed since the previous query of this key; clears the "pressed since".
     bool Query(int qtKey);
+    // Down now (a tap already released is not).
+    bool Down(int qtKey) const;
     // Every key counts as up (focus lost: the release events go to another program).
     // A press not yet queried still counts once.
     void ReleaseAll();

@@ -13,11 +13,14 @@
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
+#include "PathBox.h"
+#include "PathText.h"
 #include "Renderer.h"
 #include "SceneTree.h"
 #include "SpinEdit.h"
 #include "TextureManager.h"
 #include "TextureReport.h"
+#include "TexturesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +52,9 @@ const char* const ViewHelp =
     "Up/Down: move forwards/backwards; Left/Right: sideways; Page Up/Page Down: up/down\n"
     "Home: reset the camera; F: frame the selection\n"
     "Left drag: turn the model; middle drag: pan; wheel: move forwards/backwards\n"
-    "Right click: more (framing, node rotations, saving the view, textures)";
+    "Ctrl+Page Down/Ctrl+Page Up: next/previous model; F5: reload the model\n"
+    "Ctrl+O: browse; Ctrl+Q, Ctrl+W: close the window\n"
+    "Right click: more (framing, node rotations, saving the view, textures, models)";
 
 } // namespace
 
@@ -135,6 +140,7 @@ void TForm1::FormCreate() {
     };
     glwView->setToolTip(ViewHelp);
     CreateViewMenu();
+    CreateCollectionCommands();
 
     glwView->SetColorDepth(c16bits);
     glwView->SetDepthBufferEnabled(false);
@@ -219,6 +225,7 @@ void TForm1::Button2Click() {
     const QString fileName = OpenDialog->selectedFiles().constFirst();
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+    ShowBrowsedArchive(fileName.toStdString());
 }
 
 std::string TForm1::BrowseFolder() const {
@@ -229,12 +236,16 @@ std::string TForm1::BrowseFolder() const {
         if (!folder.empty() && std::filesystem::is_directory(folder, error))
             return folder.string();
     }
+    std::error_code error;
+    if (!LastFolder.empty() && std::filesystem::is_directory(LastFolder, error))
+        return LastFolder;
     return std::filesystem::path(Template).parent_path().string();
 }
 
 void TForm1::ShowFileInCaption(const std::string& path) {
     FModelPath = path;
-    setWindowTitle(DisplayText(ModelDisplayName(path)) + " - Form1");
+    FCaptionPositionShown = FCaptionPosition;
+    setWindowTitle(DisplayText(ModelDisplayName(path) + FCaptionPosition) + " - Form1");
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -255,6 +266,7 @@ void TForm1::LoadDroppedFile(const QString& fileName) {
     // As if chosen with Browse.
     edtFile->setText(fileName);
     RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
+    ShowBrowsedArchive(fileName.toStdString());
 }
 
 void TForm1::tvwNIFClick() {
@@ -272,12 +284,19 @@ void TForm1::LoadModel(const std::string& text) {
         if (FInspector)
             FInspector->SetModel(nullptr, {});
         ShowFileInCaption(path);
+        ArchiveFollowsModel(path);
         FTextureFolder = TextureFolder(text);
         FTextureRoots = TextureRootsFor(text, path, UserTextureRoots);
+        // An open Textures window lists nothing of the model about to go.
+        RefreshTexturesWindow(false);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
         // the read fail.
         ClearTree();
         FPaintErrorShown = false;
+        // A new model starts with the default depth range.
+        Camera.DefaultDepth();
+        FSelectionBounds.reset();
+        InvalidateView();
     };
     hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);
@@ -294,6 +313,16 @@ void TForm1::LoadModel(const std::string& text) {
     TLoadRequest request{text, edtNum->Value()};
     request.UserTextureRoots = UserTextureRoots;
     LoadModelFile(request, Model, hooks);
+    RefreshTexturesWindow(true);
+    ModelLoaded();
+}
+
+void TForm1::RefreshTexturesWindow(bool withModel) {
+    if (!FTexturesWindow || !FTexturesWindow->isVisible())
+        return;
+    FTexturesWindow->ShowResults(withModel && Model ? ReportTextures(*Model, FTextureRoots)
+                                                    : std::vector<TTextureResult>{},
+                                 FTextureFolder);
 }
 
 void TForm1::AddLogLine(const std::string& text) {

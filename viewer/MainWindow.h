@@ -5,14 +5,19 @@
 
 #include "Camera.h"
 #include "KeyState.h"
+#include "PathBox.h"
+#include "Placement.h"
+#include "RecentFiles.h"
 #include "TextureRoots.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,8 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TArchiveWindow;
+class TSettingsFile;
 class TglWindow;
 class TInspectorWindow;
 class TTexturesWindow;
@@ -45,6 +52,8 @@ class TForm1 : public QWidget {
     // edges they are anchored to.
     static constexpr int DesignWidth = 780;
     static constexpr int DesignHeight = 554;
+    static constexpr int DesignMargin = 4; // between the controls and the window's edges
+    static constexpr int MinimumViewHeight = 160;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -52,7 +61,7 @@ class TForm1 : public QWidget {
     // Controls, in the order of the window's description.
     QPushButton* Button1 = nullptr;
     TSpinEdit* edtNum = nullptr;
-    QLineEdit* edtFile = nullptr;
+    TPathBox* edtFile = nullptr;
     QLabel* lblCam = nullptr;
     QPushButton* Button2 = nullptr;
     QCheckBox* chkCullFace = nullptr;
@@ -74,6 +83,13 @@ class TForm1 : public QWidget {
     QAction* atnExportGltf = nullptr;
     QAction* atnTextures = nullptr;
     QAction* atnProperties = nullptr;
+    QAction* atnArchiveContents = nullptr;
+    // Going through a collection (view menu and window-wide shortcuts).
+    QAction* atnNextModel = nullptr;
+    QAction* atnPreviousModel = nullptr;
+    QAction* atnReloadModel = nullptr;
+    QAction* atnBrowse = nullptr;
+    QAction* atnClose = nullptr;
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -128,11 +144,21 @@ class TForm1 : public QWidget {
     // Selects without opening the item's parents.
     void SelectTreeItem(QTreeWidgetItem* item);
     void SaveViewImage(const QString& fileName);
+    // The file a name typed into the save dialog stands for: ".png" added without an extension.
+    static QString ImageFileName(const QString& typed);
     void atnExportGltfExecute();
     void atnTexturesExecute();
     // Opens the inspector (also a double click on a tree item); it follows the selection.
     void atnPropertiesExecute();
     void InspectorFollowsSelection();
+    // The archive window (made on first use) lists the archive the model came from; it follows
+    // the loads, and Browse opens it for an archive of more than one entry.
+    void atnArchiveContentsExecute();
+    TArchiveWindow* ArchiveWindow();
+    void ShowArchiveContents(const std::string& archive);
+    void OpenArchiveEntry(const std::string& path);
+    void ArchiveFollowsModel(const std::string& path);
+    void ShowBrowsedArchive(const std::string& fileName);
     // The selected item's subtree as a glTF asset (.glb or .gltf by the name); the summary and
     // the warnings go to the log.
     void ExportSelection(const std::string& fileName);
@@ -151,6 +177,21 @@ class TForm1 : public QWidget {
     void LoadDroppedFile(const QString& fileName);
     // Where Browse opens: the current model's folder, else the samples folder.
     std::string BrowseFolder() const;
+
+    // The paths loaded successfully, most recent first (the path box's list), and where Browse
+    // opens while no model is loaded; both kept between runs.
+    TRecentFiles Recent;
+    std::string LastFolder;
+    // Loads the next (+1) or previous (-1) model of the current model's collection (see
+    // ListModelCollection), skipping with a log line each that fails; the camera stays.
+    void StepModel(int direction);
+    // Loads the current model again; the camera stays.
+    void ReloadModel();
+    // The recent path chosen from the path box's list.
+    void edtFileChosen(const QString& path);
+    // What the window keeps between runs: read before it is shown, written when it has closed.
+    void ReadSettings(const TSettingsFile& file);
+    void WriteSettings(const TSettingsFile& file) const;
 
     // Runs a command and reports any error it ends with; returns whether it ran to its end.
     bool RunCommand(const std::function<void()>& command);
@@ -172,6 +213,8 @@ class TForm1 : public QWidget {
     };
 
     void CreateControls();
+    // Every control inside the window; the view keeps MinimumViewHeight.
+    void SetMinimumSize();
     void CreateButtons();
     void CreateCheckBoxes();
     void CreatePanes();
@@ -184,7 +227,16 @@ class TForm1 : public QWidget {
     void ConnectHandlers();
     void Anchor(QWidget* control, bool right, bool bottom, bool top = true);
     void ReportPaintError(const std::string& text);
+    // The selection's bounds, worked out once per selection, model and rotation setting.
+    const TBounds& CurrentSelectionBounds();
+    // Asks for a paint of the view; nothing is drawn until something changed.
+    void InvalidateView();
     void ShowFileInCaption(const std::string& path);
+    // An open Textures window lists the current model's images (none without withModel).
+    void RefreshTexturesWindow(bool withModel);
+    void CreateCollectionCommands();
+    // A load ran to its end: its path joins the recent list.
+    void ModelLoaded();
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 
@@ -203,6 +255,9 @@ class TForm1 : public QWidget {
     static constexpr int LinesPerLogBlock = 64;
     static constexpr int MaxExpandDepth = 1000; // levels "*" opens in the tree at once
 
+    // Key steps after a stall of the event loop (2 s of ticks at most).
+    static constexpr int MaxHeldStepsPerTick = 20;
+
     std::unique_ptr<TSceneRenderer> FRenderer;
     std::unique_ptr<TKeyStateFilter> FKeyFilter;
     std::vector<TAnchoredControl> FAnchors;
@@ -211,12 +266,19 @@ class TForm1 : public QWidget {
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
     std::string FModelPath;                     // the file of the model loaded last
+    QTreeWidgetItem* FShownAfterLoad = nullptr; // the tree's item of ItemShownAfterLoad
     std::string FTextureFolder;                 // where its textures were looked up
     std::vector<TTextureRoot> FTextureRoots;    // every root its textures are looked up in
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
+    TArchiveWindow* FArchiveWindow = nullptr;   // likewise
+    QElapsedTimer FKeyClock;                    // since the previous tick
     bool FPanning = false;                      // a middle-button drag started on the view
+    std::optional<TBounds> FSelectionBounds;    // of the current selection, once worked out
     std::string FPendingLog;                    // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;
+    // " (2/31)" while a step loads a member of a collection, and what the caption shows.
+    std::string FCaptionPosition;
+    std::string FCaptionPositionShown;
 };

@@ -4,6 +4,7 @@
 
 #include "DisplayText.h"
 #include "glWindow.h"
+#include "PathBox.h"
 #include "SpinEdit.h"
 
 #include <QAction>
@@ -49,6 +50,19 @@ void TForm1::CreateControls() {
     CreateCheckBoxes();
     CreatePanes();
     CreateNonVisual();
+    SetMinimumSize();
+}
+
+void TForm1::SetMinimumSize() {
+    // The controls of the top row keep their place: the window holds the rightmost of them with
+    // the designed margin, and the view keeps a usable height.
+    int right = 0;
+    const std::initializer_list<const QWidget*> fixed = {
+        Button1, edtNum, edtFile, Button2, chkCullFace, chkTexture, chkSmoothShade, chkWireframe};
+    for (const QWidget* control : fixed)
+        right = std::max(right, control->geometry().right() + 1);
+    const int viewHeight = pnlRender->geometry().height();
+    setMinimumSize(right + DesignMargin, DesignHeight - (viewHeight - MinimumViewHeight));
 }
 
 void TForm1::CreateButtons() {
@@ -63,11 +77,11 @@ void TForm1::CreateButtons() {
     edtNum->setToolTip("Sample number (1 to 31): replaces %d in a path; changing it loads the "
                        "bundled sample with this number");
 
-    edtFile = new QLineEdit(DisplayText(Template), this);
+    edtFile = new TPathBox(DisplayText(Template), this);
     edtFile->setGeometry(172, 4, 241, 21);
-    edtFile->setCursorPosition(0); // the start of a long path, as a text box opens
+    edtFile->lineEdit()->setCursorPosition(0); // the start of a long path, as a text box opens
     edtFile->setToolTip("Path of a .nif file or an .npk/.mpk archive; %d takes the number. "
-                        "Press Enter to load it");
+                        "Press Enter to load it; the list holds the recent paths");
 
     lblCam = new QLabel("lblCam", this);
     lblCam->setGeometry(172, 28, 31, 13);
@@ -109,6 +123,8 @@ void TForm1::CreatePanes() {
     tvwNIF->setHeaderHidden(true);
     tvwNIF->setIndentation(19);
     tvwNIF->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double click opens Properties; it leaves the item open or closed as it was.
+    tvwNIF->setExpandsOnDoubleClick(false);
     // Every row is one line of the same font, so the view need not measure each row for its
     // scroll range and layout: a big model's tree is laid out at once.
     tvwNIF->setUniformRowHeights(true);
@@ -230,13 +246,17 @@ void TForm1::ConnectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(edtNum, &TSpinEdit::Change, this, [this] { edtNumChange(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(edtFile, &TPathBox::Chosen, this, [this](const QString& path) { edtFileChosen(path); });
     connect(chkCullFace, &QCheckBox::toggled, this, [this] { chkCullFaceClick(); });
     connect(chkSmoothShade, &QCheckBox::toggled, this, [this] { chkSmoothShadeClick(); });
     connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(atnHomeCamera, &QAction::triggered, this, [this] { atnHomeCameraExecute(); });
+    connect(chkTexture, &QCheckBox::toggled, this, [this] { InvalidateView(); });
     connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] {
         FPaintErrorShown = false;
+        FSelectionBounds.reset();
+        InvalidateView();
         InspectorFollowsSelection();
     });
     connect(tvwNIF, &QTreeWidget::itemDoubleClicked, this, [this] { atnPropertiesExecute(); });

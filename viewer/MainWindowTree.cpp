@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 void TForm1::FillTree(const std::vector<TTreeItem>& items) {
     ClearTree();
@@ -17,7 +18,9 @@ void TForm1::FillTree(const std::vector<TTreeItem>& items) {
     std::vector<QTreeWidgetItem*> path; // the item last added at each depth
     QTreeWidgetItem* selected = nullptr;
     QList<QTreeWidgetItem*> topLevel;
-    for (const TTreeItem& item : items) {
+    const std::optional<size_t> shown = ItemShownAfterLoad(items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TTreeItem& item = items[i];
         path.resize(
             std::clamp<size_t>(static_cast<size_t>(std::max(item.Depth, 0)), 0, path.size()));
         QTreeWidgetItem* node = NewTreeNode(item);
@@ -27,6 +30,8 @@ void TForm1::FillTree(const std::vector<TTreeItem>& items) {
             path.back()->addChild(node);
         if (item.Selected)
             selected = node;
+        if (i == shown)
+            FShownAfterLoad = node;
         path.push_back(node);
     }
     tvwNIF->setUpdatesEnabled(false);
@@ -55,6 +60,7 @@ void TForm1::ClearTree() {
     // children walks their whole subtrees: on a chain of nodes tens of thousands deep the one
     // exhausts the call stack and the other takes quadratic time. So the items are taken apart
     // from the bottom, each parent once its children are leaves.
+    FShownAfterLoad = nullptr;
     const QList<QTreeWidgetItem*> roots = tvwNIF->invisibleRootItem()->takeChildren();
     for (QTreeWidgetItem* root : roots) {
         std::vector<std::pair<QTreeWidgetItem*, int>> stack{{root, 0}};

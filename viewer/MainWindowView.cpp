@@ -10,7 +10,9 @@
 #include "glWindow.h"
 #include "InspectorWindow.h"
 #include "NIFFile.h"
+#include "PathText.h"
 #include "Placement.h"
+#include "PngFile.h"
 #include "Renderer.h"
 #include "TextureReport.h"
 #include "TexturesWindow.h"
@@ -20,8 +22,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 void TForm1::glwViewInit(TglWindow*) {
@@ -38,7 +42,8 @@ void TForm1::glwViewResize(TglWindow* sender) {
 void TForm1::glwViewDraw(TglWindow*) {
     RunCommand([this] {
         FRenderer->BeginFrame();
-        PollCameraKeys(Camera, Keys);
+        if (Camera.DepthFollows)
+            Camera.FitDepth(CurrentSelectionBounds());
         lblCam->setText(QString::fromStdString(Camera.Label()));
         lblCam->adjustSize();
         try {
@@ -71,7 +76,10 @@ void TForm1::glwViewMouseMove(TglWindow* sender, Qt::MouseButtons buttons, int x
         Camera.Pan(x - Camera.LastMouseX, y - Camera.LastMouseY, sender->ClientHeight());
         sender->Invalidate();
     }
+    const float turnX = Camera.CamRotX, turnZ = Camera.CamRotZ;
     Camera.MouseMove(buttons.testFlag(Qt::LeftButton), x, y);
+    if (Camera.CamRotX != turnX || Camera.CamRotZ != turnZ)
+        sender->Invalidate();
 }
 
 void TForm1::glwViewMouseDown(TglWindow*, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
@@ -122,6 +130,9 @@ void TForm1::CreateViewMenu() {
     atnTextures = AddViewMenuCommand("Textures…", &TForm1::atnTexturesExecute);
     atnProperties = AddViewMenuCommand("Properties…", &TForm1::atnPropertiesExecute);
     atnExportGltf = AddViewMenuCommand("Export selection as glTF…", &TForm1::atnExportGltfExecute);
+    atnArchiveContents =
+        AddViewMenuCommand("Archive contents…", &TForm1::atnArchiveContentsExecute);
+    atnArchiveContents->setEnabled(false);
 }
 
 QAction* TForm1::AddViewMenuCommand(const QString& caption, void (TForm1::*execute)()) {
@@ -136,18 +147,34 @@ void TForm1::atnFrameSelectionExecute() {
 }
 
 void TForm1::FrameSelection() {
-    const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
-    const TBounds bounds =
-        SelectionBounds(SelectedObject(), atnApplyRotations->isChecked(), ancestors);
     const int height = glwView->ClientHeight();
-    Camera.Frame(bounds, height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    // The vertices themselves: a town's ground lies below the top of its bounds and looks
+    // smaller than they do.
+    TFrameReach reach =
+        Camera.FrameReach(height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
+    VisitSelectionPoints(SelectedObject(), atnApplyRotations->isChecked(), SelectedAncestors(),
+                         [&reach](const std::array<double, 3>& p) { reach.Add(p); });
+    Camera.Frame(reach);
     glwView->Invalidate();
 }
 
+const TBounds& TForm1::CurrentSelectionBounds() {
+    if (!FSelectionBounds)
+        FSelectionBounds =
+            SelectionBounds(SelectedObject(), atnApplyRotations->isChecked(), SelectedAncestors());
+    return *FSelectionBounds;
+}
+
+void TForm1::InvalidateView() {
+    if (glwView)
+        glwView->Invalidate();
+}
+
 void TForm1::FrameSelectionOrModel() {
-    // Scripts want a picture of any model: with nothing selected the whole model is shown.
-    if (SelectedObject() == nullptr && Model && Model->Root() != nullptr)
-        SelectTreeItem(tvwNIF->topLevelItem(0));
+    // Scripts want a picture of any model: with nothing selected, what nifthumb draws after a
+    // load is shown (the whole model when nothing is pre-selected).
+    if (SelectedObject() == nullptr)
+        SelectTreeItem(FShownAfterLoad);
     FrameSelection();
 }
 
@@ -162,16 +189,30 @@ void TForm1::SelectTreeItem(QTreeWidgetItem* item) {
 
 void TForm1::atnApplyRotationsExecute() {
     FRenderer->ApplyRotations(atnApplyRotations->isChecked());
+    FSelectionBounds.reset();
     glwView->Invalidate();
 }
 
 void TForm1::atnSaveImageExecute() {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, "Save view as image", QString::fromStdString(BrowseFolder()), "PNG images (*.png)",
-        nullptr, QFileDialog::DontUseNativeDialog);
-    if (fileName.isEmpty())
+    const QString stem = QString::fromStdString(
+        std::filesystem::path(FModelPath.empty() ? "view" : FModelPath).stem().string());
+    QFileDialog dialog(this, "Save view as image", QString::fromStdString(BrowseFolder()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter("PNG images (*.png)");
+    dialog.selectFile(stem + ".png");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    RunCommand([this, fileName] { SaveViewImage(fileName); });
+    const QString fileName = ImageFileName(dialog.selectedFiles().constFirst());
+    RunCommand([this, fileName] {
+        SaveViewImage(fileName);
+        AddLogLine("Saved " + fileName.toStdString());
+    });
+}
+
+QString TForm1::ImageFileName(const QString& typed) {
+    // A name typed without an extension is a PNG image.
+    return std::filesystem::path(typed.toStdString()).has_extension() ? typed : typed + ".png";
 }
 
 void TForm1::atnTexturesExecute() {
@@ -211,8 +252,7 @@ void TForm1::atnExportGltfExecute() {
         ShowError("Nothing is selected to export");
         return;
     }
-    const QString stem = QString::fromStdString(
-        std::filesystem::path(FModelPath.empty() ? "model" : FModelPath).stem().string());
+    const QString stem = QString::fromStdString(StemOf(FModelPath.empty() ? "model" : FModelPath));
     QFileDialog dialog(this, "Export selection as glTF", QString::fromStdString(BrowseFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -227,8 +267,10 @@ void TForm1::atnExportGltfExecute() {
 
 void TForm1::ExportSelection(const std::string& fileName) {
     const std::vector<const TNIFNode*> ancestors = SelectedAncestors();
+    TGltfExportOptions options;
+    options.ApplyRotations = atnApplyRotations->isChecked(); // the asset is what the view shows
     const TGltfExportSummary summary =
-        ExportGltf(*Model, SelectedObject(), ancestors, FTextureRoots, fileName);
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureRoots, fileName, options);
     TLogBatch batch(*this);
     for (const std::string& warning : summary.Warnings)
         AddLogLine("  " + warning);
@@ -236,24 +278,35 @@ void TForm1::ExportSelection(const std::string& fileName) {
 }
 
 void TForm1::SaveViewImage(const QString& fileName) {
-    const QImage image = glwView->GrabFrame();
-    if (image.isNull() || !image.save(fileName, "PNG"))
-        throw Exception("Cannot write file " + fileName.toStdString());
+    WritePngFile(glwView->GrabFrame(), fileName.toStdString());
 }
 
 void TForm1::Timer1Timer() {
-    if (glwView)
-        glwView->Invalidate();
+    // The keys are polled at every tick; the view is drawn again only when they moved it.
+    // A slow frame holds the ticks back: a key held meanwhile moves by the ticks that should
+    // have passed, so the camera keeps pace with the user's hand whatever a frame costs.
+    const qint64 elapsed = FKeyClock.isValid() ? FKeyClock.restart() : 0;
+    if (!FKeyClock.isValid())
+        FKeyClock.start();
+    const int interval = std::max(1, Timer1->interval());
+    const int heldSteps =
+        int(std::clamp<qint64>((elapsed + interval / 2) / interval, 1, MaxHeldStepsPerTick));
+    const float x = Camera.CamX, y = Camera.CamY, z = Camera.CamZ;
+    PollCameraKeys(Camera, Keys, heldSteps);
+    if (Camera.CamX != x || Camera.CamY != y || Camera.CamZ != z)
+        InvalidateView();
 }
 
 void TForm1::atnHomeCameraExecute() {
     Camera.Home();
+    InvalidateView();
 }
 
 void TForm1::chkCullFaceClick() {
     RunCommand([this] {
         glwView->MakeCurrent();
         FRenderer->SetCullFace(chkCullFace->isChecked());
+        glwView->Invalidate();
     });
 }
 
@@ -261,6 +314,7 @@ void TForm1::chkSmoothShadeClick() {
     RunCommand([this] {
         glwView->MakeCurrent();
         FRenderer->SetSmoothShade(chkSmoothShade->isChecked());
+        glwView->Invalidate();
     });
 }
 
@@ -268,5 +322,6 @@ void TForm1::chkWireframeClick() {
     RunCommand([this] {
         glwView->MakeCurrent();
         FRenderer->SetWireframe(chkWireframe->isChecked());
+        glwView->Invalidate();
     });
 }

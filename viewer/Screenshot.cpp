@@ -2,6 +2,7 @@
 
 #include "glWindow.h"
 #include "MainWindow.h"
+#include "PngFile.h"
 #include "SpinEdit.h"
 
 #include <QCoreApplication>
@@ -89,9 +90,11 @@ int TakeScreenshot(TForm1& form, const TCommandLine& commandLine) {
             QPainter painter(&image);
             painter.drawImage(QPointF(form.glwView->mapTo(&form, QPoint(0, 0))), placed);
         }
-        const QString file = QString::fromStdString(*commandLine.ScreenshotFile);
-        if (!image.save(file, "PNG"))
-            errors.push_back("Cannot write file " + *commandLine.ScreenshotFile);
+        try {
+            WritePngFile(image, *commandLine.ScreenshotFile);
+        } catch (const std::exception& error) {
+            errors.push_back(error.what());
+        }
     }
     for (const std::string& error : errors)
         std::fprintf(stderr, "nifview: %s\n", error.c_str());

@@ -3,12 +3,13 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "GLEntryPoints.h"
-#include "HugePageHeap.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
+#include "Settings.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,17 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before Qt looks at the display: --help works anywhere.
-    if (WantsHelp(Arguments(argc, argv))) {
+    // Before Qt looks at the display: --help and --version work anywhere.
+    switch (EarlyRequest(Arguments(argc, argv))) {
+    case TEarlyRequest::Help:
         std::fputs(UsageText().c_str(), stdout);
         return 0;
+    case TEarlyRequest::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case TEarlyRequest::None:
+        break;
     }
-    PreferHugePagesForHeap();
     gl::MaskFloatingPointExceptions();
     gl::BindOpenGL();
 
@@ -36,10 +42,12 @@ int main(int argc, char** argv) {
     try {
         commandLine = ParseCommandLine(Arguments(argc, argv));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nifview: %s\n\n%s", error.what(), UsageText().c_str());
+        std::fprintf(stderr, "nifview: %s\n%s", error.what(), UsageText().c_str());
         return 2;
     }
 
+    // Outlives the form, whose file dialog writes there when it goes.
+    std::optional<TQtSettingsFolder> qtSettings;
     TForm1 form;
     if (commandLine.ScreenshotFile) {
         const int status = TakeScreenshot(form, commandLine);
@@ -48,7 +56,16 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
+    qtSettings.emplace();
+    // The screenshot above is the same on every run: it keeps no settings.
+    const bool keepSettings = !SettingsDisabled(commandLine.NoSettings);
+    const TSettingsFile settingsFile;
+    if (keepSettings)
+        form.ReadSettings(settingsFile);
     form.show();
     StartWith(form, commandLine);
-    return application.exec();
+    const int status = application.exec();
+    if (keepSettings)
+        form.WriteSettings(settingsFile);
+    return status;
 }

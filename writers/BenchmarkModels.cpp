@@ -31,6 +31,36 @@ TNifTriShapeData UnitBox() {
     return box;
 }
 
+// The layout of one period of the re-read trap: the type string, the vertex count, the skipped
+// byte, then flag bytes to the end of the period.
+constexpr int64_t TrapTypeLength = 4 + 14; // "NiTriShapeData"
+constexpr int64_t TrapVertexCountAt = TrapTypeLength;
+constexpr int64_t TrapVerticesAt = TrapVertexCountAt + 3;
+constexpr int64_t TrapFlagsFrom = TrapVertexCountAt + 2; // the skipped byte is 0xFF too
+
+// Where the periods begin and end, to tell which bytes are 0xFF.
+struct TTrapLayout {
+    int64_t First = 0;
+    int64_t Period = 0;
+    int64_t End = 0;
+    bool IsFlag(int64_t at) const {
+        return at >= First && at < End && (at - First) % Period >= TrapFlagsFrom;
+    }
+    // Whether a block at start with this vertex count reads its vertices and then fails a count:
+    // each flag it reads must be a 0xFF byte, and one array behind the vertices must not fit.
+    bool VertexCountTraps(int64_t start, int64_t count) const {
+        int64_t at = start + TrapVerticesAt + 12 * count; // the normals flag
+        for (const int64_t element : {12, 16}) {          // normals, then colours
+            if (!IsFlag(at))
+                return false;
+            if (element * count > End - at - 1)
+                return true;
+            at += 1 + element * count + (element == 12 ? 16 : 0);
+        }
+        return IsFlag(at) && 255 * 8 * count > End - at - 2; // 255 coordinate sets
+    }
+};
+
 } // namespace
 
 TBenchmarkModel BlockHeavyModel(int shapes, int shapesPerGroup) {
@@ -107,5 +137,31 @@ TBenchmarkModel MeshHeavyModel(int meshes) {
     }
     w.Image({.FileName = "wall.dds"});
     w.EndOfFile();
+    return {w.Bytes(), w.BlockCount()};
+}
+
+TBenchmarkModel ReReadTrapModel(int64_t size, int period) {
+    period = std::clamp(period, 24, 100);
+    TNifWriter w(2);
+    w.Node({.Name = "Trap"});
+    TTrapLayout layout;
+    layout.First = static_cast<int64_t>(w.Size());
+    layout.Period = period;
+    const int64_t periods = std::max<int64_t>((size - layout.First) / period, 0);
+    layout.End = layout.First + periods * period;
+    for (int64_t i = 0; i < periods; ++i) {
+        const int64_t start = layout.First + i * period;
+        const int64_t most = std::min<int64_t>((layout.End - start - TrapVerticesAt) / 12, 65535);
+        // Near the end no count traps: 65535 vertices then fail at once, as ordinary damage does.
+        int64_t count = 65535;
+        for (int64_t candidate = most; candidate > 0 && candidate > most - 256; --candidate)
+            if (layout.VertexCountTraps(start, candidate)) {
+                count = candidate;
+                break;
+            }
+        w.TypeString("NiTriShapeData");
+        w.U16(static_cast<uint16_t>(count));
+        w.Fill(period - TrapVertexCountAt - 2, 0xFF);
+    }
     return {w.Bytes(), w.BlockCount()};
 }

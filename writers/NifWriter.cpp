@@ -162,6 +162,12 @@ void TNifWriter::LODPart(const TNifObject& fields) {
 
 // ---- Blocks
 
+int32_t TNifWriter::SwitchHead() {
+    Node({.Name = "Scene", .Children = {1}});
+    Node({.Name = "collisionswitch", .Children = {2}});
+    return 2;
+}
+
 int32_t TNifWriter::Node(const TNifObject& fields) {
     const int32_t block = Begin("NiNode");
     if (HasBodies()) {

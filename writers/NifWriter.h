@@ -150,6 +150,10 @@ class TNifWriter {
     explicit TNifWriter(int layout, std::optional<std::string> headerLine = {});
 
     int32_t Node(const TNifObject& fields);
+    // The start most test models share: "Scene" (block 0) holding "collisionswitch" (block 1),
+    // which holds block 2, written next by the caller: named "visible", it is what the switch
+    // rule pre-selects. Must be the first blocks written; returns 2.
+    int32_t SwitchHead();
     int32_t LODNode(const TNifObject& fields);
     int32_t TriShape(const TNifObject& fields);
     int32_t TriShapeData(const TNifTriShapeData& fields);

@@ -173,6 +173,11 @@ struct DamageCase {
     std::function<std::string()> Stream;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class DamagedStream : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedStream, FailsWithError) {
@@ -319,6 +324,11 @@ struct SkipCase {
     int64_t Distance;
     std::vector<int64_t> Reads;
 };
+
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << "skip " << c.Distance;
+}
 
 class InflateSkip : public testing::TestWithParam<SkipCase> {};
 

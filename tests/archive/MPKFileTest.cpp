@@ -33,9 +33,15 @@ class ArchiveFolder : public testing::Test {
     fs::path Folder = Temp.Path;
 };
 
+// Every byte as a reader sees it, through Read (a zero tail is not in Memory()); the position is
+// kept.
 std::string Contents(TMemoryStream& stream) {
-    return std::string(reinterpret_cast<const char*>(stream.Memory()),
-                       static_cast<size_t>(stream.Size()));
+    const int64_t position = stream.Position();
+    std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), stream.Size());
+    stream.SetPosition(position);
+    return bytes;
 }
 
 int OpenFileCount() {
@@ -275,6 +281,11 @@ struct IndexCase {
     const char* Message;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << "index " << c.Index;
+}
+
 class ExtractIndex : public ArchiveFolder, public testing::WithParamInterface<IndexCase> {};
 
 TEST_P(ExtractIndex, FailsOutsideTheDirectory) {
@@ -446,6 +457,26 @@ TEST_F(ArchiveFolder, RecordedSizeAboveOneGibiFailsBeforeAllocating) {
     EXPECT_EQ(sink.Size(), 0);
     ASSERT_NO_THROW(archive.ExtractTo(1, sink)); // the limit itself is allowed
     EXPECT_EQ(Contents(sink), "tiny");
+}
+
+TEST_F(ArchiveFolder, RecordedSizeIsALimitNotAnAllocation) {
+    // The directory record claims the 1 GiB limit; the entry inflates to a few bytes. The stream
+    // has the claimed size and reads zeros past the entry, but holds only what was inflated.
+    TMpkWriter writer;
+    writer.AddEntry("claim.nif", "tiny").RecordedUncompressedSize = 1 << 30;
+    TMPKFile archive(Save(writer));
+    const auto stream = archive.Extract(0);
+    EXPECT_EQ(stream->Size(), int64_t{1} << 30);
+    EXPECT_EQ(stream->Stored(), 4);
+    EXPECT_LT(stream->Capacity(), 1 << 20);
+    EXPECT_EQ(stream->KnownZerosFrom(), 4);
+    char head[8];
+    stream->ReadBuffer(head, sizeof head);
+    EXPECT_EQ(std::string(head, sizeof head), std::string("tiny\0\0\0\0", 8));
+    stream->Seek(-3, TSeekOrigin::End);
+    char tail[4] = {1, 1, 1, 1};
+    EXPECT_EQ(stream->Read(tail, sizeof tail), 3);
+    EXPECT_EQ(std::string(tail, 3), std::string(3, '\0'));
 }
 
 TEST_F(ArchiveFolder, InflatedEntryAboveTheLimitFails) {

@@ -13,6 +13,11 @@ struct CapacityCase {
     int64_t Size;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const CapacityCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class VCLCapacity : public testing::TestWithParam<CapacityCase> {};
 
 TEST_P(VCLCapacity, GrowsInKibiSteps) {

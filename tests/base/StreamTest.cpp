@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,6 +85,89 @@ TEST(MemoryStream, GapsAndGrownSizeReadAsZeros) {
     ASSERT_EQ(stream.Read(out, 8), 8);
     const uint8_t expected[8] = {0, 0, 0, 0, 'z', 0, 0, 0};
     EXPECT_EQ(0, memcmp(out, expected, 8));
+}
+
+// A zero tail reads like stored zeros but takes no memory until something stores it: a write
+// into it or a SetSize.
+TEST(MemoryStream, ZeroTailReadsAsZerosUntilStored) {
+    const auto all = [](TMemoryStream& stream) {
+        std::string bytes(static_cast<size_t>(stream.Size()), 'x');
+        stream.SetPosition(0);
+        stream.ReadBuffer(bytes.data(), stream.Size());
+        return bytes;
+    };
+    const std::string zeros(1 << 20, '\0');
+    struct {
+        const char* Name;
+        void (*Then)(TMemoryStream&);
+        std::string Bytes;
+        int64_t Stored;
+    } const cases[] = {
+        {"as extended", [](TMemoryStream&) {}, "abc" + zeros.substr(3), 3},
+        {"write inside",
+         [](TMemoryStream& s) {
+             s.SetPosition(8);
+             s.Write("Z", 1);
+         },
+         std::string("abc\0\0\0\0\0Z", 9) + zeros.substr(9), 9},
+        {"write past",
+         [](TMemoryStream& s) {
+             s.Seek(2, TSeekOrigin::End);
+             s.Write("Z", 1);
+         },
+         "abc" + zeros.substr(3) + std::string(2, '\0') + "Z", (1 << 20) + 3},
+        {"shrunk", [](TMemoryStream& s) { s.SetSize(6); }, std::string("abc\0\0\0", 6), 6},
+        {"smaller extension", [](TMemoryStream& s) { s.ExtendWithZeros(10); },
+         "abc" + zeros.substr(3), 3},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream stream;
+        stream.Write("abc", 3);
+        stream.ExtendWithZeros(1 << 20);
+        EXPECT_LT(stream.Capacity(), 1 << 20) << c.Name;
+        c.Then(stream);
+        EXPECT_EQ(all(stream), c.Bytes) << c.Name;
+        EXPECT_EQ(stream.Stored(), c.Stored) << c.Name;
+        EXPECT_EQ(stream.KnownZerosFrom(), c.Stored < stream.Size() ? c.Stored : -1) << c.Name;
+    }
+}
+
+// Large blocks are mappings of their own, small ones come from the heap: the bytes survive every
+// change of kind and size.
+TEST(MemoryStream, KeepsItsBytesAcrossSmallAndLargeBlocks) {
+    std::string data(12 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+    TMemoryStream stream;
+    for (size_t at = 0; at < data.size(); at += 65536)
+        stream.WriteBuffer(data.data() + at, 65536);
+    const auto holds = [&](size_t size) {
+        return stream.Size() == static_cast<int64_t>(size) &&
+               std::memcmp(stream.Memory(), data.data(), size) == 0;
+    };
+    EXPECT_TRUE(holds(data.size()));
+    stream.SetSize(5 << 20); // still large
+    EXPECT_TRUE(holds(5 << 20));
+    stream.SetSize(100000); // small again
+    EXPECT_TRUE(holds(100000));
+    stream.SetPosition(100000);
+    stream.WriteBuffer(data.data() + 100000, static_cast<int64_t>(data.size()) - 100000);
+    EXPECT_TRUE(holds(data.size()));
+    stream.Clear();
+    EXPECT_EQ(stream.Memory(), nullptr);
+}
+
+TEST(MemoryStream, ZeroTailIsNotLent) {
+    TMemoryStream stream;
+    stream.Write("ab", 2);
+    stream.ExtendWithZeros(100);
+    stream.SetPosition(0);
+    char out[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(stream.ReadLent(out, 4)) << "only the stored bytes are lent";
+    ASSERT_TRUE(stream.ReadLent(out, 2));
+    EXPECT_EQ(stream.Read(out, 4), 4);
+    EXPECT_EQ(std::string(out, 4), std::string(4, '\0'));
+    EXPECT_EQ(stream.Position(), 6);
 }
 
 TEST(MemoryStream, ReadBufferShortfallRaisesStreamReadError) {

@@ -46,3 +46,34 @@ TEST(Utf8Text, WholeTextIsWellFormedOnlyWhenEveryByteIs) {
     // A sequence is read from where it starts: the tail of one is no lead.
     EXPECT_EQ(Utf8SequenceAt("\xC3\xA4", 1), 0u);
 }
+
+// Each well-formed sequence is kept and every other byte becomes its Latin-1 character, one
+// sequence at a time: a bad byte does not change how the sequences around it are read.
+TEST(Utf8Text, DisplayKeepsEachWellFormedSequenceAndTakesOtherBytesAsLatin1) {
+    using namespace std::string_literals;
+    const struct {
+        std::string Bytes, Text;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"a\0b"s, "a\0b"s},                                   // zero bytes are kept
+        {"\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9"},                 // "\u00e9\u00e9": UTF-8 then Latin-1
+        {"\xE9\xC3\xA9", "\xC3\xA9\xC3\xA9"},                 // Latin-1 then UTF-8
+        {"h\xE4us \xE2\x82\xAC", "h\xC3\xA4us \xE2\x82\xAC"}, // the euro sign stays whole
+        {"\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98\x80\xC3\xBF"}, // four bytes, then a bad one
+        {"\xC0\x80", "\xC3\x80\xC2\x80"},                     // an overlong zero
+        {"\xE0\x80\xAF", "\xC3\xA0\xC2\x80\xC2\xAF"},         // an overlong '/'
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},         // a surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"}, // past U+10FFFF
+        {"ab\xC3", "ab\xC3\x83"},                                 // cut short at the end
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},                         // cut short
+        {"\xF0\x9F\x98", "\xC3\xB0\xC2\x9F\xC2\x98"},             // cut short
+        {"\xE2\x28\xA1", "\xC3\xA2(\xC2\xA1"},                    // a bad continuation byte
+        {"\xA9\xC3\xA9", "\xC2\xA9\xC3\xA9"},                     // a continuation cannot lead
+    };
+    for (const auto& c : cases) {
+        const std::string text = DisplayUtf8(c.Bytes);
+        EXPECT_EQ(text, c.Text) << testing::PrintToString(c.Bytes);
+        EXPECT_TRUE(IsUtf8(text)) << testing::PrintToString(c.Bytes);
+    }
+}

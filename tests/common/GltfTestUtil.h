@@ -3,6 +3,8 @@
 // scripts/gltf-validate.js.
 #pragma once
 
+#include "RunProgram.h"
+
 #include <tiny_gltf.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 inline tinygltf::Model LoadGltf(const std::string& path) {
@@ -58,18 +59,11 @@ struct TValidation {
 
 // Runs the validator on the file; nothing when node or the validator is not installed.
 inline std::optional<TValidation> Validate(const std::string& path) {
-    const std::string command =
-        std::string("node '") + GLTF_VALIDATE_SCRIPT + "' '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return std::nullopt;
+    const TProgramRun run = RunProgram({"node", GLTF_VALIDATE_SCRIPT, path});
     TValidation result;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        result.Report.append(chunk, n);
-    const int status = pclose(pipe);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The summary line comes first on standard output; the validator's own faults follow.
+    result.Report = run.Out + run.Err;
+    const int code = run.Status;
     if (code == 127 || result.Report.find("the validator is missing") != std::string::npos)
         return std::nullopt;
     if (code == 0 || code == 1)

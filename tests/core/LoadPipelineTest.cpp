@@ -21,8 +21,7 @@ namespace {
 // A town with a "collisionswitch"/"visible" pair and one textured shape.
 std::string TexturedTown() {
     TNifWriter w(2);
-    w.Node({.Name = "Scene", .Children = {1}});
-    w.Node({.Name = "collisionswitch", .Children = {2}});
+    w.SwitchHead();
     w.Node({.Name = "visible", .Children = {3}});
     w.TriShape({.Name = "wall", .Properties = {4}, .Data = 5});
     w.TexturingProperty({.Slots = {TNifTextureSlot{.ImageID = 6}}});

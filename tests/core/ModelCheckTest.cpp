@@ -29,6 +29,17 @@ std::string Model(int unknownBlocks, const std::string& textureName = "") {
     return w.Bytes();
 }
 
+// A root over a mesh whose data block ends the file, two bytes short of its end (its match-group
+// count): the block is read, the missing bytes as zeros.
+std::string CutModel(size_t& dataOffset) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.TriShape({.Name = "mesh", .Data = 2});
+    dataOffset = w.Size();
+    w.TriShapeData({.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, .Indices = {0, 1, 2}});
+    return w.Bytes().substr(0, w.Size() - 2);
+}
+
 } // namespace
 
 TEST(CheckModelFile, SaysWhatTheLoadCameTo) {
@@ -41,6 +52,7 @@ TEST(CheckModelFile, SaysWhatTheLoadCameTo) {
         int64_t Unknown;
         std::string Message;
     };
+    size_t dataOffset = 0;
     const std::vector<TCase> cases = {
         {"plain.nif", Model(0), TCheckOutcome::Ok, 0, ""},
         {"archived.npk", ArchiveOf(Model(0)), TCheckOutcome::Ok, 0, ""},
@@ -49,6 +61,8 @@ TEST(CheckModelFile, SaysWhatTheLoadCameTo) {
         {"unknown.nif", Model(2), TCheckOutcome::Partial, 2, ""},
         {"text.nif", "no model in here", TCheckOutcome::Failed, 0, "The model has no root object"},
         {"notarchive.npk", Model(0), TCheckOutcome::Failed, 0, ""},
+        {"cut.nif", CutModel(dataOffset), TCheckOutcome::Partial, 0,
+         "cut short in NiTriShapeData block at offset (" + std::to_string(dataOffset) + ")"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -59,7 +73,9 @@ TEST(CheckModelFile, SaysWhatTheLoadCameTo) {
         if (!c.Message.empty()) {
             EXPECT_EQ(check.Message, c.Message);
         }
-        EXPECT_EQ(check.Message.empty(), c.Outcome != TCheckOutcome::Failed);
+        EXPECT_EQ(check.Message.empty(),
+                  c.Outcome == TCheckOutcome::Ok ||
+                      (c.Outcome == TCheckOutcome::Partial && c.Message.empty()));
     }
     const TModelCheck missing = CheckModelFile(folder.File("missing.nif"));
     EXPECT_EQ(missing.Outcome, TCheckOutcome::Failed);
@@ -72,6 +88,13 @@ TEST(CheckModelFile, LinesAndSummary) {
               "a.nif: partial: 3 damaged, 4 unknown blocks");
     EXPECT_EQ(CheckLine("a\nb.nif", {TCheckOutcome::Failed, 0, 0, "bad\rthing"}),
               "a\\x0Ab.nif: failed: bad\\x0Dthing");
+    EXPECT_EQ(
+        CheckLine("a.nif", {TCheckOutcome::Partial, 0, 0, "cut short in Ni\n block at offset (9)"}),
+        "a.nif: partial: cut short in Ni\\x0A block at offset (9)");
+    EXPECT_EQ(
+        CheckLine("a.nif",
+                  {TCheckOutcome::Partial, 1, 0, "cut short in NiNode block at offset (9)"}),
+        "a.nif: partial: 1 damaged, 0 unknown blocks; cut short in NiNode block at offset (9)");
     TCheckCounts counts;
     for (TCheckOutcome outcome :
          {TCheckOutcome::Ok, TCheckOutcome::Failed, TCheckOutcome::Ok, TCheckOutcome::Partial})
@@ -121,7 +144,8 @@ TEST(ListModels, ArchivesByTheirModelEntries) {
 
 namespace {
 
-// Each test check names its file in the message, so a result given to the wrong file shows.
+// Each test check names its file in the message, which the partial line shows, so a result
+// given to the wrong file shows.
 TModelCheck Named(const std::string& path) {
     return {TCheckOutcome::Partial, 0, 0, path};
 }
@@ -146,7 +170,7 @@ TEST(RunCheckWorkers, ReportsInTheInputOrderWhateverTheTiming) {
     std::vector<std::string> expected;
     for (int i = 0; i < 12; ++i) {
         files.push_back(std::to_string(i));
-        expected.push_back(files.back() + ": partial: 0 damaged, 0 unknown blocks");
+        expected.push_back(files.back() + ": partial: " + files.back());
     }
     TCheckWorkersOptions options;
     options.Workers = 4;
@@ -177,13 +201,13 @@ TEST(RunCheckWorkers, ACrashOrAHangFailsOnlyItsFile) {
         const std::vector<std::string> lines =
             Reported({"a", "crash", "b", "hang", "c", "exit", "d"}, options);
         ASSERT_EQ(lines.size(), 7u);
-        EXPECT_EQ(lines[0], "a: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[0], "a: partial: a");
         EXPECT_EQ(lines[1].rfind("crash: failed: the check's worker ended with signal 6", 0), 0u)
             << lines[1];
-        EXPECT_EQ(lines[2], "b: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[2], "b: partial: b");
         EXPECT_EQ(lines[3], "hang: failed: no result within 1 s");
-        EXPECT_EQ(lines[4], "c: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[4], "c: partial: c");
         EXPECT_EQ(lines[5], "exit: failed: the check's worker ended with exit status 3");
-        EXPECT_EQ(lines[6], "d: partial: 0 damaged, 0 unknown blocks");
+        EXPECT_EQ(lines[6], "d: partial: d");
     }
 }

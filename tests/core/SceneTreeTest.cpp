@@ -84,6 +84,11 @@ struct TSwitchCase {
     const char* Expected; // the name of the chosen object, or nullptr for none
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TSwitchCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class SwitchRule : public testing::TestWithParam<TSwitchCase> {};
 
 TEST_P(SwitchRule, ChoosesThePreselection) {
@@ -114,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Visible"},
         TSwitchCase{"CollisionExterior",
                     [](TNifWriter& w) {
-                        w.Node({.Name = "Scene", .Children = {1}});
-                        w.Node({.Name = "collisionswitch", .Children = {2}});
+                        w.SwitchHead();
                         w.Node({.Name = "EXTERIOR"});
                     },
                     "EXTERIOR"},
@@ -252,8 +256,7 @@ TEST(BuildTreeItems, SharedChildGetsAnItemUnderEachParentAndOnlyTheLastIsSelecte
 
 TEST(BuildTreeItems, PreselectionDeepDown) {
     TNifWriter w(2);
-    w.Node({.Name = "Scene", .Children = {1}});
-    w.Node({.Name = "collisionswitch", .Children = {2}});
+    w.SwitchHead();
     w.Node({.Name = "visible", .Children = {3}});
     w.Node({.Name = "deep"});
     auto model = LoadModel(w);
@@ -282,9 +285,55 @@ TEST(BuildTreeItems, CyclesStopAtTheRepeatedObject) {
     auto model = LoadModel(w);
     EXPECT_EQ(Render(BuildTreeItems(*model, model->Items(1))),
               (Lines{"TNiNode\"Scene\" (0 props)", "  TNiNode\"Scene\" (0 props)",
-                     "  TNiNode\"aa\" (0 props)", "    TNiNode\"bb\" (0 props)",
-                     "      * TNiNode\"aa\" (0 props)", "      TNiNode\"Scene\" (0 props)",
+                     "  * TNiNode\"aa\" (0 props)", "    TNiNode\"bb\" (0 props)",
+                     "      TNiNode\"aa\" (0 props)", "      TNiNode\"Scene\" (0 props)",
                      "      TNiNode\"cc\" (0 props)"}));
+}
+
+// A back-link leaf shows nothing of what lies below its object: the pre-selection takes the
+// last item of the object that opens it. (An object with a leaf always has such an item too:
+// the leaf's own ancestor.)
+TEST(BuildTreeItems, PreselectionPassesOverBackLinkLeaves) {
+    const struct {
+        const char* Name;
+        std::function<void(TNifWriter&)> Write;
+        int Preselected; // the object's index
+        Lines Expected;
+    } cases[] = {
+        {"ListsItselfAsAChild",
+         [](TNifWriter& w) {
+             w.Node({.Name = "Scene", .Children = {1}});
+             w.Node({.Name = "visible", .Children = {2, 1}});
+             w.TriShape({.Name = "mesh"});
+         },
+         1,
+         {"TNiNode\"Scene\" (0 props)", "  * TNiNode\"visible\" (0 props)",
+          "    TNiTriShape\"mesh\" (0 props)", "    TNiNode\"visible\" (0 props)"}},
+        {"LaterOpenItemWins",
+         [](TNifWriter& w) {
+             w.Node({.Name = "Scene", .Children = {1, 2}});
+             w.Node({.Name = "visible", .Children = {1}});
+             w.Node({.Name = "again", .Children = {1}});
+         },
+         1,
+         {"TNiNode\"Scene\" (0 props)", "  TNiNode\"visible\" (0 props)",
+          "    TNiNode\"visible\" (0 props)", "  TNiNode\"again\" (0 props)",
+          "    * TNiNode\"visible\" (0 props)", "      TNiNode\"visible\" (0 props)"}},
+        {"RootListsItself",
+         [](TNifWriter& w) {
+             w.Node({.Name = "Scene", .Children = {0, 0}});
+         },
+         0,
+         {"* TNiNode\"Scene\" (0 props)", "  TNiNode\"Scene\" (0 props)",
+          "  TNiNode\"Scene\" (0 props)"}},
+    };
+    for (const auto& c : cases) {
+        TNifWriter w(2);
+        c.Write(w);
+        auto model = LoadModel(w);
+        EXPECT_EQ(Render(BuildTreeItems(*model, model->Items(c.Preselected))), c.Expected)
+            << c.Name;
+    }
 }
 
 // A chain of nodes, each the only child of the one before.
@@ -332,4 +381,60 @@ TEST(BuildTreeItems, UnresolvedChildrenRaiseTheListIndexError) {
     root->ChildIDs = {1}; // as after a failed load: counted, not resolved
     model.Objects.push_back(std::move(root));
     EXPECT_THROW(BuildTreeItems(model, nullptr), EListError);
+}
+
+namespace {
+
+std::vector<const TNIFNode*> Objects(const TNIFFile& model, std::initializer_list<int> ids) {
+    std::vector<const TNIFNode*> objects;
+    for (const int id : ids)
+        objects.push_back(model.Items(id));
+    return objects;
+}
+
+} // namespace
+
+// Scene > p1 > shared > leaf and Scene > p2 > shared > leaf: the ancestors depend on which of the
+// shared object's items is meant, and only the items' depths tell them apart.
+TEST(TreeAncestors, FollowTheItemsDepths) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.Node({.Name = "p1", .Children = {3}});
+    w.Node({.Name = "p2", .Children = {3}});
+    w.Node({.Name = "shared", .Children = {4}});
+    w.Node({.Name = "leaf"});
+    auto model = LoadModel(w);
+    const std::vector<TTreeItem> items = BuildTreeItems(*model, nullptr);
+    ASSERT_EQ(items.size(), 7u); // Scene, p1, shared, leaf, p2, shared, leaf
+    EXPECT_EQ(TreeAncestors(items, 3), Objects(*model, {0, 1, 3}));
+    EXPECT_EQ(TreeAncestors(items, 6), Objects(*model, {0, 2, 3}));
+    EXPECT_EQ(TreeAncestors(items, 4), Objects(*model, {0}));
+    EXPECT_TRUE(TreeAncestors(items, 0).empty());
+    EXPECT_TRUE(TreeAncestors(items, 99).empty());
+}
+
+// What the viewer, nifthumb and nif2gltf show after a load: the pre-selected item with its path,
+// else the root; nothing without items.
+TEST(ViewAfterLoad, PreselectedItemElseTheRoot) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 3}});
+    w.Node({.Name = "collisionswitch", .Children = {2}});
+    w.Node({.Name = "visible"});
+    w.Node({.Name = "other"});
+    auto model = LoadModel(w);
+
+    const std::vector<TTreeItem> preselected = BuildTreeItems(*model, ChoosePreselection(*model));
+    EXPECT_EQ(ItemShownAfterLoad(preselected), 2u);
+    const TTreeView view = ViewAfterLoad(preselected);
+    EXPECT_EQ(view.Object, model->Items(2));
+    EXPECT_EQ(view.Ancestors, Objects(*model, {0, 1}));
+
+    const std::vector<TTreeItem> none = BuildTreeItems(*model, nullptr);
+    EXPECT_EQ(ItemShownAfterLoad(none), 0u);
+    const TTreeView root = ViewAfterLoad(none);
+    EXPECT_EQ(root.Object, model->Items(0));
+    EXPECT_TRUE(root.Ancestors.empty());
+
+    EXPECT_EQ(ItemShownAfterLoad({}), std::nullopt);
+    EXPECT_EQ(ViewAfterLoad({}).Object, nullptr);
 }

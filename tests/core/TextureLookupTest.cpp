@@ -2,6 +2,7 @@
 
 #include "DdsWriter.h"
 #include "Exceptions.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "texlookup-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-    // Creates a file, or a folder when the name ends with '/', with any missing parent folders.
-    void Add(const std::string& name, const std::vector<uint8_t>& bytes = {}) const {
-        const fs::path path = fs::path(Path) / name;
-        if (name.back() == '/') {
-            fs::create_directories(path);
-            return;
-        }
-        fs::create_directories(path.parent_path());
-        WriteBytesToFile(path.string(), bytes);
-    }
-    std::string Folder() const { return Path + "/"; }
-    std::string Path;
-};
+// Creates a file, or a folder when the name ends with '/', with any missing parent folders.
+void Add(const TTempFolder& folder, const std::string& name,
+         const std::vector<uint8_t>& bytes = {}) {
+    folder.Write(name, std::string(bytes.begin(), bytes.end()));
+}
 
 std::vector<uint8_t> SmallDds(TDdsFormat format = TDdsFormat::DXT1, uint32_t size = 4) {
     TDdsDescription d;
@@ -63,9 +44,9 @@ class TextureLookupTable : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(TextureLookupTable, FindsTheFileToOpen) {
     const LookupCase& c = GetParam();
-    TempFolder folder;
+    TTempFolder folder;
     for (const char* entry : c.Entries)
-        folder.Add(entry, {1, 2, 3});
+        Add(folder, entry, {1, 2, 3});
     const std::optional<std::string> found = FindTextureFile(folder.Folder(), c.Stored);
     if (c.Expected) {
         ASSERT_TRUE(found.has_value()) << c.Stored;
@@ -117,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LookupCase>& info) { return info.param.Name; });
 
 TEST(TextureLookup, FolderIsLookedUpWithoutRegardToCaseToo) {
-    TempFolder folder;
-    folder.Add("Textures/wood.dds");
+    TTempFolder folder;
+    Add(folder, "Textures/wood.dds");
     const std::optional<std::string> found =
         FindTextureFile(folder.Folder() + "textures/", "WOOD.TGA");
     ASSERT_TRUE(found.has_value());
@@ -126,8 +107,8 @@ TEST(TextureLookup, FolderIsLookedUpWithoutRegardToCaseToo) {
 }
 
 TEST(TextureLookup, EmptyFolderIsTheWorkingFolder) {
-    TempFolder folder;
-    folder.Add("wood.dds");
+    TTempFolder folder;
+    Add(folder, "wood.dds");
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path);
     const std::optional<std::string> lower = FindTextureFile("", "wood.tga");
@@ -148,9 +129,9 @@ TEST(TextureLookup, BackslashInTheFolderIsPartOfItsName) {
         {"WIND.TGA", "wind.dds"},
         {"Sub\\Wind.dds", "sub/wind.dds"},
     };
-    TempFolder temp;
-    temp.Add("a\\b/wind.dds");
-    temp.Add("a\\b/sub/wind.dds");
+    TTempFolder temp;
+    Add(temp, "a\\b/wind.dds");
+    Add(temp, "a\\b/sub/wind.dds");
     const std::string folder = temp.Folder() + "a\\b/";
     for (const Case& c : cases) {
         const std::optional<std::string> found = FindTextureFile(folder, c.Stored);
@@ -192,14 +173,14 @@ struct Recorder {
 } // namespace
 
 TEST(LoadTextureImages, LogsAndUploadsEachImageInBlockOrder) {
-    TempFolder folder;
+    TTempFolder folder;
     const std::vector<uint8_t> first = SmallDds(TDdsFormat::DXT1, 8);
     const std::vector<uint8_t> second = SmallDds(TDdsFormat::DXT5, 4);
-    folder.Add("a.dds", first);
-    folder.Add("sub/b.dds", second);
-    folder.Add("folder.dds/");
-    folder.Add("c.bmp", {1});
-    folder.Add("c.dds", SmallDds());
+    Add(folder, "a.dds", first);
+    Add(folder, "sub/b.dds", second);
+    Add(folder, "folder.dds/");
+    Add(folder, "c.bmp", {1});
+    Add(folder, "c.dds", SmallDds());
 
     TNIFFile model;
     model.Objects.push_back(std::make_unique<TNiNode>());
@@ -225,9 +206,9 @@ TEST(LoadTextureImages, LogsAndUploadsEachImageInBlockOrder) {
 }
 
 TEST(LoadTextureImages, ShortFileLogsNoPixels) {
-    TempFolder folder;
-    folder.Add("short.dds", std::vector<uint8_t>(100, 0));
-    folder.Add("good.dds", SmallDds());
+    TTempFolder folder;
+    Add(folder, "short.dds", std::vector<uint8_t>(100, 0));
+    Add(folder, "good.dds", SmallDds());
     TNIFFile model;
     AddImage(model, 1, "short.dds");
     AddImage(model, 2, "good.dds");
@@ -244,12 +225,12 @@ TEST(LoadTextureImages, ShortFileLogsNoPixels) {
 }
 
 TEST(LoadTextureImages, DdsErrorEndsTheWalk) {
-    TempFolder folder;
+    TTempFolder folder;
     TDdsDescription bad;
     bad.Magic = "BAD!";
-    folder.Add("good.dds", SmallDds());
-    folder.Add("bad.dds", BuildSolidDds(bad, {}));
-    folder.Add("later.dds", SmallDds());
+    Add(folder, "good.dds", SmallDds());
+    Add(folder, "bad.dds", BuildSolidDds(bad, {}));
+    Add(folder, "later.dds", SmallDds());
     TNIFFile model;
     AddImage(model, 1, "good.dds");
     AddImage(model, 2, "bad.dds");
@@ -271,8 +252,8 @@ TEST(LoadTextureImages, DdsErrorEndsTheWalk) {
 }
 
 TEST(LoadTextureImages, ModelWithoutImagesDoesNothing) {
-    TempFolder folder;
-    folder.Add("wood.dds", SmallDds());
+    TTempFolder folder;
+    Add(folder, "wood.dds", SmallDds());
     TNIFFile model;
     model.Objects.push_back(std::make_unique<TNiNode>());
     Recorder recorder;
@@ -282,9 +263,9 @@ TEST(LoadTextureImages, ModelWithoutImagesDoesNothing) {
 
 TEST(LoadTextureImages, NameWithAZeroByteIsSkippedLikeAMissingFile) {
     using namespace std::string_literals;
-    TempFolder folder;
-    folder.Add("wind.dds", SmallDds());
-    folder.Add("later.dds", SmallDds());
+    TTempFolder folder;
+    Add(folder, "wind.dds", SmallDds());
+    Add(folder, "later.dds", SmallDds());
     // The system would see only "wind.dds", and the whole name ends in ".dds".
     const std::string stored = "wind.dds\0.dds"s;
     EXPECT_EQ(FindTextureFile(folder.Folder(), stored), std::nullopt);

@@ -106,6 +106,11 @@ struct HeaderFault {
     const char* Message;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const HeaderFault& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class DDSImageHeader : public testing::TestWithParam<HeaderFault> {};
 
 TEST_P(DDSImageHeader, RaisesTheFirstFault) {

@@ -148,6 +148,7 @@ TEST(FuzzRegression, TextureWalkListsEachFolderOnce) {
     const TManyMissingImages fixture(".dds");
     std::vector<std::string> lines;
     std::vector<int32_t> uploaded;
+    const TListingCounter counter;
     LoadTextureImages(
         fixture.Model, fixture.Folder.Folder(),
         [&](const std::string& line) { lines.push_back(line); },
@@ -155,6 +156,7 @@ TEST(FuzzRegression, TextureWalkListsEachFolderOnce) {
     EXPECT_EQ(lines,
               std::vector<std::string>{"Loading texture " + fixture.Folder.File("wood.dds")});
     EXPECT_EQ(uploaded, std::vector<int32_t>{30000});
+    EXPECT_EQ(counter.Listings, 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "NifWriter.h"
 #include "Stream.h"
 #include "TempFolder.h"
+#include "TextureLookup.h"
 
 #include <memory>
 #include <string>
@@ -34,4 +35,15 @@ struct TManyMissingImages {
 
     TTempFolder Folder{"nifview-many-images"};
     TNIFFile Model;
+};
+
+// Counts the folder listings of the texture lookup and report while it lives.
+struct TListingCounter {
+    TListingCounter() {
+        FolderListingHook = [this](const std::string&) { ++Listings; };
+    }
+    ~TListingCounter() { FolderListingHook = nullptr; }
+    TListingCounter(const TListingCounter&) = delete;
+    TListingCounter& operator=(const TListingCounter&) = delete;
+    int Listings = 0;
 };

@@ -10,8 +10,11 @@
 
 TEST(FuzzRegression, TextureReportListsTheFolderOnce) {
     const TManyMissingImages fixture(".tga");
+    const TListingCounter counter;
     const std::vector<TTextureResult> results =
         ReportTextures(fixture.Model, fixture.Folder.Folder());
+    // The root's index lists the folder once; every name after that is a look-up in it.
+    EXPECT_EQ(counter.Listings, 1);
     ASSERT_EQ(results.size(), 30001u);
     EXPECT_EQ(results[0].Path, std::nullopt);
     EXPECT_EQ(results.back().Path, fixture.Folder.File("wood.dds"));

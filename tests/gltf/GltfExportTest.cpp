@@ -159,11 +159,12 @@ TExportFixture MeshArraysFixture() {
     TNifWriter w(2);
     w.Node({.Name = "Scene", .Children = {1, 3}});
     w.TriShape({.Name = "lit", .Data = 2});
-    w.TriShapeData({.Vertices = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
-                    .Normals = {{0, 0, 2}, {0, 3, 0}, {0.6f, 0.8f, 0}, {0, 0, 0}},
-                    .Colors = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 1}, {2, -1, 0.25f, 1}},
-                    .TexCoords = {{0, 0}, {1.5f, -0.25f}, {7, 3}, {-2, 0.125f}},
-                    .Indices = {0, 1, 2, 0, 2, 3, 1}}); // the lone 7th index is no triangle
+    w.TriShapeData(
+        {.Vertices = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
+         .Normals = {{0, 0, 2}, {0, 3, 0}, {0.6f, 0.8f, 0}, {0, 0, 0}},
+         .Colors = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, {2, -1, 0.25f, 1}},
+         .TexCoords = {{0, 0}, {1.5f, -0.25f}, {7, 3}, {-2, 0.125f}},
+         .Indices = {0, 1, 2, 0, 2, 3, 1}}); // the lone 7th index is no triangle
     w.TriShape({.Name = "flat", .Data = 4});
     w.TriShapeData({.Vertices = Triangle, .Indices = {0, 1, 2}});
     w.EndOfFile();
@@ -180,23 +181,24 @@ TExportFixture OddNamesFixture() {
 
 } // namespace
 
-TEST(GltfExport, NodesKeepNamesAndPlacementUnderAYUpRoot) {
+// The turn to Y up is in every node and mesh, so the start object is the scene's one root; node
+// rotations are written only as the viewer's option applies them, rotated into Y-up terms.
+TEST(GltfExport, NodesKeepNamesAndPlacementInYUpTerms) {
     for (const bool rotations : {true, false}) {
         SCOPED_TRACE(rotations ? "with rotations" : "without rotations");
         TTempFolder folder;
         const TExported out = ExportFixture(folder, RotatedFixture(), "out.glb", {rotations});
         const tinygltf::Model& gltf = out.Gltf;
         ASSERT_EQ(gltf.scenes.size(), 1u);
-        ASSERT_EQ(gltf.scenes[0].nodes, std::vector<int>{0});
-        EXPECT_EQ(gltf.nodes[0].name, "Z-up to Y-up");
-        ASSERT_EQ(gltf.nodes[0].children, std::vector<int>{NodesNamed(gltf, "Scene").at(0)});
+        ASSERT_EQ(gltf.scenes[0].nodes, std::vector<int>{NodesNamed(gltf, "Scene").at(0)});
         const tinygltf::Node& turned =
             gltf.nodes[static_cast<size_t>(NodesNamed(gltf, "turned").at(0))];
-        EXPECT_EQ(turned.translation, (std::vector<double>{0, 10, 0}));
+        // The model's (0, 10, 0) is glTF's (0, 0, -10); its turn about Z is one about Y.
+        EXPECT_EQ(turned.translation, (std::vector<double>{0, 0, -10}));
         EXPECT_EQ(turned.scale, (std::vector<double>{2, 2, 2}));
         if (rotations) {
             ASSERT_EQ(turned.rotation.size(), 4u);
-            EXPECT_NEAR(turned.rotation[2], std::sqrt(0.5), 1e-9);
+            EXPECT_NEAR(turned.rotation[1], std::sqrt(0.5), 1e-9);
             EXPECT_NEAR(turned.rotation[3], std::sqrt(0.5), 1e-9);
         } else {
             EXPECT_TRUE(turned.rotation.empty());
@@ -209,8 +211,15 @@ TEST(GltfExport, NodesKeepNamesAndPlacementUnderAYUpRoot) {
                 .Then(*dynamic_cast<TNiNode*>(model->Items(1)), rotations)
                 .Then(*dynamic_cast<TNiTriShape*>(model->Items(2)), rotations);
         const TMatrix world = WorldMatrix(gltf, NodesNamed(gltf, "tri").at(0));
-        for (const TNifVec3& v : Triangle)
-            ExpectNear(Apply(world, {v.x, v.y, v.z}), YUp(placement.Apply({v.x, v.y, v.z})));
+        const int mesh = gltf.nodes[static_cast<size_t>(NodesNamed(gltf, "tri").at(0))].mesh;
+        const auto positions = AccessorValues<TVector3>(
+            gltf,
+            gltf.meshes.at(static_cast<size_t>(mesh)).primitives.at(0).attributes.at("POSITION"));
+        ASSERT_EQ(positions.size(), Triangle.size());
+        for (size_t i = 0; i < Triangle.size(); ++i) {
+            const TNifVec3& v = Triangle[i];
+            ExpectNear(Apply(world, positions[i]), YUp(placement.Apply({v.x, v.y, v.z})));
+        }
         EXPECT_EQ(out.Summary.Nodes, 3);
         EXPECT_TRUE(out.Summary.Warnings.empty());
     }
@@ -236,7 +245,7 @@ TEST_P(GltfExportTransforms, PlacementMatchesTheViewersOrIsLeftOutWithAWarning) 
     w.Node(
         {.Name = "node", .Translation = c.Translation, .Rotation = c.Rotation, .Scale = c.Scale});
     TTempFolder folder;
-    const TExported out = ExportFixture(folder, {w.Bytes()});
+    const TExported out = ExportFixture(folder, {w.Bytes()}, "out.glb", {.ApplyRotations = true});
     TNiNode written;
     std::copy(c.WrittenRotation.begin(), c.WrittenRotation.end(), written.Rotation);
     written.Translation[0] = c.WrittenTranslation.x;
@@ -245,8 +254,13 @@ TEST_P(GltfExportTransforms, PlacementMatchesTheViewersOrIsLeftOutWithAWarning) 
     written.Scale = c.WrittenScale;
     const TPlacement placement = TPlacement{}.Then(written, true);
     const TMatrix world = WorldMatrix(out.Gltf, NodesNamed(out.Gltf, "node").at(0));
-    for (const TVector3& p : {TVector3{1, 2, 3}, TVector3{-4, 0.5f, 2}})
-        ExpectNear(Apply(world, p), YUp(placement.Apply(p)));
+    // The mesh data is turned to Y up with the nodes.
+    for (const TVector3& p : {TVector3{1, 2, 3}, TVector3{-4, 0.5f, 2}}) {
+        const std::array<double, 3> turned = YUp({p.x, p.y, p.z});
+        const TVector3 data{static_cast<float>(turned[0]), static_cast<float>(turned[1]),
+                            static_cast<float>(turned[2])};
+        ExpectNear(Apply(world, data), YUp(placement.Apply(p)));
+    }
     if (*c.Warning == '\0')
         EXPECT_TRUE(out.Summary.Warnings.empty()) << Joined(out.Summary.Warnings);
     else
@@ -348,7 +362,8 @@ TEST(GltfExport, ObjectOnThePathBecomesALeaf) {
 
 TEST(GltfExport, MeshArraysAreWrittenAsTheViewerDrawsThem) {
     TTempFolder folder;
-    const TExported out = ExportFixture(folder, MeshArraysFixture());
+    // As stored, not turned to Y up: what is checked here is the conversion.
+    const TExported out = ExportFixture(folder, MeshArraysFixture(), "out.glb", {.Up = TUpAxis::Z});
     const tinygltf::Model& gltf = out.Gltf;
     const int litMesh = gltf.nodes[static_cast<size_t>(NodesNamed(gltf, "lit").at(0))].mesh;
     ASSERT_GE(litMesh, 0);
@@ -368,7 +383,9 @@ TEST(GltfExport, MeshArraysAreWrittenAsTheViewerDrawsThem) {
         EXPECT_EQ(uv[i].u, stored[i].u) << i;
         EXPECT_EQ(uv[i].v, stored[i].v) << i;
     }
-    // Normals of unit length (one of none is turned to +Z), colours within 0..1.
+    // Normals of unit length (one of none is turned to +Z); colours clamped to 0..1, then red,
+    // green and blue turned from sRGB to linear (the viewer's 0.5 grey is glTF's 0.214), alpha
+    // kept.
     const auto normals = AccessorValues<TVector3>(gltf, lit.attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), 4u);
     EXPECT_FLOAT_EQ(normals[0].z, 1);
@@ -378,9 +395,12 @@ TEST(GltfExport, MeshArraysAreWrittenAsTheViewerDrawsThem) {
     const auto colors = AccessorValues<TColor4>(gltf, lit.attributes.at("COLOR_0"));
     ASSERT_EQ(colors.size(), 4u);
     EXPECT_EQ(colors[1].a, 0.5f);
+    for (const float channel : {colors[2].r, colors[2].g, colors[2].b})
+        EXPECT_NEAR(channel, 0.214, 0.002);
+    EXPECT_EQ(colors[2].a, 1);
     EXPECT_EQ(colors[3].r, 1);
     EXPECT_EQ(colors[3].g, 0);
-    EXPECT_EQ(colors[3].b, 0.25f);
+    EXPECT_NEAR(colors[3].b, 0.0508, 0.0002);
     EXPECT_TRUE(HasWarning(out.Summary,
                            "Mesh of \"lit\" (ID 2): 1 normals of no length written as (0, 0, 1)"));
 
@@ -444,7 +464,7 @@ TEST(GltfExport, DamagedMeshesAreLeftOutAndTheRestIsWritten) {
 
 TEST(GltfExport, Version1ModelIsExported) {
     TTempFolder folder;
-    const TExported out = ExportFixture(folder, Version1Fixture());
+    const TExported out = ExportFixture(folder, Version1Fixture(), "out.glb", {.Up = TUpAxis::Z});
     const int tri = NodesNamed(out.Gltf, "tri").at(0);
     EXPECT_EQ(out.Gltf.nodes[static_cast<size_t>(tri)].translation, (std::vector<double>{0, 0, 3}));
     ASSERT_EQ(out.Gltf.meshes.size(), 1u);
@@ -470,24 +490,14 @@ TEST(GltfExport, Utf8TextKeepsValidSequencesAndTakesOtherBytesAsLatin1) {
                                  "b"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82"},
         {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},
-        {"\xc0\x80", "\xc3\x80\xc2\x80"},                         // an overlong zero
+        {"\xc3\xa9\xe9", "\xc3\xa9\xc3\xa9"}, // sequence by sequence, as the window reads it
+        {"\xc0\x80", "\xc3\x80\xc2\x80"},     // an overlong zero
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate
         {"\xe2\x82", "\xc3\xa2\xc2\x82"},                         // cut short
         {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"}, // past U+10FFFF
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8Text(c.Bytes), c.Text);
-}
-
-TEST(GltfExport, TreeAncestorsFollowTheItemsDepths) {
-    const std::unique_ptr<TNIFFile> model = ReadModel(SharedSubtreeFixture().Nif);
-    const std::vector<TTreeItem> items = BuildTreeItems(*model, nullptr);
-    // Scene, left, shared, box, right, shared, box
-    ASSERT_EQ(items.size(), 7u);
-    EXPECT_EQ(TreeAncestors(items, 6),
-              (std::vector<const TNIFNode*>{items[0].Object, items[4].Object, items[5].Object}));
-    EXPECT_TRUE(TreeAncestors(items, 0).empty());
-    EXPECT_TRUE(TreeAncestors(items, 99).empty());
 }
 
 TEST(GltfExport, OutputFilesBesideAGltf) {
@@ -498,6 +508,23 @@ TEST(GltfExport, OutputFilesBesideAGltf) {
     ASSERT_EQ(out.Gltf.images.size(), 1u);
     EXPECT_EQ(out.Gltf.images[0].uri, "my_model_0.png");
     EXPECT_EQ(out.Gltf.buffers.at(0).uri, "my_model.bin");
+}
+
+// An object reached through several parents is a node under each, but its warning is one: a
+// small file of shared subtrees must not give a warning per path.
+TEST(GltfExport, ASharedObjectWarnsOnce) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.Node({.Name = "left", .Children = {3}});
+    w.Node({.Name = "right", .Children = {3}});
+    w.Node({.Name = "odd", .Rotation = {2, 0, 0, 0, 2, 0, 0, 0, 2}});
+    w.EndOfFile();
+    TTempFolder folder;
+    const TExported out = ExportFixture(folder, {w.Bytes()}, "out.glb", {.ApplyRotations = true});
+    EXPECT_EQ(NodesNamed(out.Gltf, "odd").size(), 2u);
+    EXPECT_EQ(
+        out.Summary.Warnings,
+        std::vector<std::string>{"Node \"odd\" (ID 3): rotation is no rotation matrix: left out"});
 }
 
 TEST(GltfExport, BadOutputNamesRaise) {
@@ -513,13 +540,13 @@ TEST(GltfExport, BadOutputNamesRaise) {
         exportTo(missing);
         ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Cannot write file " + missing);
+        EXPECT_EQ(error.Message, "Cannot write file " + missing + ": No such file or directory");
     }
     EXPECT_EQ(exportTo(folder.File("UPPER.GLB")).Nodes, 3);
     EXPECT_EQ(ExportGltf(*model, nullptr, {}, folder.Folder(), folder.File("empty.glb")).Nodes, 0);
 }
 
-// The validator's verdict on every fixture, in both forms.
+// The validator's verdict on every fixture, in both forms, one with node rotations and one without.
 struct TValidCase {
     const char* Name;
     TExportFixture (*Make)();
@@ -528,9 +555,10 @@ struct TValidCase {
 class GltfExportValid : public testing::TestWithParam<TValidCase> {};
 
 TEST_P(GltfExportValid, ValidatorFindsNoErrors) {
-    for (const char* output : {"out.glb", "out.gltf"}) {
+    for (const auto& [output, rotations] : {std::pair{"out.glb", true}, {"out.gltf", false}}) {
         TTempFolder folder;
-        const TExported out = ExportFixture(folder, GetParam().Make(), output);
+        const TExported out =
+            ExportFixture(folder, GetParam().Make(), output, {.ApplyRotations = rotations});
         const std::optional<TValidation> validation = Validate(out.Path);
         if (!validation)
             GTEST_SKIP() << "node or the glTF validator is not installed: run scripts/setup.sh";

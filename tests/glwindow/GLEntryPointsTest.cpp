@@ -129,6 +129,11 @@ struct TFetchCase {
     bool KeepsCompressedTexImage2D;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TFetchCase& c, std::ostream* os) {
+    *os << "missing " << (c.Missing ? c.Missing : "nothing");
+}
+
 class LoadOpenGL13Fetch : public testing::TestWithParam<TFetchCase> {};
 
 TEST_P(LoadOpenGL13Fetch, StopsAtTheFirstMissingName) {

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 
 #include "GLEntryPoints.h"
 #include "GLTestHost.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -518,11 +518,10 @@ QImage ScreenShowing(QWindow* window) {
     QTemporaryDir folder;
     if (shooter.isEmpty() || !folder.isValid())
         return QImage();
-    QProcess process;
-    process.setWorkingDirectory(folder.path());
-    process.start(shooter, QStringList());
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
+    const TProgramRun shot =
+        RunProgram({shooter.toStdString()},
+                   {.Timeout = std::chrono::seconds(10), .Folder = folder.path().toStdString()});
+    if (shot.Status != 0)
         return QImage();
     const QStringList shots = QDir(folder.path()).entryList({"*.png"}, QDir::Files);
     return shots.isEmpty() ? QImage() : QImage(folder.filePath(shots.first()));

@@ -33,6 +33,11 @@ struct TIntegerCase {
     int64_t Consumed;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TIntegerCase& c, std::ostream* os) {
+    *os << c.Operation << " of " << c.Bytes;
+}
+
 class BinaryReaderIntegers : public testing::TestWithParam<TIntegerCase> {};
 
 TEST_P(BinaryReaderIntegers, ReadsLittleEndian) {
@@ -115,7 +120,7 @@ class BinaryReaderStringGuard : public testing::TestWithParam<TGuardCase> {};
 
 TEST_P(BinaryReaderStringGuard, LengthBeyondTheStreamIsOutOfMemory) {
     TReaderFixture f(GetParam().Bytes);
-    EXPECT_THROW(f.Reader.ReadString(), EOutOfMemory);
+    EXPECT_THROW(f.Reader.ReadString(), ECountPastEnd);
     EXPECT_EQ(f.Stream->Position(), 4); // nothing consumed after the length
 }
 
@@ -215,13 +220,18 @@ struct TRequireCase {
     bool Fails;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TRequireCase& c, std::ostream* os) {
+    *os << c.Count << " x " << c.ElementSize << " bytes";
+}
+
 class BinaryReaderRequire : public testing::TestWithParam<TRequireCase> {};
 
 TEST_P(BinaryReaderRequire, ComparesWithTheBytesThatRemain) {
     const TRequireCase& c = GetParam();
     TReaderFixture f(std::string(16, 'x'), 4); // 12 bytes remain
     if (c.Fails)
-        EXPECT_THROW(f.Reader.RequireBytes(c.Count, c.ElementSize), EOutOfMemory);
+        EXPECT_THROW(f.Reader.RequireBytes(c.Count, c.ElementSize), ECountPastEnd);
     else
         EXPECT_NO_THROW(f.Reader.RequireBytes(c.Count, c.ElementSize));
     EXPECT_EQ(f.Stream->Position(), 4);
@@ -236,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BinaryReaderRequire,
                                          TRequireCase{std::numeric_limits<int64_t>::max(), 8, true},
                                          TRequireCase{int64_t{1} << 62, 4, true}));
 
+// A count past the end is shown as the out-of-memory error it has always been.
 TEST(BinaryReader, OutOfMemoryMessage) {
     TReaderFixture f("");
     EXPECT_EQ(MessageOf([&] { f.Reader.RequireBytes(1); }), "Out of memory");
+    EXPECT_THROW(f.Reader.RequireBytes(1), EOutOfMemory);
 }

@@ -18,6 +18,11 @@ struct TDamagedCase {
     const char* TypeName;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TDamagedCase& c, std::ostream* os) {
+    *os << c.Name << " layout " << c.Layout;
+}
+
 const std::vector<TNifVec3> Triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 std::string DamagedLine(const std::string& type, size_t offset) {
@@ -307,6 +312,12 @@ TEST(DamagedBlock, FileCutAnywhereKeepsTheBlocksBeforeTheCut) {
             for (size_t i = 0; i < whole; ++i)
                 EXPECT_EQ(NameOf(loaded.File->Items(static_cast<int32_t>(i))), model.Names[i])
                     << layout << " " << cut << " " << i;
+            // Only a block kept across the cut ran past the end, and it says so.
+            for (const TBlockRecord& block : loaded.File->Blocks)
+                EXPECT_EQ(block.CutShort, block.Object != nullptr &&
+                                              block.Object == loaded.File->Objects.back().get() &&
+                                              static_cast<size_t>(loaded.File->Count()) > whole)
+                    << layout << " " << cut;
             if (whole > 0) { // the passes ran
                 const TNiNode* root = loaded.File->Root();
                 ASSERT_NE(root, nullptr);
@@ -316,5 +327,7 @@ TEST(DamagedBlock, FileCutAnywhereKeepsTheBlocksBeforeTheCut) {
             sawDamaged = sawDamaged || loaded.File->DamagedBlocks > 0;
         }
         EXPECT_TRUE(sawDamaged) << "no cut met a guard in layout " << layout;
+        for (const TBlockRecord& block : Load(model.Bytes).File->Blocks)
+            EXPECT_FALSE(block.CutShort) << "the whole file, layout " << layout;
     }
 }

@@ -15,6 +15,11 @@ struct TVersionCase {
     int Expected;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TVersionCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.Line);
+}
+
 class ParseVersion : public testing::TestWithParam<TVersionCase> {};
 
 TEST_P(ParseVersion, CodeFromTheCharacterAfterVersion) {
@@ -336,6 +341,11 @@ struct TFindCase {
     int ExpectedIndex; // -1: nothing
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TFindCase& c, std::ostream* os) {
+    *os << "IDs " << testing::PrintToString(c.IDs) << ", link " << c.Link;
+}
+
 class FindObject : public testing::TestWithParam<TFindCase> {};
 
 TEST_P(FindObject, IndexFirstThenFirstInListOrder) {
@@ -576,10 +586,27 @@ struct TReadErrorCase {
     const char* Message;
 };
 
+TEST(NIFFile, AllocationFailureInATypeStringEndsTheLoad) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    const int64_t second = static_cast<int64_t>(w.Size());
+    w.Node({.Name = "never"});
+    TFailingStream stream(w.Bytes(), second, [] { throw EOutOfMemory(); });
+    TLoadResult loaded = LoadStreamAllowingError(stream);
+    EXPECT_TRUE(ErrorIs<EOutOfMemory>(loaded));
+    EXPECT_FALSE(ErrorIs<ECountPastEnd>(loaded));
+    EXPECT_EQ(loaded.Log, (Lines{"NiNode (0)", "  \"Scene\""}));
+    EXPECT_EQ(loaded.File->Blocks.size(), 1u);
+    EXPECT_EQ(loaded.File->DamagedBlocks, 0);
+}
+
 TEST(NIFFile, ErrorInABodyEndsTheLoadUnresolved) {
     const TReadErrorCase cases[] = {
         {"ReadError", [] { throw EReadError(); }, "Stream read error"},
         {"AllocationFailure", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+        // A stream's buffer that cannot grow: the same message as a damaged count, but no
+        // damage of the block.
+        {"BufferAllocationFailure", [] { throw EOutOfMemory(); }, "Out of memory"},
     };
     for (const TReadErrorCase& c : cases) {
         TNifWriter w(2);

@@ -46,3 +46,19 @@ TEST(NifTestUtil, MessageOf) {
     EXPECT_EQ(MessageOf([] { throw Exception("x 1"); }), "x 1");
     EXPECT_EQ(MessageOf([] {}), "");
 }
+
+TEST(NifTestUtil, SwitchHeadLeadsToBlockTwo) {
+    for (int layout : {1, 2}) {
+        TNifWriter w(layout);
+        EXPECT_EQ(w.SwitchHead(), 2);
+        EXPECT_EQ(w.Node({.Name = "visible"}), 2);
+        TLoadResult loaded = Load(w.Bytes());
+        TNiNode* root = loaded.File->Root();
+        ASSERT_NE(root, nullptr) << layout;
+        EXPECT_EQ(root->Name, "Scene");
+        auto* switchNode = dynamic_cast<TNiNode*>(root->FindChild("collisionswitch"));
+        ASSERT_NE(switchNode, nullptr) << layout;
+        EXPECT_EQ(switchNode->ChildList, std::vector<TNIFNode*>{loaded.File->Items(2)});
+        EXPECT_EQ(root->ChildList, std::vector<TNIFNode*>{switchNode});
+    }
+}

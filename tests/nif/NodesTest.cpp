@@ -187,6 +187,11 @@ struct TFlagCase {
     bool Bit4, Bit5, Bit6, Bit7;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TFlagCase& c, std::ostream* os) {
+    *os << "flags byte " << int{c.Byte};
+}
+
 class NodeFlags : public testing::TestWithParam<TFlagCase> {};
 
 TEST_P(NodeFlags, Version2FlagsByte) {

@@ -43,6 +43,11 @@ struct TSizeCase {
     size_t Expected; // body bytes after the name part
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TSizeCase& c, std::ostream* os) {
+    *os << c.Type << " layout " << c.Layout;
+}
+
 class PropertySizes : public testing::TestWithParam<TSizeCase> {};
 
 TEST_P(PropertySizes, WrittenAndConsumed) {
@@ -79,6 +84,11 @@ struct TZBufferCase {
     bool FlagA, FlagB;
     int32_t ValueA;
 };
+
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TZBufferCase& c, std::ostream* os) {
+    *os << "layout " << c.Layout << " words " << testing::PrintToString(c.Words);
+}
 
 class ZBuffer : public testing::TestWithParam<TZBufferCase> {};
 
@@ -289,6 +299,12 @@ struct TImageCase {
     bool SourceTexture;
     std::string FileName;
 };
+
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TImageCase& c, std::ostream* os) {
+    *os << "layout " << c.Layout << (c.SourceTexture ? " source texture " : " image ")
+        << c.FileName;
+}
 
 class Images : public testing::TestWithParam<TImageCase> {};
 

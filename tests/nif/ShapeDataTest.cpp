@@ -2,6 +2,8 @@
 // every accessor's message.
 #include "NifTestUtil.h"
 
+#include <cstdio>
+
 namespace {
 
 // Loads a file of the layout holding the data block and then a sentinel node named "after",
@@ -243,3 +245,127 @@ TEST(ShapeDataSizes, ExactBodies) {
     v1.TriShapeData({.Vertices = {{1, 2, 3}}});
     EXPECT_EQ(v1.Size() - before1 - 4 - 14, 27u + 4 + 3 + 3 + 3 + 1 + 3);
 }
+
+// ---- Golden bytes: the writer's bodies against the format's tables, spelt out byte by byte, and
+// the reader's fields from those same bytes. A mistake made alike in the writer and the reader
+// would pass every test above, which only read back what the writer wrote.
+
+namespace {
+
+// A body of two vertices with every attribute: normals, colours, two coordinate sets (the second
+// the writer's (99, 99) pairs), one triangle and two match groups.
+TNifTriShapeData FullMesh() {
+    return {.ID = 7,
+            .Vertices = {{1, 2, -1}, {0.5f, 0, 1}},
+            .Normals = {{0, 0, 1}, {0, 1, 0}},
+            .Colors = {{1, 0.5f, 0, 1}, {0.25f, 1, 1, 0.5f}},
+            .TexCoords = {{0.5f, 1}, {0, 0.25f}},
+            .TexCoordSets = 2,
+            .IgnoredByte = 0x5A,
+            .Indices = {1, 0, 1},
+            .MatchGroups = {{0, 1}, {}}};
+}
+
+TNifTriShapeData BareMesh() {
+    return {.ID = 7, .Vertices = {{1, 2, -1}}};
+}
+
+// The parts both layouts share, as the tables give them (singles little-endian: 1.0 is
+// 00 00 80 3F). Skipped bytes hold the writer's filler CD.
+const std::string Vertices2 = "0000803F 00000040 000080BF  0000003F 00000000 0000803F";
+const std::string Normals2 = "00000000 00000000 0000803F  00000000 0000803F 00000000"
+                             " CDCDCDCD CDCDCDCD CDCDCDCD CDCDCDCD"; // the skip of 16
+const std::string Colors2 = "0000803F 0000003F 00000000 0000803F"
+                            " 0000803E 0000803F 0000803F 0000003F";
+const std::string Pairs2x2 = "0000003F 0000803F  00000000 0000803E"   // the first set
+                             " 0000C642 0000C642  0000C642 0000C642"; // the second, skipped
+// TriangleCount 1, IndexCount 3, a skip of 2, the indices 1 0 1, two groups: n = 2 and its two
+// skipped entries, then n = 0.
+const std::string FullTail = "0100 0300 CDCD 0100 0000 0100  0200 0200 0000 0100 0000";
+const std::string BareTail = "0000 0000 CDCD 0000";
+
+struct TGoldenCase {
+    const char* Name;
+    int Layout;
+    TNifTriShapeData (*Fields)();
+    std::string Body; // hex, after the type string
+};
+
+std::string HexOf(const std::string& bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+        text += pair;
+    }
+    return text;
+}
+
+} // namespace
+
+class ShapeDataGolden : public testing::TestWithParam<TGoldenCase> {};
+
+TEST_P(ShapeDataGolden, WriterWritesTheTablesBytes) {
+    const TGoldenCase& c = GetParam();
+    TNifWriter w(c.Layout);
+    const size_t before = w.Size();
+    w.TriShapeData(c.Fields());
+    const size_t typeString = 4 + std::string("NiTriShapeData").size();
+    EXPECT_EQ(HexOf(w.Bytes().substr(before + typeString)), HexOf(Hex(c.Body)));
+}
+
+TEST_P(ShapeDataGolden, ReaderTakesTheFieldsFromTheTablesBytes) {
+    const TGoldenCase& c = GetParam();
+    TLoadResult loaded = LoadWithSentinel(c.Layout, [&](TNifWriter& w) {
+        w.TypeString("NiTriShapeData");
+        w.Raw(Hex(c.Body));
+    });
+    auto* d = ItemAs<TNiTriShapeData>(loaded, 0);
+    ASSERT_NE(d, nullptr);
+    const TNifTriShapeData f = c.Fields();
+    EXPECT_EQ(d->ID, c.Layout == 1 ? 7 : 0);
+    ASSERT_EQ(d->VertexCount, static_cast<int>(f.Vertices.size()));
+    for (int i = 0; i < d->VertexCount; ++i) {
+        const auto at = static_cast<size_t>(i);
+        EXPECT_EQ(d->GetVertex(i)->x, f.Vertices[at].x) << i;
+        EXPECT_EQ(d->GetVertex(i)->y, f.Vertices[at].y) << i;
+        EXPECT_EQ(d->GetVertex(i)->z, f.Vertices[at].z) << i;
+        if (!f.Normals.empty()) {
+            EXPECT_EQ(d->GetNormal(i)->y, f.Normals[at].y) << i;
+        }
+        if (!f.Colors.empty()) {
+            EXPECT_EQ(d->GetColor(i)->r, f.Colors[at].r) << i;
+            EXPECT_EQ(d->GetColor(i)->a, f.Colors[at].a) << i;
+        }
+        if (!f.TexCoords.empty()) {
+            EXPECT_EQ(d->GetTexCoord(i)->u, f.TexCoords[at].u) << i;
+            EXPECT_EQ(d->GetTexCoord(i)->v, f.TexCoords[at].v) << i;
+        }
+    }
+    EXPECT_EQ(d->HasNormals, !f.Normals.empty());
+    EXPECT_EQ(d->HasColors, !f.Colors.empty());
+    EXPECT_EQ(d->HasTexCoords, !f.TexCoords.empty());
+    EXPECT_EQ(d->TriangleCount, static_cast<int>(f.Indices.size() / 3));
+    EXPECT_EQ(d->TriangleIndices, f.Indices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ShapeDataGolden,
+    testing::Values(
+        // ID, VertexCount, a skip of 4, vertices, 32-bit normal and colour flags, the 16-bit set
+        // count S, the 32-bit coordinate flag, S x VertexCount pairs, the tail.
+        TGoldenCase{"Version1Full", 1, FullMesh,
+                    "07000000 0200 CDCDCDCD " + Vertices2 + " 01000000 " + Normals2 + " 01000000 " +
+                        Colors2 + " 0200 01000000 " + Pairs2x2 + " " + FullTail},
+        TGoldenCase{"Version1Bare", 1, BareMesh,
+                    "07000000 0100 CDCDCDCD 0000803F 00000040 000080BF 00000000 00000000 0000 "
+                    "00000000 " +
+                        BareTail},
+        // No ID; VertexCount, a skip of 1, vertices, byte flags, the byte S and the ignored
+        // byte, pairs as S says, the tail.
+        TGoldenCase{"Version2Full", 2, FullMesh,
+                    "0200 CD " + Vertices2 + " 01 " + Normals2 + " 01 " + Colors2 + " 02 5A " +
+                        Pairs2x2 + " " + FullTail},
+        TGoldenCase{"Version2Bare", 2, BareMesh,
+                    "0100 CD 0000803F 00000040 000080BF 00 00 00 00 " + BareTail}),
+    [](const testing::TestParamInfo<TGoldenCase>& info) { return info.param.Name; });

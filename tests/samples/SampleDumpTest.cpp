@@ -1,13 +1,13 @@
 // What the built nifdump makes of the samples: the reader's block lines, a scene tree whose
 // pre-selected item is the "visible" node, textures of all three DXT formats found next to the
 // models through the lookup's rules, and the archives' directories.
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -20,22 +20,13 @@ struct TRun {
     std::vector<std::string> Lines;
 };
 
-// Runs nifdump with the arguments (each quoted for the shell) and splits its standard output.
-TRun RunDump(const std::vector<std::string>& arguments) {
-    std::string command = "'" + Dump + "'";
-    for (const std::string& a : arguments)
-        command += " '" + a + "'";
+// Runs nifdump with the arguments and splits its standard output.
+TRun RunDump(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), Dump);
+    const TProgramRun program = RunProgram(arguments);
     TRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(output);
+    run.Status = program.Status;
+    std::istringstream lines(program.Out);
     for (std::string line; std::getline(lines, line);)
         run.Lines.push_back(line);
     return run;

@@ -2,9 +2,10 @@
 // textured geometry (grass, roofs, paving), neither the red placeholder triangle on the dark
 // blue background nor an empty frame. The towns are reached through the built-in template, so
 // this also proves that the viewer finds the samples in its data folder.
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,8 +18,15 @@
 
 namespace {
 
-const QString Viewer = QStringLiteral(NIFVIEW_EXECUTABLE);
 const QString SamplesDir = QStringLiteral(SAMPLES_DIR);
+
+// Runs the built viewer with the arguments.
+TProgramRun RunViewer(const QStringList& arguments) {
+    std::vector<std::string> command{NIFVIEW_EXECUTABLE};
+    for (const QString& argument : arguments)
+        command.push_back(argument.toStdString());
+    return RunProgram(command, {.Timeout = std::chrono::minutes(2)});
+}
 
 // Where the GL view sits in the saved window at its default size (the render panel's place,
 // a few pixels in from its edges).
@@ -89,10 +97,9 @@ TEST_P(SampleViewTest, HomeViewShowsTexturedScene) {
     QStringList arguments{"--screenshot", file};
     for (const QString& a : GetParam().Arguments)
         arguments << a;
-    QProcess viewer;
-    viewer.start(Viewer, arguments);
-    ASSERT_TRUE(viewer.waitForFinished(120000)) << "the viewer did not finish";
-    EXPECT_EQ(viewer.exitCode(), 0) << viewer.readAllStandardError().toStdString();
+    const TProgramRun viewer = RunViewer(arguments);
+    ASSERT_FALSE(viewer.TimedOut) << "the viewer did not finish";
+    EXPECT_EQ(viewer.Status, 0) << viewer.Err;
 
     QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << "no screenshot written";
@@ -118,8 +125,9 @@ TEST_P(SampleViewTest, HomeViewShowsTexturedScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleViewTest,
+    // Town 2's number is given after "=", the viewer's other syntax for a value.
     testing::Values(TSampleView{"town1", {"--number", "1"}, 8000, 0.13},
-                    TSampleView{"town2", {"--number", "2"}, 8000, 0.13},
+                    TSampleView{"town2", {"--number=2"}, 8000, 0.13},
                     TSampleView{"town3", {"--number", "3"}, 8000, 0.13},
                     TSampleView{"house", {SamplesDir + "/house.nif"}, 200, 0.035}),
     [](const testing::TestParamInfo<TSampleView>& info) { return std::string(info.param.Name); });
@@ -164,10 +172,9 @@ TEST_P(SampleFramedTest, FramedViewFillsTheView) {
     QStringList arguments{"--screenshot", file, "--frame"};
     for (const QString& a : GetParam().Arguments)
         arguments << a;
-    QProcess viewer;
-    viewer.start(Viewer, arguments);
-    ASSERT_TRUE(viewer.waitForFinished(120000)) << "the viewer did not finish";
-    EXPECT_EQ(viewer.exitCode(), 0) << viewer.readAllStandardError().toStdString();
+    const TProgramRun viewer = RunViewer(arguments);
+    ASSERT_FALSE(viewer.TimedOut) << "the viewer did not finish";
+    EXPECT_EQ(viewer.Status, 0) << viewer.Err;
     QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << "no screenshot written";
     const TCover cover = Cover(picture.convertToFormat(QImage::Format_RGB32));

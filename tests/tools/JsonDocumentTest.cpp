@@ -76,11 +76,16 @@ TEST(JsonDocument, EmptyModel) {
     EXPECT_EQ(document["textures"], TJson::array());
 }
 
-TEST(TextFromBytes, SequencesCutShortAreLatin1) {
-    EXPECT_EQ(TextFromBytes(""), "");
-    EXPECT_EQ(TextFromBytes("ab\xc3"), "ab\xc3\x83");
-    EXPECT_EQ(TextFromBytes("\xe2\x82"), "\xc3\xa2\xc2\x82");
-    EXPECT_EQ(TextFromBytes("\xe2\x82\xac"), "\xe2\x82\xac"); // the euro sign, whole
-    EXPECT_EQ(TextFromBytes("\xf0\x9f\x98"), "\xc3\xb0\xc2\x9f\xc2\x98");
-    EXPECT_EQ(TextFromBytes("\xe2\x28\xa1"), "\xc3\xa2(\xc2\xa1"); // a bad continuation byte
+// Names are read sequence by sequence, as the window and the glTF export read them: the valid
+// "\u00e9" before a Latin-1 0xE9 stays one character.
+TEST(JsonDocument, NamesMixingUtf8AndLatin1KeepEachSequence) {
+    TNifWriter w(2);
+    w.Node({.Name = "\xC3\xA9\xE9"});
+    w.EndOfFile();
+    TMemoryStream stream;
+    stream.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
+    stream.SetPosition(0);
+    TNIFFile model;
+    model.LoadFromStream(stream);
+    EXPECT_EQ(Document(model)["blocks"][0]["fields"]["Name"], "\xC3\xA9\xC3\xA9");
 }

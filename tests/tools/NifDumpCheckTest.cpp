@@ -1,9 +1,15 @@
 // nifdump --check run as a program on folders of models written by the test-data writer: the
 // lines, their order, the summary and the exit status.
 #include "MpkWriter.h"
+#include "NIFFile.h"
 #include "NifWriter.h"
 #include "RunProgram.h"
+#include "SampleScenes.h"
+#include "Stream.h"
 #include "TempFolder.h"
+
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +26,9 @@ std::string Model(int unknownBlocks) {
     return w.Bytes();
 }
 
-TProgramRun Check(const TTempFolder& folder, std::vector<std::string> args) {
+TProgramRun Check(std::vector<std::string> args) {
     args.insert(args.begin(), {NIFDUMP_PATH, "--check"});
-    return RunProgram(args, folder.File("stdout"), folder.File("stderr"));
+    return RunProgram(args);
 }
 
 } // namespace
@@ -64,20 +70,93 @@ TEST(NifDumpCheck, OneLinePerModelAndASummary) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Args.front());
-        const TProgramRun run = Check(folder, c.Args);
+        const TProgramRun run = Check(c.Args);
         EXPECT_EQ(run.Out, c.Out);
         EXPECT_EQ(run.Err, "");
         EXPECT_EQ(run.Status, c.Status);
     }
 }
 
-TEST(NifDumpCheck, BadArgumentsShowTheUsage) {
-    TTempFolder folder;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"-j", "0", "x"}, {"-j"}, {"-jx", "x"}, {"-q", "x"}}) {
-        const TProgramRun run = Check(folder, args);
-        EXPECT_EQ(run.Status, 2) << args.size();
+TEST(NifDumpCheck, BadArgumentsNameTheFaultAndShowTheUsage) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Fault;
+    };
+    const std::vector<TCase> cases = {
+        {{}, "PATH is required"},
+        {{"-j", "0", "x"}, "--jobs: needs a whole number from 1 to 9999, not \"0\""},
+        {{"--jobs=10000", "x"}, "--jobs: needs a whole number from 1 to 9999, not \"10000\""},
+        {{"-j"}, "--jobs needs a value"},
+        {{"-jx", "x"}, "--jobs: needs a whole number from 1 to 9999, not \"x\""},
+        {{"-q", "x"}, "unknown option -q"},
+        {{"--json", "x"}, "--json excludes --check"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        const TProgramRun run = Check(c.Args);
+        EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err.rfind("nifdump: " + c.Fault + "\n", 0), 0u) << run.Err;
         EXPECT_NE(run.Err.find("nifdump --check [-j N] [--strict] PATH..."), std::string::npos);
+    }
+}
+
+namespace {
+
+// Where a cut leaves whole blocks and nothing of the next: every block's start and the end of
+// the file, read from the intact model, and the start of its "End Of File" marker.
+std::set<size_t> BlockBoundaries(const std::string& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    TNIFFile model;
+    model.LoadFromStream(stream);
+    std::set<size_t> boundaries{bytes.size()};
+    for (const TBlockRecord& block : model.Blocks)
+        boundaries.insert(static_cast<size_t>(block.Offset));
+    const std::string marker = std::string("\x0B\0\0\0", 4) + "End Of File";
+    for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 1))
+        boundaries.insert(at);
+    return boundaries;
+}
+
+} // namespace
+
+// A sample model cut at every tenth byte: wherever the cut falls inside a block, header or type
+// string included, the check says partial or failed, never ok. A cut between two blocks leaves a
+// shorter well-formed file, which may be ok.
+TEST(NifDumpCheck, ModelCutInsideAnyBlockIsNeverOk) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } models[] = {{"house", BuildHouseModel()}, {"town", BuildTownModel(TownPlan(1))}};
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.Name);
+        TTempFolder folder;
+        const std::set<size_t> boundaries = BlockBoundaries(model.Bytes);
+        std::vector<size_t> cuts;
+        for (size_t cut = 10; cut < model.Bytes.size(); cut += 10)
+            cuts.push_back(cut);
+        // The town is large: every tenth byte of its first and last 20 KB.
+        if (model.Bytes.size() > 60000)
+            std::erase_if(
+                cuts, [&](size_t cut) { return cut > 20000 && cut < model.Bytes.size() - 20000; });
+        for (const size_t cut : cuts)
+            folder.Write("cuts/" + std::to_string(cut) + ".nif", model.Bytes.substr(0, cut));
+        const TProgramRun run = Check({"-j", "2", folder.File("cuts")});
+        std::istringstream lines(run.Out);
+        size_t checked = 0, cutShort = 0;
+        for (std::string line;
+             std::getline(lines, line) && line.find(".nif: ") != std::string::npos; ++checked) {
+            const std::string name = line.substr(line.rfind('/') + 1);
+            const size_t cut = std::stoul(name);
+            const std::string outcome = line.substr(line.find(".nif: ") + 6);
+            cutShort += outcome.find("cut short in ") != std::string::npos;
+            if (!boundaries.contains(cut)) {
+                EXPECT_NE(outcome, "ok") << "cut at " << cut;
+            }
+        }
+        EXPECT_EQ(checked, cuts.size());
+        EXPECT_GT(cutShort, 0u) << "no cut fell into fixed-size fields";
     }
 }

@@ -158,6 +158,7 @@ void ExpectBlockHeads(const TJson& blocks, const TWritten& written, int layout) 
         EXPECT_EQ(blocks[i]["offset"], written.Offsets[i]) << i;
         const char* state = i == 9 ? "unknown" : i == 10 ? "damaged" : "read";
         EXPECT_EQ(blocks[i]["state"], state) << i;
+        EXPECT_EQ(blocks[i]["cutShort"], false) << i;
         if (i == 9 || i == 10) {
             EXPECT_EQ(blocks[i]["fields"], nullptr) << i;
         } else {
@@ -355,6 +356,28 @@ INSTANTIATE_TEST_SUITE_P(Layouts, NifDumpJson, testing::Values(1, 2),
                              return "Layout" + std::to_string(info.param);
                          });
 
+// The last block lacks bytes of its fixed fields: it is read and kept, and marked as cut short;
+// the plain output is that of the file whose missing bytes are stored zeros.
+TEST(NifDumpJson, BlockCutShortIsMarked) {
+    for (const int layout : {1, 2}) {
+        const TWritten written = WriteEveryClass(layout);
+        const std::string cut = written.Bytes.substr(0, written.Bytes.size() - 3);
+        TTempFolder folder;
+        const TDocument document = DumpJson(folder, cut);
+        ASSERT_EQ(document.Run.Status, 0) << document.Run.Err;
+        const TJson& blocks = document.Json["blocks"];
+        ASSERT_EQ(blocks.size(), written.Offsets.size()) << layout;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i]["cutShort"], i + 1 == blocks.size()) << layout << " " << i;
+        }
+        EXPECT_EQ(blocks.back()["state"], "read") << layout;
+        const std::string zeros = folder.Write("zeros.nif", cut + std::string(3, '\0'));
+        EXPECT_EQ(RunNifDump(folder, {folder.File("model.nif")}).Out,
+                  RunNifDump(folder, {zeros}).Out)
+            << layout;
+    }
+}
+
 TEST(NifDumpJsonText, DocumentIsAsciiWithOneLinePerBlockAndItem) {
     TNifWriter w(2);
     w.Node({.Name = "Scene", .Children = {1}});
@@ -376,9 +399,9 @@ TEST(NifDumpJsonText, NamesOfAnyBytes) {
     };
     const TNameCase cases[] = {
         {"plain", "plain"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},               // valid UTF-8 is read as UTF-8
-        {"caf\xe9", "caf\xc3\xa9"},                   // anything else byte by byte as Latin-1
-        {"\xc3\xa9\xff", "\xc3\x83\xc2\xa9\xc3\xbf"}, // one bad byte: the whole name
+        {"caf\xc3\xa9", "caf\xc3\xa9"},       // valid UTF-8 is read as UTF-8
+        {"caf\xe9", "caf\xc3\xa9"},           // anything else byte by byte as Latin-1
+        {"\xc3\xa9\xe9", "\xc3\xa9\xc3\xa9"}, // sequence by sequence: valid, then not
         {std::string("ze\0ro", 5), std::string("ze\0ro", 5)},
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate is no UTF-8
         {"\xc0\xaf", "\xc3\x80\xc2\xaf"},                         // nor is an overlong form

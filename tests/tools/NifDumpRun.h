@@ -4,20 +4,15 @@
 #include "RunProgram.h"
 #include "TempFolder.h"
 
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using TRun = TProgramRun;
 
-// Runs nifdump with the arguments; standard output and error go to files of the folder.
-inline TRun RunNifDump(const TTempFolder& folder, std::vector<std::string> args) {
+// Runs nifdump with the arguments; the folder holds what the test wrote for it.
+inline TRun RunNifDump(const TTempFolder&, std::vector<std::string> args) {
     args.insert(args.begin(), NIFDUMP_PATH);
-    return RunProgram(args, folder.Path + "/stdout", folder.Path + "/stderr");
+    return RunProgram(args);
 }
 
 inline TRun DumpBytes(const std::string& bytes, std::vector<std::string> options = {}) {

@@ -127,6 +127,11 @@ struct TErrorCase {
     std::string Err;
 };
 
+// Printed in ctest's output when a case fails.
+inline void PrintTo(const TErrorCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class NifDumpErrors : public testing::TestWithParam<TErrorCase> {};
 
 TEST_P(NifDumpErrors, LinesStayAndTheErrorGoesToStandardError) {
@@ -190,11 +195,17 @@ TEST(NifDump, Help) {
 struct TUsageCase {
     const char* Name;
     std::vector<std::string> Args;
+    std::string Fault; // how the first line of standard error starts, after "nifdump: "
 };
+
+std::string BadNumber(const std::string& text) {
+    return "--number: needs a whole number from 1 to 31, not \"" + text + "\"\n";
+}
 
 class NifDumpUsage : public testing::TestWithParam<TUsageCase> {};
 
-TEST_P(NifDumpUsage, BadCommandLinesPrintUsageToStandardError) {
+// The fault comes first, naming the option or argument, then the usage.
+TEST_P(NifDumpUsage, BadCommandLinesNameTheFaultAndPrintUsageToStandardError) {
     TTempFolder folder;
     folder.Write("model.nif", "");
     std::vector<std::string> args;
@@ -202,25 +213,36 @@ TEST_P(NifDumpUsage, BadCommandLinesPrintUsageToStandardError) {
         args.push_back(arg == "MODEL" ? folder.Path + "/model.nif" : arg);
     const TRun run = RunNifDump(folder, args);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err.rfind("Usage: nifdump [--json] [--strict] [--number N] PATH\n", 0), 0u);
+    const size_t lineEnd = run.Err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.rfind("nifdump: " + GetParam().Fault, 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.find("Usage: nifdump [--json] [--strict] [--number N] PATH\n"), lineEnd + 1)
+        << run.Err;
     EXPECT_EQ(run.Status, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NifDumpUsage,
-    testing::Values(TUsageCase{"NoArguments", {}}, TUsageCase{"OnlyNumber", {"--number", "2"}},
-                    TUsageCase{"UnknownOption", {"--bogus", "MODEL"}},
-                    TUsageCase{"ShortOption", {"-n", "2", "MODEL"}},
-                    TUsageCase{"NumberZero", {"--number", "0", "MODEL"}},
-                    TUsageCase{"NumberThirtyTwo", {"--number", "32", "MODEL"}},
-                    TUsageCase{"NumberNegative", {"--number", "-1", "MODEL"}},
-                    TUsageCase{"NumberNotANumber", {"--number", "x1", "MODEL"}},
-                    TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}},
-                    TUsageCase{"NumberMissing", {"MODEL", "--number"}},
-                    TUsageCase{"NumberEmpty", {"--number=", "MODEL"}},
-                    TUsageCase{"TwoPaths", {"MODEL", "MODEL"}},
-                    TUsageCase{"ListWithJson", {"--list", "--json", "MODEL"}},
-                    TUsageCase{"ListWithStrict", {"--strict", "--list", "MODEL"}}),
+    testing::Values(
+        TUsageCase{"NoArguments", {}, "PATH is required\n"},
+        TUsageCase{"OnlyNumber", {"--number", "2"}, "PATH is required\n"},
+        TUsageCase{"UnknownOption", {"--bogus", "MODEL"}, "unknown option --bogus\n"},
+        TUsageCase{"UnknownOptionWithValue", {"--bogus=2", "MODEL"}, "unknown option --bogus\n"},
+        TUsageCase{"ShortOption", {"-n", "2", "MODEL"}, "unknown option -n\n"},
+        TUsageCase{"NumberZero", {"--number", "0", "MODEL"}, BadNumber("0")},
+        TUsageCase{"NumberThirtyTwo", {"--number", "32", "MODEL"}, BadNumber("32")},
+        TUsageCase{"NumberNegative", {"--number", "-1", "MODEL"}, BadNumber("-1")},
+        TUsageCase{"NumberNotANumber", {"--number", "x1", "MODEL"}, BadNumber("x1")},
+        TUsageCase{"NumberWithBlank", {"--number", " 1", "MODEL"}, BadNumber(" 1")},
+        TUsageCase{"NumberOctalLooking", {"--number=010", "MODEL"}, BadNumber("010")},
+        TUsageCase{"NumberMissing", {"MODEL", "--number"}, "--number needs a value\n"},
+        TUsageCase{"NumberEmpty", {"--number=", "MODEL"}, "--number: needs a whole number"},
+        TUsageCase{"TwoPaths", {"MODEL", "MODEL"}, "unexpected argument "},
+        TUsageCase{"ListWithJson", {"--list", "--json", "MODEL"}, "--json excludes --list\n"},
+        TUsageCase{"ListWithStrict", {"--strict", "--list", "MODEL"}, "--strict excludes --list\n"},
+        TUsageCase{"JobsWithoutCheck", {"-j", "2", "MODEL"}, "--jobs requires --check\n"},
+        TUsageCase{
+            "CheckWithNumber", {"--check", "--number=2", "MODEL"}, "--check excludes --number\n"}),
     [](const testing::TestParamInfo<TUsageCase>& info) { return info.param.Name; });
 
 TEST(NifDump, NumberForms) {
@@ -371,6 +393,20 @@ TEST(NifDumpList, NotAnArchive) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "nifdump: Not an MPAK file\n");
     EXPECT_EQ(run.Status, 1);
+}
+
+// An entry name is bytes: a newline in it must not forge a second entry line, nor an escape
+// sequence reach the terminal.
+TEST(NifDumpList, EntryNamesAreEscapedAsThePrologueIs) {
+    TTempFolder folder;
+    TMpkWriter archive;
+    archive.AddEntry("a.nif\n1 forged.nif 0 0 0% 1970-01-01 00:00:00\x1b[2J", "", 0);
+    const TRun run = RunNifDump(folder, {"--list", folder.Write("town.mpk", archive.Bytes())});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Joined({"prologue: ", "0 a.nif\\x0A1 forged.nif 0 0 0% 1970-01-01 "
+                                             "00:00:00\\x1B[2J 0 " +
+                                                 std::to_string(ZlibCompress("").size()) +
+                                                 " 0% 1970-01-01 00:00:00"}));
 }
 
 TEST(NifDump, DeepChainPrintsABoundedTree) {

@@ -13,13 +13,12 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 namespace fs = std::filesystem;
-
-TProgramRun RunWithErrors(const std::vector<std::string>& args, const std::string& errPath) {
-    return RunProgram(args, errPath + ".out", errPath);
-}
 
 // GNOME's thumbnail factory shows the input file alone, read-only, under a fixed name that keeps
 // its extension, in a /tmp of its own that also takes the output.
@@ -103,8 +102,7 @@ class SandboxedThumbnail : public testing::Test {
   protected:
     void SetUp() override {
         const std::string probeInput = In.Write("probe");
-        const TProgramRun probe =
-            RunWithErrors(Sandboxed(probeInput, Out.Path, {"/bin/true"}), In.File("probe.err"));
+        const TProgramRun probe = RunProgram(Sandboxed(probeInput, Out.Path, {"/bin/true"}));
         if (probe.Status != 0)
             GTEST_SKIP() << "bwrap cannot make its namespaces here: " << probe.Err;
     }
@@ -116,7 +114,7 @@ class SandboxedThumbnail : public testing::Test {
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(SandboxedInput(input));
         command.push_back(SandboxTmp + "/thumb.png");
-        return RunWithErrors(Sandboxed(input, Out.Path, command), In.File("stderr"));
+        return RunProgram(Sandboxed(input, Out.Path, command));
     }
 
     void CopySample(const std::string& name, const std::string& as = "") {
@@ -162,8 +160,7 @@ TEST_F(SandboxedThumbnail, ShowsTheSampleOfAnyNameAtTheAskedSize) {
         EXPECT_LT(pixels.Colours, 1000u);
     }
     const std::string direct = Out.File("direct.png");
-    const TProgramRun run =
-        RunWithErrors({NIFTHUMB_PATH, In.File("town01.npk"), direct}, In.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, In.File("town01.npk"), direct});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_GT(Examine(direct).Colours, 1000u);
 }
@@ -180,14 +177,16 @@ TEST_F(SandboxedThumbnail, ArchiveHoldingItsTexturesIsTextured) {
 }
 
 // An archive's entry named on the command line is drawn: the same picture as the same model as
-// a file of its own. Run directly: the sandbox binds a file, and an entry's path names none.
-TEST(NifThumbEntry, ArchiveEntryGivesTheEntrysPicture) {
+// a file of its own.
+// An entry path names one model of an archive: its picture is the plain file's, textures and all.
+// Run directly, as a user would from a shell: a file manager only ever hands over whole files.
+TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
     TTempFolder in, out;
     const auto copySample = [&](const std::string& name) {
         fs::copy_file(fs::path(SAMPLES_DIR) / name, in.File(name));
     };
     const auto thumbnail = [&](const std::string& input, const std::string& output) {
-        return RunWithErrors({NIFTHUMB_PATH, input, out.File(output)}, in.File("stderr"));
+        return RunProgram({NIFTHUMB_PATH, input, out.File(output)});
     };
     copySample("house.nif");
     TMpkWriter archive;
@@ -200,7 +199,9 @@ TEST(NifThumbEntry, ArchiveEntryGivesTheEntrysPicture) {
     ASSERT_EQ(whole.Status, 0) << whole.Err;
     const TProgramRun entry = thumbnail(in.File("towns.npk/towns/HOUSE.nif"), "entry.png");
     ASSERT_EQ(entry.Status, 0) << entry.Err;
-    EXPECT_EQ(ReadPngPixels(out.File("entry.png")).Rgb, ReadPngPixels(out.File("whole.png")).Rgb);
+    const TPngPixels entryPixels = ReadPngPixels(out.File("entry.png"));
+    ASSERT_FALSE(entryPixels.Rgb.empty());
+    EXPECT_EQ(entryPixels.Rgb, ReadPngPixels(out.File("whole.png")).Rgb);
     const TProgramRun missing = thumbnail(in.File("towns.npk/#7"), "none.png");
     EXPECT_NE(missing.Status, 0);
     EXPECT_NE(missing.Err.find("Cannot open file " + in.File("towns.npk/#7")), std::string::npos)
@@ -250,7 +251,7 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
         command.insert(command.end(), args.begin(), args.end());
-        const TProgramRun run = RunWithErrors(command, folder.File("stderr"));
+        const TProgramRun run = RunProgram(command);
         EXPECT_EQ(run.Status, 2) << args.size();
         EXPECT_NE(run.Err.find("Usage: nifthumb"), std::string::npos);
         EXPECT_FALSE(fs::exists(output));
@@ -262,9 +263,9 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     TTempFolder folder;
     const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
     const std::string output = folder.File("missing/out.png");
-    const TProgramRun run = RunWithErrors({NIFTHUMB_PATH, input, output}, folder.File("stderr"));
+    const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err.rfind("nifthumb: Cannot create file " + output, 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(output));
 }
 
@@ -274,13 +275,43 @@ TEST(NifThumbTextures, EveryRootsTextureAndNoneOutside) {
     TTextureDataFolder data;
     const std::string alone = data.Temp.File("alone.png");
     const std::string rooted = data.Temp.File("rooted.png");
-    TProgramRun run = RunWithErrors({NIFTHUMB_PATH, data.Archive, alone}, data.Temp.File("err"));
+    TProgramRun run = RunProgram({NIFTHUMB_PATH, data.Archive, alone});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    run = RunWithErrors({NIFTHUMB_PATH, "--textures", data.Extra, data.Archive, rooted},
-                        data.Temp.File("err"));
+    run = RunProgram({NIFTHUMB_PATH, "--textures", data.Extra, data.Archive, rooted});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(TextureHues(ReadPngPixels(alone).Rgb),
               (std::set<std::string>{"red", "green", "blue"}));
     EXPECT_EQ(TextureHues(ReadPngPixels(rooted).Rgb),
               (std::set<std::string>{"red", "green", "blue", "yellow"}));
+}
+
+// An output that is no regular file (a FIFO, a device: "/dev/full" once) is refused before any
+// work and left as it was, with nothing written beside it.
+TEST(NifThumbArguments, OutputThatIsNoRegularFileIsLeftAlone) {
+    TTempFolder folder, outputs;
+    const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
+    const std::string fifo = outputs.File("thumb.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::string> targets = {fifo};
+    // The numbers of /dev/full; only root may make a device node.
+    const std::string device = outputs.File("full.png");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+        targets.push_back(device);
+    for (const std::string& output : targets) {
+        SCOPED_TRACE(output);
+        struct stat before {};
+        ASSERT_EQ(lstat(output.c_str(), &before), 0);
+        const TProgramRun run = RunProgram({NIFTHUMB_PATH, input, output});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": not a regular file\n");
+        struct stat after {};
+        ASSERT_EQ(lstat(output.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(outputs.Path))
+        ++entries;
+    EXPECT_EQ(entries, targets.size());
 }

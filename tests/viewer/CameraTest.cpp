@@ -4,6 +4,7 @@
 #include "CameraKeys.h"
 #include "KeyState.h"
 #include "Placement.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,21 @@ TEST(CameraKeys, HeldKeyMovesAtEveryPoll) {
     EXPECT_FLOAT_EQ(camera.CamZ, 1700);
 }
 
+// After a stall the poll is given the ticks that passed: keys held move that many steps, a
+// tap still one.
+TEST(CameraKeys, HeldKeysMoveTheTicksThatPassedAndATapOneStep) {
+    TKeyState keys;
+    TCamera camera = HomeCamera();
+    keys.KeyDown(Qt::Key_Down);
+    keys.KeyDown(Qt::Key_PageUp);
+    keys.KeyDown(Qt::Key_Right);
+    keys.KeyUp(Qt::Key_Right);
+    PollCameraKeys(camera, keys, 7);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2700);
+    EXPECT_FLOAT_EQ(camera.CamY, 1700);
+    EXPECT_FLOAT_EQ(camera.CamX, 100);
+}
+
 TEST(CameraKeys, TapBetweenTwoPollsCountsOnce) {
     TKeyState keys;
     TCamera camera = HomeCamera();
@@ -161,9 +177,9 @@ TEST(CameraLabel, ShowsXAndZWithTwoDecimals) {
 // missing.
 bool UseCommaLocale(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
+    const TProgramRun made =
+        RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()});
+    if (made.Status != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
         return false;
     setenv("LOCPATH", folder.c_str(), 1);
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
@@ -397,4 +413,184 @@ TEST(CameraWheelAndPan, StepsAlongTheViewAndAcrossIt) {
     EXPECT_NEAR(camera.CamX, -span / 4, 1e-3);
     EXPECT_NEAR(camera.CamY, 1000 - span / 4, 1e-3);
     EXPECT_FLOAT_EQ(camera.CamZ, 2000);
+}
+
+namespace {
+
+struct TFillCase {
+    const char* Name;
+    TBounds Bounds;
+    float RotX, RotZ;
+};
+
+// The view of the main window as designed: 519 x 413 pixels.
+constexpr double ViewAspect = 519.0 / 413.0;
+
+// The part of the view's width and height the bounds' picture spans (1: the whole side).
+std::array<double, 2> PictureShare(const TCamera& camera, const TBounds& bounds) {
+    TBounds picture;
+    for (int corner = 0; corner < 8; ++corner) {
+        const TNdc ndc = Project(camera,
+                                 {corner & 1 ? bounds.Max[0] : bounds.Min[0],
+                                  corner & 2 ? bounds.Max[1] : bounds.Min[1],
+                                  corner & 4 ? bounds.Max[2] : bounds.Min[2]},
+                                 ViewAspect);
+        picture.Add({ndc.X, ndc.Y, 0});
+    }
+    return {(picture.Max[0] - picture.Min[0]) / 2, (picture.Max[1] - picture.Min[1]) / 2};
+}
+
+const TFillCase FillCases[] = {
+    // A town: a wide ground with houses a few hundred units high, seen from above and tilted.
+    {"TownFromAbove", Box({-2400, -1800, 0}, {2500, 1900, 450}), 0, 0},
+    {"TownTilted", Box({-2400, -1800, 0}, {2500, 1900, 450}), -50, 20},
+    {"TinyQuad", Box({-0.01, -0.01, 0}, {0.01, 0.01, 0}), 0, 0},
+    {"FarQuad", Box({49960, -50040, 300}, {50040, -49960, 300}), 0, 0},
+    {"FarQuadTurned", Box({49960, -50040, 300}, {50040, -49960, 300}), -30, 45},
+};
+
+} // namespace
+
+TEST(CameraFrame, TheLargerSideFillsTheViewCentred) {
+    for (const TFillCase& c : FillCases) {
+        TCamera camera = HomeCamera();
+        camera.CamRotX = c.RotX;
+        camera.CamRotZ = c.RotZ;
+        camera.Frame(c.Bounds, ViewAspect);
+        const auto [width, height] = PictureShare(camera, c.Bounds);
+        EXPECT_GE(std::max(width, height), 0.85) << c.Name << ": " << width << " x " << height;
+        EXPECT_LE(std::max(width, height), 1.0) << c.Name;
+        // Centred along the larger side: as much room at its one end as at the other. (The
+        // smaller side is only kept inside.)
+        TBounds picture;
+        for (int corner = 0; corner < 8; ++corner) {
+            const TNdc ndc = Project(camera,
+                                     {corner & 1 ? c.Bounds.Max[0] : c.Bounds.Min[0],
+                                      corner & 2 ? c.Bounds.Max[1] : c.Bounds.Min[1],
+                                      corner & 4 ? c.Bounds.Max[2] : c.Bounds.Min[2]},
+                                     ViewAspect);
+            picture.Add({ndc.X, ndc.Y, 0});
+        }
+        const int larger = width >= height ? 0 : 1;
+        EXPECT_NEAR(picture.Min[larger] + picture.Max[larger], 0, 0.02) << c.Name;
+        EXPECT_GE(picture.Min[1 - larger], -1.0) << c.Name;
+        EXPECT_LE(picture.Max[1 - larger], 1.0) << c.Name;
+    }
+}
+
+// After F the wheel moves the camera towards the bounds, through them and beyond: at every
+// step the depth range holds what is ahead, and keeps the depth buffer's precision.
+TEST(CameraDepth, FollowsTheCameraThroughTheBounds) {
+    for (const TFillCase& c : FillCases) {
+        TCamera camera = HomeCamera();
+        camera.CamRotX = c.RotX;
+        camera.CamRotZ = c.RotZ;
+        camera.Frame(c.Bounds, ViewAspect);
+        ASSERT_TRUE(camera.DepthFollows) << c.Name;
+        const double start = camera.CamZ;
+        // Notches of a twentieth of the framed distance, to twice that distance.
+        const double step = start / 20;
+        for (int notch = 0; notch <= 40; ++notch) {
+            camera.CamZ = static_cast<float>(start - notch * step);
+            camera.FitDepth(c.Bounds);
+            double nearest = 1e300, farthest = -1e300;
+            for (int corner = 0; corner < 8; ++corner) {
+                const TNdc ndc = Project(camera,
+                                         {corner & 1 ? c.Bounds.Max[0] : c.Bounds.Min[0],
+                                          corner & 2 ? c.Bounds.Max[1] : c.Bounds.Min[1],
+                                          corner & 4 ? c.Bounds.Max[2] : c.Bounds.Min[2]},
+                                         ViewAspect);
+                nearest = std::min(nearest, ndc.Depth);
+                farthest = std::max(farthest, ndc.Depth);
+            }
+            const std::string where = std::string(c.Name) + " notch " + std::to_string(notch);
+            if (farthest <= 0) {
+                EXPECT_EQ(camera.Near, TCamera::DefaultNear) << where << ": all behind";
+                EXPECT_EQ(camera.Far, TCamera::DefaultFar) << where;
+                continue;
+            }
+            EXPECT_GT(camera.Far, farthest) << where;
+            // Only what lies closer than the depth buffer can tell apart from the far side is
+            // cut, as when the camera is among the bounds.
+            if (nearest > camera.Far / TCamera::DepthRatio)
+                EXPECT_LT(camera.Near, nearest) << where << ": nothing ahead is cut";
+            else
+                EXPECT_LE(camera.Near, camera.Far / TCamera::DepthRatio * 1.000001) << where;
+            EXPECT_LE(camera.Far / camera.Near, TCamera::DepthRatio * 1.000001) << where;
+        }
+    }
+}
+
+TEST(CameraDepth, HomeAndUnframedCamerasKeepTheDefaultRange) {
+    const TBounds town = Box({-2400, -1800, 0}, {2500, 1900, 450});
+    TCamera camera = HomeCamera();
+    camera.FitDepth(town);
+    EXPECT_EQ(camera.Near, TCamera::DefaultNear) << "not framed: the range stays";
+    EXPECT_EQ(camera.Far, TCamera::DefaultFar);
+    camera.Frame(town, ViewAspect);
+    EXPECT_NE(camera.Near, TCamera::DefaultNear);
+    camera.Home();
+    EXPECT_FALSE(camera.DepthFollows);
+    camera.FitDepth(town);
+    EXPECT_EQ(camera.Near, TCamera::DefaultNear);
+    EXPECT_EQ(camera.Far, TCamera::DefaultFar);
+    camera.Frame(town, ViewAspect);
+    camera.DefaultDepth(); // a new model
+    camera.FitDepth(town);
+    EXPECT_EQ(camera.Near, TCamera::DefaultNear);
+    EXPECT_EQ(camera.Far, TCamera::DefaultFar);
+}
+
+TEST(CameraLabel, ZeroHasNoSign) {
+    const struct {
+        float X, Z;
+        const char* Label;
+    } cases[] = {
+        {-0.0f, -0.001f, "0.00,0.00"},
+        {-0.004f, 0.004f, "0.00,0.00"},
+        {-0.006f, -1e-9f, "-0.01,0.00"},
+        {-100.0f, -0.0049f, "-100.00,0.00"},
+    };
+    for (const auto& c : cases) {
+        TCamera camera;
+        camera.CamX = c.X;
+        camera.CamZ = c.Z;
+        EXPECT_EQ(camera.Label(), c.Label) << c.X << "," << c.Z;
+    }
+}
+
+// A wide ground with one tall tower: framed by its bounds, the ground shrinks below the top of
+// the box; framed by its points, the ground itself reaches the margin.
+TEST(CameraFrame, PointsFillTheViewWhereTheirBoundsDoNot) {
+    const std::vector<std::array<double, 3>> points = {
+        {-2500, -1900, 0},  {2500, -1900, 0},  {2500, 1900, 0},  {-2500, 1900, 0},
+        {-100, -100, 1500}, {100, -100, 1500}, {100, 100, 1500}, {-100, 100, 1500}};
+    const auto share = [&points](const TCamera& camera) {
+        TBounds picture;
+        for (const auto& p : points) {
+            const TNdc ndc = Project(camera, p, ViewAspect);
+            EXPECT_LE(std::abs(ndc.X), 1.0);
+            EXPECT_LE(std::abs(ndc.Y), 1.0);
+            picture.Add({ndc.X, ndc.Y, 0});
+        }
+        return std::max(picture.Max[0] - picture.Min[0], picture.Max[1] - picture.Min[1]) / 2;
+    };
+    TBounds bounds;
+    for (const auto& p : points)
+        bounds.Add(p);
+    TCamera byBounds = HomeCamera();
+    byBounds.Frame(bounds, ViewAspect);
+    EXPECT_LT(share(byBounds), 0.85) << "the fault the points mend";
+    for (const float turn : {0.0f, -40.0f}) {
+        TCamera camera = HomeCamera();
+        camera.CamRotX = turn;
+        TFrameReach reach = camera.FrameReach(ViewAspect);
+        for (const auto& p : points)
+            reach.Add(p);
+        camera.Frame(reach);
+        EXPECT_GE(share(camera), 0.94) << "turn " << turn;
+        EXPECT_TRUE(camera.DepthFollows);
+        for (const auto& p : points)
+            EXPECT_GT(Project(camera, p, ViewAspect).Depth, camera.Near) << "turn " << turn;
+    }
 }

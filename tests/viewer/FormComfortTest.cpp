@@ -4,16 +4,21 @@
 #include "FormFixture.h"
 
 #include "glWindow.h"
+#include "InspectorWindow.h"
 #include "NIFFile.h"
 #include "SpinEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -21,8 +26,7 @@
 
 TEST_F(TFormTest, ClickBesideTheTreesItemsKeepsTheSelection) {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.Node({.Name = "visible"});
     writer.EndOfFile();
     ShowAndExpose();
@@ -176,4 +180,74 @@ TEST_F(TFormTest, BrowseOpensInTheModelsFolderElseTheSamples) {
     EXPECT_EQ(Form->BrowseFolder(), std::filesystem::path(Form->Template).parent_path().string());
     EnterPath(WriteFile("scene.nif", SingleNodeModel("scene")));
     EXPECT_EQ(Form->BrowseFolder(), Folder.path().toStdString());
+}
+
+TEST_F(TFormTest, SmallestWindowKeepsEveryControlInside) {
+    ShowAndExpose();
+    Form->resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GT(Form->width(), 400) << "the window stops at its minimum";
+    const QRect inside = Form->rect();
+    for (QWidget* control : Form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisible())
+            continue;
+        EXPECT_TRUE(inside.contains(control->geometry()))
+            << control->objectName().toStdString() << " at " << control->geometry().x() << ","
+            << control->geometry().y() << " " << control->geometry().width() << "x"
+            << control->geometry().height();
+    }
+    EXPECT_GE(Form->pnlRender->height(), TForm1::MinimumViewHeight);
+    EXPECT_GE(Form->pnlRender->width(), Form->pnlRender->height()) << "a view, not a slit";
+}
+
+TEST_F(TFormTest, DoubleClickOpensPropertiesAndLeavesTheItemAsItWas) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "parent", .Children = {2}});
+    writer.Node({.Name = "child"});
+    writer.EndOfFile();
+    ShowAndExpose();
+    EnterPath(WriteFile("parent.nif", writer.Bytes()));
+    QTreeWidgetItem* parent = Form->tvwNIF->topLevelItem(0)->child(0);
+    ASSERT_FALSE(parent->isExpanded());
+    QCoreApplication::processEvents(); // the tree lays its items out
+    const QRect row = Form->tvwNIF->visualItemRect(parent);
+    ASSERT_TRUE(row.isValid());
+    // As a user clicks twice: the first click selects, the second press is the double click.
+    QTest::mouseClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
+    // A widget's double click leaves the button down; the user lets it go.
+    QTest::mouseRelease(Form->tvwNIF->viewport(), Qt::LeftButton, {}, row.center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(parent->isExpanded()) << "a double click does not open the item";
+    auto* inspector = Form->findChild<TInspectorWindow*>("Inspector");
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(inspector->Object(), Form->Model->Items(1));
+    inspector->close();
+}
+
+TEST_F(TFormTest, SaveViewProposesTheModelsNameAndLogsTheFile) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("town07.nif", SingleNodeModel("town")));
+    QString proposed, folder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        folder = dialog->directory().absolutePath();
+        const auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        proposed = name ? name->text() : QString();
+        // Typed without an extension.
+        dialog->selectFile(QString::fromStdString(PathOf("shot")));
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept
+    });
+    Form->atnSaveImageExecute();
+    EXPECT_EQ(proposed, "town07.png");
+    EXPECT_EQ(folder, Folder.path());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(PathOf("shot.png"))));
+    EXPECT_NE(MemoText().find("Saved " + PathOf("shot.png")), std::string::npos) << MemoText();
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+    EXPECT_EQ(TForm1::ImageFileName("a/b.jpeg"), "a/b.jpeg") << "a typed extension stays";
 }

@@ -241,10 +241,11 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     EXPECT_EQ(viewport[3], Form->glwView->ClientHeight());
     EXPECT_EQ(viewport[2], 619);
 
-    Form->resize(700, 500);
+    // Smaller, though not below the width that keeps the check boxes inside.
+    Form->resize(760, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 439, 359));
-    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 410, 443, 89));
+    EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 499, 359));
+    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 410, 503, 89));
 }
 
 // The number box: free text while typing, the range enforced by the arrows and on leaving.
@@ -286,7 +287,8 @@ TEST_F(TFormTest, NumberBoxAcceptsOnlyWhatASpinEditLetsTheUserType) {
 
 TEST_F(TFormTest, EnterInThePathBoxIsConsumedAndRunsTheLoad) {
     int returnPressed = 0;
-    QObject::connect(Form->edtFile, &QLineEdit::returnPressed, [&] { ++returnPressed; });
+    QObject::connect(Form->edtFile->lineEdit(), &QLineEdit::returnPressed,
+                     [&] { ++returnPressed; });
     Form->edtFile->setText(QString::fromStdString(PathOf("missing.nif")));
     QTest::keyClick(Form->edtFile, Qt::Key_Return);
     EXPECT_EQ(returnPressed, 0);
@@ -340,13 +342,23 @@ TEST_F(TFormTest, CheckBoxesSwitchGLStateAtOnce) {
     EXPECT_EQ(modes[0], gl::GLint(gl::GL_FILL));
 }
 
-TEST_F(TFormTest, TimerPaintsTheViewAndThePaintShowsTheCamera) {
+// The timer polls the keys; a paint follows when they moved the camera, and only then.
+TEST_F(TFormTest, TimerPaintsTheViewWhenTheKeysMoveTheCamera) {
     ShowAndExpose();
-    Form->Camera.CamX = -100;
+    const auto waitFor = [this](int milliseconds) {
+        QDeadlineTimer deadline(milliseconds);
+        while (Form->lblCam->text() == "none yet" && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    QTest::qWait(300); // the paints of the first exposure
     Form->lblCam->setText("none yet");
-    QDeadlineTimer deadline(2000);
-    while (Form->lblCam->text() == "none yet" && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitFor(500);
+    EXPECT_EQ(Form->lblCam->text(), "none yet") << "five ticks without a change paint nothing";
+    // A tap of Left between two ticks.
+    Form->lblCam->setText("none yet");
+    Form->Keys.KeyDown(Qt::Key_Left);
+    Form->Keys.KeyUp(Qt::Key_Left);
+    waitFor(2000);
     EXPECT_EQ(Form->lblCam->text(), "-100.00,2000.00");
     EXPECT_GE(Form->lblCam->width(),
               Form->lblCam->fontMetrics().horizontalAdvance("-100.00,2000.00"));

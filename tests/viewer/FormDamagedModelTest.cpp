@@ -25,8 +25,7 @@ std::string ModelWithADamagedMesh(size_t& damagedOffset) {
             .Indices = {0, 1, 2, 0, 2, 3}};
     };
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.Node({.Name = "visible", .Children = {3, 5, 7}});
     writer.TriShape({.Name = "left", .Data = 4});
     writer.TriShapeData(quad(-500, 0));

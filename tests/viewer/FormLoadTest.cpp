@@ -229,8 +229,7 @@ TEST_F(TFormTest, EnterInAnEmptyPathBoxChangesNothing) {
 // A failure while opening leaves the previous model, tree, selection, textures and log alone.
 TEST_F(TFormTest, PathThatCannotBeOpenedLeavesEverythingAsItWas) {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.Node({.Name = "visible"});
     writer.Image({.FileName = "wall.dds"});
     writer.EndOfFile();

@@ -21,8 +21,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // The switch rule pre-selects "visible", a shape whose third index reaches past its vertices.
 std::string BrokenMeshModel() {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Data = 3});
     writer.TriShapeData({.Vertices = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, .Indices = {0, 1, 5}});
     writer.EndOfFile();

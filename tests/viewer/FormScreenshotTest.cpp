@@ -3,10 +3,10 @@
 #include "DdsWriter.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
+#include "RunProgram.h"
 #include "TextureDataFolder.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,32 +16,17 @@
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-TRun RunViewer(const QStringList& arguments) {
-    QProcess process;
-    process.start(NIFVIEW_EXECUTABLE, arguments);
-    TRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
+TProgramRun RunViewer(const QStringList& arguments) {
+    std::vector<std::string> command{NIFVIEW_EXECUTABLE};
+    for (const QString& argument : arguments)
+        command.push_back(argument.toStdString());
+    return RunProgram(command, {.Timeout = std::chrono::minutes(1)});
 }
 
 // A green square in front of the camera's home position, pre-selected by the switch rule.
 std::string GreenSquareModel() {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Data = 3});
     const TNifColor green{0, 1, 0, 1};
     writer.TriShapeData(
@@ -56,8 +41,7 @@ std::string GreenSquareModel() {
 // texturing property with an image that names "Orange.tga": the lookup finds orange.dds.
 std::string TexturedSquareModel() {
     TNifWriter writer(2);
-    writer.Node({.Name = "Scene", .Children = {1}});
-    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Properties = {4}, .Data = 3});
     writer.TriShapeData(
         {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
@@ -89,8 +73,8 @@ TEST_F(TFormScreenshotTest, SavesTheWindowWithTheViewsPixelsInPlace) {
     const std::string model = GreenSquareModel();
     std::ofstream(PathOf("square.nif").toStdString(), std::ios::binary)
         .write(model.data(), std::streamsize(model.size()));
-    const TRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
 
     const QImage image(PathOf("shot.png"));
     ASSERT_FALSE(image.isNull());
@@ -113,8 +97,8 @@ TEST_F(TFormScreenshotTest, TexturedModelShowsItsTexture) {
     TDdsDescription dds;
     dds.Width = dds.Height = 8;
     WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
-    const TRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
 
     const QImage image(PathOf("shot.png"));
     ASSERT_FALSE(image.isNull());
@@ -136,20 +120,20 @@ TEST_F(TFormScreenshotTest, ArchiveEntryIsDrawnWithItsTexture) {
     WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
     const QRect view(256, 44, 519, 413);
     for (const char* entry : {"/MODELS\\textured.nif", "/#1"}) {
-        const TRun run =
+        const TProgramRun run =
             RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk") + entry});
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        ASSERT_EQ(run.Status, 0) << run.Err;
         const QImage image(PathOf("shot.png"));
         EXPECT_TRUE(Near(image.pixel(view.center()), 255, 130, 0))
             << entry << std::hex << image.pixel(view.center());
     }
-    const TRun plain = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk")});
-    ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+    const TProgramRun plain = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("town.npk")});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
     EXPECT_TRUE(Near(QImage(PathOf("shot.png")).pixel(view.center()), 0, 255, 0));
 
-    const TRun missing =
+    const TProgramRun missing =
         RunViewer({"--screenshot", PathOf("none.png"), PathOf("town.npk") + "/none.nif"});
-    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Status, 1);
     EXPECT_NE(
         missing.Err.find("Cannot open file " + PathOf("town.npk").toStdString() + "/none.nif"),
         std::string::npos)
@@ -158,8 +142,8 @@ TEST_F(TFormScreenshotTest, ArchiveEntryIsDrawnWithItsTexture) {
 }
 
 TEST_F(TFormScreenshotTest, FailedLoadPrintsTheMessageAndExitsWithOne) {
-    const TRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("missing.nif")});
-    EXPECT_EQ(run.ExitCode, 1);
+    const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("missing.nif")});
+    EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find("Cannot open file " + PathOf("missing.nif").toStdString()),
               std::string::npos)
         << run.Err;
@@ -167,12 +151,12 @@ TEST_F(TFormScreenshotTest, FailedLoadPrintsTheMessageAndExitsWithOne) {
 }
 
 TEST_F(TFormScreenshotTest, HelpAndBadArguments) {
-    const TRun help = RunViewer({"--help"});
-    EXPECT_EQ(help.ExitCode, 0);
+    const TProgramRun help = RunViewer({"--help"});
+    EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("nifview --screenshot FILE"), std::string::npos) << help.Out;
 
-    const TRun bad = RunViewer({"--number", "40", "x.nif"});
-    EXPECT_EQ(bad.ExitCode, 2);
+    const TProgramRun bad = RunViewer({"--number", "40", "x.nif"});
+    EXPECT_EQ(bad.Status, 2);
     EXPECT_NE(bad.Err.find("--number"), std::string::npos) << bad.Err;
 }
 
@@ -192,8 +176,8 @@ TEST_F(TFormScreenshotTest, FrameBringsAModelFarFromTheOriginIntoView) {
         QStringList arguments{"--screenshot", shot};
         if (frame)
             arguments << "--frame";
-        const TRun run = RunViewer(arguments << model);
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const TProgramRun run = RunViewer(arguments << model);
+        ASSERT_EQ(run.Status, 0) << run.Err;
         const QImage image(shot);
         ASSERT_FALSE(image.isNull());
         // The view's part of the window: the render panel at its designed place.
@@ -214,9 +198,9 @@ TEST(FormTextureRoots, EveryRootsTextureOnThePixelsAndNoneOutside) {
     TTextureDataFolder data;
     const auto hues = [&](const QStringList& roots) {
         const QString shot = QString::fromStdString(data.Temp.File("shot.png"));
-        const TRun run = RunViewer(QStringList{"--screenshot", shot, "--frame"} + roots +
-                                   QStringList{QString::fromStdString(data.Archive)});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        const TProgramRun run = RunViewer(QStringList{"--screenshot", shot, "--frame"} + roots +
+                                          QStringList{QString::fromStdString(data.Archive)});
+        EXPECT_EQ(run.Status, 0) << run.Err;
         const QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
         std::vector<uint32_t> rgb;
         for (int y = 0; y < image.height(); ++y)

@@ -39,6 +39,7 @@ TEST(FormDataFolder, PrefersTheDataFolderBesideTheExecutable) {
 TEST(FormCommandLine, ReadsPathNumberAndScreenshot) {
     const TCommandLine none = ParseCommandLine({});
     EXPECT_FALSE(none.Help);
+    EXPECT_FALSE(none.Version);
     EXPECT_FALSE(none.Path);
     EXPECT_FALSE(none.Number);
     EXPECT_FALSE(none.ScreenshotFile);
@@ -49,27 +50,61 @@ TEST(FormCommandLine, ReadsPathNumberAndScreenshot) {
     EXPECT_EQ(all.Number, 7);
     EXPECT_EQ(all.Path, "zone/town%d.npk");
 
+    // The same with each value after "=", the path before the options.
+    const TCommandLine joined =
+        ParseCommandLine({"zone/town%d.npk", "--screenshot=out.png", "--number=07", "--frame"});
+    EXPECT_EQ(joined.ScreenshotFile, "out.png");
+    EXPECT_EQ(joined.Number, 7);
+    EXPECT_EQ(joined.Path, "zone/town%d.npk");
+    EXPECT_TRUE(joined.Frame);
+
     const TCommandLine dashed = ParseCommandLine({"--", "-model.nif"});
     EXPECT_EQ(dashed.Path, "-model.nif");
     EXPECT_EQ(ParseCommandLine({"-"}).Path, "-");
     EXPECT_TRUE(ParseCommandLine({"--help"}).Help);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).Version);
+    // A path's bytes come back as they were, valid text or not.
+    EXPECT_EQ(ParseCommandLine({"h\xe4us\xc3\xa9.nif"}).Path, "h\xe4us\xc3\xa9.nif");
 }
 
+// Each fault is named: the option, or the argument too many.
 TEST(FormCommandLine, RefusesWhatItCannotUse) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--number"},     {"--number", "0"}, {"--number", "32"}, {"--number", "7x"},
-        {"--number", ""}, {"--screenshot"},  {"a.nif", "b.nif"}, {"--frobnicate"},
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Message;
     };
-    for (const auto& arguments : bad)
-        EXPECT_THROW(ParseCommandLine(arguments), Exception) << arguments[0];
+    const std::vector<TCase> bad = {
+        {{"--number"}, "Missing value after '--number'."},
+        {{"--number", "0"}, "--number needs a whole number from 1 to 31, not \"0\""},
+        {{"--number", "32"}, "--number needs a whole number from 1 to 31, not \"32\""},
+        {{"--number=7x"}, "--number needs a whole number from 1 to 31, not \"7x\""},
+        {{"--number", ""}, "--number needs a whole number from 1 to 31, not \"\""},
+        {{"--screenshot"}, "Missing value after '--screenshot'."},
+        {{"a.nif", "b.nif"}, "Only one path may be given, not also \"b.nif\""},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"-frobnicate", "a.nif"}, "unknown option --frobnicate"},
+        {{"--frame", "a.nif"}, "--frame goes with --screenshot"},
+    };
+    for (const TCase& c : bad) {
+        SCOPED_TRACE(c.Arguments[0]);
+        try {
+            ParseCommandLine(c.Arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message, c.Message);
+        }
+    }
 }
 
-TEST(FormCommandLine, HelpIsFoundBeforeTheEndOfOptions) {
-    EXPECT_TRUE(WantsHelp({"a.nif", "--help"}));
-    EXPECT_TRUE(WantsHelp({"-h"}));
-    EXPECT_FALSE(WantsHelp({"--", "--help"}));
-    EXPECT_FALSE(WantsHelp({"--number", "3"}));
+// Read before Qt takes its own options out, so those must not hide a request for help.
+TEST(FormCommandLine, HelpAndVersionAreFoundBeforeTheEndOfOptions) {
+    EXPECT_EQ(EarlyRequest({"a.nif", "--help"}), TEarlyRequest::Help);
+    EXPECT_EQ(EarlyRequest({"-h"}), TEarlyRequest::Help);
+    EXPECT_EQ(EarlyRequest({"-platform", "xcb", "--version"}), TEarlyRequest::Version);
+    EXPECT_EQ(EarlyRequest({"--", "--help"}), TEarlyRequest::None);
+    EXPECT_EQ(EarlyRequest({"--number", "3"}), TEarlyRequest::None);
     EXPECT_NE(UsageText().find("--screenshot FILE"), std::string::npos);
+    EXPECT_EQ(VersionText().rfind("nifview ", 0), 0u);
 }
 
 TEST(FormDisplayText, KeepsUtf8AndShowsOtherBytesOneByOne) {
@@ -80,6 +115,9 @@ TEST(FormDisplayText, KeepsUtf8AndShowsOtherBytesOneByOne) {
     EXPECT_EQ(latin.size(), 4);
     EXPECT_EQ(latin[1], QChar(0xE4));
     EXPECT_EQ(DisplayText(std::string("a\0b", 3)).size(), 3);
+    // Sequence by sequence, as nifdump's JSON and the glTF export read names: the valid "\u00e9"
+    // stays one character beside a Latin-1 0xE9.
+    EXPECT_EQ(DisplayText("\xc3\xa9\xe9"), QString::fromUtf8("\xc3\xa9\xc3\xa9"));
 }
 
 namespace {

@@ -225,3 +225,38 @@ TEST_F(TFormTest, PreselectionLinkingBackToTheRootPaintsWhatTheTreeShows) {
     EXPECT_EQ(MemoText().find("Frame cut short"), std::string::npos);
     EXPECT_EQ(Errors, std::vector<std::string>{});
 }
+
+// The pre-selected node lists itself as a child, after its mesh: the item selected is the one
+// that opens the node, not the back-link leaf, and the view shows the mesh.
+TEST_F(TFormTest, PreselectedNodeListingItselfShowsItsMesh) {
+    TNifWriter writer(2);
+    writer.Node({.Name = "Scene", .Children = {1}});
+    writer.Node({.Name = "collisionswitch", .Children = {2}});
+    writer.Node({.Name = "visible", .Children = {3, 2}});
+    writer.TriShape({.Name = "square", .Data = 4});
+    const TNifColor green{0, 1, 0, 1};
+    writer.TriShapeData(
+        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
+         .Colors = {green, green, green, green},
+         .Indices = {0, 1, 2, 0, 2, 3}});
+    writer.EndOfFile();
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("itself.nif", writer.Bytes()));
+    ASSERT_EQ(Errors, std::vector<std::string>{});
+    const QList<QTreeWidgetItem*> selected = Form->tvwNIF->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    QTreeWidgetItem* switchItem = Form->tvwNIF->topLevelItem(0)->child(0);
+    EXPECT_EQ(selected[0], switchItem->child(0)) << "the item under the switch";
+    EXPECT_EQ(selected[0]->childCount(), 2) << "the mesh and the back link";
+    EXPECT_EQ(SelectedLabel(*Form->tvwNIF), "TNiNode\"visible\" (0 props)");
+
+    Form->glwView->Paint();
+    const QImage frame = Form->glwView->GrabFrame();
+    ASSERT_FALSE(frame.isNull());
+    // Below the centre, clear of the axes: the square, 2000 units ahead of the home camera.
+    const QColor pixel = frame.pixelColor(frame.width() / 2 - 20, frame.height() / 2 + 20);
+    EXPECT_LT(pixel.red(), 20) << pixel.name().toStdString();
+    EXPECT_GT(pixel.green(), 235) << pixel.name().toStdString();
+    EXPECT_LT(pixel.blue(), 20) << pixel.name().toStdString();
+}

@@ -1,22 +1,28 @@
-// nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT: loads the model as nifdump does and
+// nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]
+// [--textures ROOT]... PATH OUTPUT: loads the model as nifdump does and
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
 #include "Exceptions.h"
+#include "Format.h"
 #include "GltfExport.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "ToolMain.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const Usage =
-    "Usage: nif2gltf [--number N] [--all | --node NAME] PATH OUTPUT\n"
+    "Usage: nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]\n"
+    "                [--textures ROOT]... PATH OUTPUT\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
@@ -28,67 +34,60 @@ const char* const Usage =
     "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
+    "  --rotations  apply node rotations, as the viewer's \"Apply node rotations\" (default off)\n"
+    "  --up y|z     y: the model's Z up turned to glTF's Y up in the nodes and meshes\n"
+    "               (default); z: written as stored\n"
+    "  --scale S    multiply every position by S, a number above 0 (default 1)\n"
     "  --textures ROOT  look for textures in ROOT too (a folder or an .npk/.mpk archive),\n"
     "               after the model's folder, its archive and its data root; repeatable\n"
-    "  --help       show this help and exit\n";
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "Options that take a value take it as the next argument or after \"=\"\n"
+    "(--number=2); \"--\" ends the options.\n";
 
 struct TOptions {
     int Number = 1;
     bool All = false;
     std::optional<std::string> Node;
+    TGltfExportOptions Export;
     std::vector<std::string> TextureRoots;
     std::string Path, Output;
 };
 
-// One option with its value, if it takes one; false when it is unknown or lacks its value.
-bool ParseOption(int argc, char** argv, int& i, TOptions& options) {
-    const std::string arg = argv[i];
-    if (arg == "--all") {
-        options.All = true;
-        return true;
-    }
-    if (arg.rfind("--textures=", 0) == 0) {
-        options.TextureRoots.push_back(arg.substr(11));
-        return true;
-    }
-    if (arg != "--number" && arg != "--node" && arg != "--textures")
-        return false;
-    if (i + 1 >= argc)
-        return false;
-    const std::string value = argv[++i];
-    if (arg == "--textures") {
-        options.TextureRoots.push_back(value);
-        return true;
-    }
-    if (arg == "--node") {
-        options.Node = value;
-        return true;
-    }
-    const std::optional<int> number = ParseModelNumber(value);
-    options.Number = number.value_or(0);
-    return number.has_value();
+// A finite number above 0, all of the text.
+std::optional<double> ParseScale(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
 }
 
-TParse ParseArguments(int argc, char** argv, TOptions& options) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--help")
-            return TParse::Help;
-        if (!optionsEnded && arg == "--")
-            optionsEnded = true;
-        else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (!ParseOption(argc, argv, i, options))
-                return TParse::Bad;
-        } else
-            operands.push_back(arg);
-    }
-    if (operands.size() != 2 || (options.All && options.Node))
-        return TParse::Bad;
-    options.Path = operands[0];
-    options.Output = operands[1];
-    return TParse::Run;
+TParsed ParseArguments(int argc, char** argv, TOptions& options) {
+    CLI::App parser("", "nif2gltf");
+    PrepareToolParser(parser);
+    AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* all = parser.add_flag("--all", options.All);
+    CLI::Option* node = parser.add_option("--node", options.Node);
+    all->excludes(node);
+    parser.add_flag("--rotations", options.Export.ApplyRotations);
+    std::string up = "y", scale = "1";
+    parser.add_option("--up", up);
+    parser.add_option("--scale", scale);
+    parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
+    parser.add_option("PATH", options.Path)->required();
+    parser.add_option("OUTPUT", options.Output)->required();
+    const TParsed parsed = ParseToolArguments(parser, argc, argv);
+    if (parsed.Action != TParse::Run)
+        return parsed;
+    if (up != "y" && up != "z")
+        return {TParse::Bad, "--up: needs y or z, not \"" + up + "\""};
+    options.Export.Up = up == "z" ? TUpAxis::Z : TUpAxis::Y;
+    const std::optional<double> factor = ParseScale(scale);
+    if (!factor)
+        return {TParse::Bad, "--scale: needs a number above 0, not \"" + scale + "\""};
+    options.Export.Scale = *factor;
+    return parsed;
 }
 
 // The item to export from: by name, the root, or the pre-selected item (else the root).
@@ -103,11 +102,7 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
         }
         throw Exception("No object named \"" + *options.Node + "\"");
     }
-    if (!options.All)
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].Selected)
-                return i;
-    return 0;
+    return options.All ? std::optional<size_t>(0) : ItemShownAfterLoad(items);
 }
 
 // The load's texture step reads every texture file, and a damaged one ends it with an error; the
@@ -141,13 +136,17 @@ void Export(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
     const std::vector<TTextureRoot> roots = Load(options, model, items);
+    // An input that is no model (a text file, a header and nothing else) fails, as it fails the
+    // check and the thumbnail, instead of giving an empty asset.
     const std::optional<size_t> start = StartItem(options, items);
-    const std::vector<const TNIFNode*> ancestors =
-        start ? TreeAncestors(items, *start) : std::vector<const TNIFNode*>{};
-    const TGltfExportSummary summary = ExportGltf(*model, start ? items[*start].Object : nullptr,
-                                                  ancestors, roots, options.Output);
+    if (!start)
+        throw Exception("The model has no root object");
+    const TGltfExportSummary summary =
+        ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start), roots,
+                   options.Output, options.Export);
+    // Warnings name nodes, whose names may hold any byte.
     for (const std::string& warning : summary.Warnings)
-        std::fprintf(stderr, "nif2gltf: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());
     std::printf("%s\n", SummaryLine(summary).c_str());
 }
 
@@ -155,7 +154,7 @@ void Export(const TOptions& options) {
 
 int main(int argc, char** argv) {
     TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options);
+    const TParsed parsed = ParseArguments(argc, argv, options);
     return RunTool("nif2gltf", Usage, parsed, [&options] {
         Export(options);
         return 0;

@@ -15,39 +15,6 @@ void WriteLine(FILE* stream, const std::string& line) {
 
 } // namespace
 
-bool IsExtractMode(int argc, char** argv) {
-    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
-        if (std::string(argv[i]) == "--extract")
-            return true;
-    return false;
-}
-
-TParse ParseExtractArguments(int argc, char** argv, TExtractCommand& command) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--help")
-            return TParse::Help;
-        if (!optionsEnded && arg == "--")
-            optionsEnded = true;
-        else if (!optionsEnded && arg == "--extract")
-            continue; // the mode, already chosen
-        else if (!optionsEnded && arg == "--force")
-            command.Force = true;
-        else if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
-            return TParse::Bad;
-        else
-            operands.push_back(arg);
-    }
-    if (operands.size() < 2)
-        return TParse::Bad;
-    command.Folder = operands[0];
-    command.Archive = operands[1];
-    command.Entries.assign(operands.begin() + 2, operands.end());
-    return TParse::Run;
-}
-
 int RunExtract(const TExtractCommand& command) {
     TMPKFile archive(command.Archive);
     std::vector<std::string> unmatched;

@@ -2,8 +2,6 @@
 // name, "#N", or a name with the wildcards '*' and '?'), written as files under DIR.
 #pragma once
 
-#include "ToolMain.h"
-
 #include <string>
 #include <vector>
 
@@ -13,11 +11,6 @@ struct TExtractCommand {
     std::string Archive;
     std::vector<std::string> Entries; // none: every entry
 };
-
-// "--extract" comes before any "--".
-bool IsExtractMode(int argc, char** argv);
-
-TParse ParseExtractArguments(int argc, char** argv, TExtractCommand& command);
 
 // Prints each file written (its path under the folder) on standard output and each entry refused
 // ("nifdump: refused <name>: <reason>", control bytes escaped) and each ENTRY that selects

@@ -78,7 +78,7 @@ TJson ReadValue(const TField& field, const TBlockIndex& index) {
     case TFieldKind::Boolean:
         return field.Boolean;
     case TFieldKind::Text:
-        return TextFromBytes(field.Text);
+        return DisplayUtf8(field.Text);
     case TFieldKind::Reals:
         if (static_cast<size_t>(field.Width) < field.Values.size())
             return Rows(field.Values.data(), field.Values.size() / field.Width, field.Width);
@@ -133,9 +133,10 @@ TJson BlockJson(const TBlockRecord& block, const TBlockIndex& index) {
     TJson json;
     const bool numbered = block.Number >= 0;
     json["number"] = NumberOrNull(block.Number);
-    json["type"] = numbered ? TJson(TextFromBytes(block.TypeName)) : TJson(nullptr);
+    json["type"] = numbered ? TJson(DisplayUtf8(block.TypeName)) : TJson(nullptr);
     json["offset"] = block.Offset;
     json["state"] = StateName(block.State);
+    json["cutShort"] = block.CutShort;
     if (block.Object == nullptr) {
         json["class"] = nullptr;
         json["fields"] = nullptr;
@@ -149,7 +150,7 @@ TJson BlockJson(const TBlockRecord& block, const TBlockIndex& index) {
 TJson TreeItemJson(const TTreeItem& item, const TBlockIndex& index) {
     TJson json;
     json["depth"] = item.Depth;
-    json["label"] = TextFromBytes(item.Label);
+    json["label"] = DisplayUtf8(item.Label);
     json["block"] = BlockOf(index, item.Object);
     json["selected"] = item.Selected;
     return json;
@@ -159,15 +160,15 @@ TJson TextureJson(const TTextureResult& result, const TBlockIndex& index) {
     TJson json;
     json["block"] = BlockOf(index, result.Image);
     json["id"] = result.Image->ID;
-    json["fileName"] = TextFromBytes(result.Image->FileName);
-    json["path"] = result.Path ? TJson(TextFromBytes(*result.Path)) : TJson(nullptr);
+    json["fileName"] = DisplayUtf8(result.Image->FileName);
+    json["path"] = result.Path ? TJson(DisplayUtf8(*result.Path)) : TJson(nullptr);
     json["root"] = result.Root ? TJson{{"kind", TextureRootKindName(result.Root->Kind)},
-                                       {"path", TextFromBytes(result.Root->Path)}}
+                                       {"path", DisplayUtf8(result.Root->Path)}}
                                : TJson(nullptr);
-    json["source"] = result.Path ? TJson(TextFromBytes(*result.Path)) : TJson(nullptr);
+    json["source"] = result.Path ? TJson(DisplayUtf8(*result.Path)) : TJson(nullptr);
     TJson tried = TJson::array();
     for (const std::string& place : result.Tried)
-        tried.push_back(TextFromBytes(place));
+        tried.push_back(DisplayUtf8(place));
     json["tried"] = tried;
     json["loaded"] = result.Loaded;
     json["format"] = result.Loaded ? TJson(result.Format) : TJson(nullptr);
@@ -187,8 +188,8 @@ void WriteLines(const std::vector<T>& elements, F&& toJson,
 }
 
 std::string Head(const TNIFFile& model, const TLoadResult& load) {
-    return "{" + Member("path", TextFromBytes(load.Path)) + "," +
-           Member("textureFolder", TextFromBytes(load.TextureFolder)) + "," +
+    return "{" + Member("path", DisplayUtf8(load.Path)) + "," +
+           Member("textureFolder", DisplayUtf8(load.TextureFolder)) + "," +
            Member("version", model.Version) + "," + Member("objectCount", model.Count()) + "," +
            Member("unknownBlocks", model.UnknownBlocks) + "," +
            Member("damagedBlocks", model.DamagedBlocks) + ",";
@@ -204,23 +205,6 @@ std::string TreeHead(const TLoadResult& load, const TBlockIndex& index) {
 }
 
 } // namespace
-
-std::string TextFromBytes(const std::string& bytes) {
-    if (IsUtf8(bytes))
-        return bytes;
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
 
 void WriteJsonDocument(const TNIFFile& model, const TLoadResult& load,
                        const std::vector<TTextureResult>& textures,

@@ -15,8 +15,3 @@
 void WriteJsonDocument(const TNIFFile& model, const TLoadResult& load,
                        const std::vector<TTextureResult>& textures,
                        const std::function<void(const std::string& piece)>& write);
-
-// Bytes of no stated encoding (names, type strings, paths) as text: bytes that form valid UTF-8
-// are read as UTF-8, anything else byte by byte as Latin-1 (U+0000 to U+00FF), as the window
-// shows them. The result is UTF-8.
-std::string TextFromBytes(const std::string& bytes);

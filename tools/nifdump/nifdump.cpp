@@ -15,7 +15,6 @@
 #include "Format.h"
 #include "JsonDocument.h"
 #include "LoadPipeline.h"
-#include "ModelPath.h"
 #include "MPKFile.h"
 #include "TextureReport.h"
 #include "ToolMain.h"
@@ -25,10 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,8 +51,7 @@ const char* const Usage =
     "and the roots given, in that order.\n"
     "PATH may hold \"%d\" (replaced by the number as two digits, with \".npk\"\n"
     "appended and the rest dropped) and may name an .npk/.mpk archive, whose\n"
-    "first entry is read, or an entry of one: ARCHIVE/NAME (any letter case,\n"
-    "'/' and '\\' alike) or ARCHIVE/#N (entry N, from 0).\n"
+    "first entry is read.\n"
     "\n"
     "  --json      write one JSON document instead: every block with its\n"
     "              fields and links, the tree and the texture lookup's results\n"
@@ -63,12 +62,12 @@ const char* const Usage =
     "              archive), after the model's own roots; may be repeated\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --check     check every model of the files, folders (searched for\n"
-    "              .nif, .npk and .mpk files) and archives (entry 0 and\n"
-    "              every .nif entry, as ARCHIVE/ENTRY): one line per model,\n"
-    "              \"ok\", \"partial: <n> damaged, <m> unknown blocks\"\n"
+    "              .nif, .npk and .mpk files) and archives: one line per\n"
+    "              model, \"ok\", \"partial: <n> damaged, <m> unknown blocks\"\n"
     "              or \"failed: <message>\", then a summary; exit status 1\n"
     "              when any failed (with --strict also when any is partial)\n"
-    "  -j N        check N models at a time (default: the number of cores)\n"
+    "  -j N, --jobs N\n"
+    "              check N models at a time (default: the number of cores)\n"
     "  --textures  with --check: count the textures no root holds per model\n"
     "              (\"ok, 2 textures missing\"); --textures=ROOT adds a root\n"
     "  --extract   write the archive's entries, or those named (a name, #N,\n"
@@ -76,7 +75,10 @@ const char* const Usage =
     "              a name that would leave DIR is refused, and so is an\n"
     "              existing file unless --force; exit status 1 when any\n"
     "              entry was refused\n"
-    "  --help      show this help and exit\n";
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "Options that take a value take it as the next argument or after \"=\"\n"
+    "(--number=2); \"--\" ends the options.\n";
 
 // Each tree line is indented by two blanks per level.
 constexpr int TreeIndentBytes = 2;
@@ -109,56 +111,6 @@ void WriteTreeLine(const TTreeItem& item) {
     if (item.Selected)
         fwrite_unlocked("* ", 1, 2, stdout);
     WriteLine(item.Label);
-}
-
-TParse ParseArguments(int argc, char** argv, TOptions& options) {
-    bool havePath = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::optional<std::string> number;
-        if (!optionsEnded && arg == "--help") {
-            return TParse::Help;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        } else if (!optionsEnded && arg == "--list") {
-            options.List = true;
-            continue;
-        } else if (!optionsEnded && arg == "--json") {
-            options.Json = true;
-            continue;
-        } else if (!optionsEnded && arg == "--strict") {
-            options.Strict = true;
-            continue;
-        } else if (!optionsEnded && (arg == "--textures" || arg.rfind("--textures=", 0) == 0)) {
-            if (arg == "--textures" && i + 1 >= argc)
-                return TParse::Bad;
-            options.TextureRoots.push_back(arg == "--textures" ? argv[++i] : arg.substr(11));
-            continue;
-        } else if (!optionsEnded && arg == "--number") {
-            if (i + 1 >= argc)
-                return TParse::Bad;
-            number = argv[++i];
-        } else if (!optionsEnded && arg.rfind("--number=", 0) == 0) {
-            number = arg.substr(9);
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return TParse::Bad;
-        } else {
-            if (havePath)
-                return TParse::Bad;
-            options.Path = arg;
-            havePath = true;
-            continue;
-        }
-        const std::optional<int> value = ParseModelNumber(*number);
-        if (!value)
-            return TParse::Bad;
-        options.Number = *value;
-    }
-    if (options.List && (options.Json || options.Strict || !options.TextureRoots.empty()))
-        return TParse::Bad; // they describe a model, not an archive
-    return havePath ? TParse::Run : TParse::Bad;
 }
 
 void WriteTextureLine(const TNiImage& image, const TDDSImage& dds) {
@@ -220,54 +172,6 @@ struct TCheckOptions {
     std::vector<std::string> Paths;
 };
 
-bool IsCheckMode(int argc, char** argv) {
-    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
-        if (std::string(argv[i]) == "--check")
-            return true;
-    return false;
-}
-
-std::optional<int> ParseWorkers(const std::string& text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    return value >= 1 ? std::optional<int>(value) : std::nullopt;
-}
-
-TParse ParseCheckArguments(int argc, char** argv, TCheckOptions& options) {
-    options.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--help")
-            return TParse::Help;
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--check") {
-            continue; // the mode, already chosen
-        } else if (!optionsEnded && arg == "--strict") {
-            options.Strict = true;
-        } else if (!optionsEnded && arg == "--textures") {
-            options.CountTextures = true;
-        } else if (!optionsEnded && arg.rfind("--textures=", 0) == 0) {
-            options.CountTextures = true;
-            options.TextureRoots.push_back(arg.substr(11));
-        } else if (!optionsEnded && arg.rfind("-j", 0) == 0) {
-            const std::optional<int> workers =
-                arg != "-j" ? ParseWorkers(arg.substr(2))
-                            : (i + 1 < argc ? ParseWorkers(argv[++i]) : std::nullopt);
-            if (!workers)
-                return TParse::Bad;
-            options.Workers = *workers;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return TParse::Bad;
-        } else {
-            options.Paths.push_back(arg);
-        }
-    }
-    return options.Paths.empty() ? TParse::Bad : TParse::Run;
-}
-
 // The exit status: 1 when any model failed, or with --strict when any is partial.
 int Check(const TCheckOptions& options) {
     // A root that names nothing is said once, not as every model's failure.
@@ -284,29 +188,108 @@ int Check(const TCheckOptions& options) {
     RunCheckWorkers(models.Paths, workers, [&](size_t index, const TModelCheck& check) {
         WriteLine(CheckLine(models.Names[index], check));
         counts.Add(check);
+        // Each line as soon as it is known; once the reader has gone (a closed pipe with SIGPIPE
+        // ignored, a full disk) checking on would only cost time.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw Exception(std::string("cannot write the output: ") + std::strerror(errno));
     });
     WriteLine(SummaryLine(counts));
     return counts.Failed > 0 || (options.Strict && counts.Partial > 0) ? 1 : 0;
 }
 
-int CheckMain(int argc, char** argv) {
-    TCheckOptions options;
-    const TParse parsed = ParseCheckArguments(argc, argv, options);
-    return RunTool("nifdump", Usage, parsed, [&options] { return Check(options); });
+// One parser for every mode: --check picks the check of many models and --extract the writing
+// of an archive's entries; each refuses the options of the others.
+struct TCommands {
+    TOptions Dump;
+    TCheckOptions Check;
+    TExtractCommand Extract;
+    bool CheckMode = false, ExtractMode = false;
+};
+
+// Whether the command line asks for the check ("--check" before any "--").
+bool IsCheckMode(int argc, char** argv) {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        if (std::string(argv[i]) == "--check")
+            return true;
+    return false;
+}
+
+// With --check a bare "--textures" is a switch (count the missing textures) that takes no value,
+// while everywhere else "--textures" takes the next argument as a root: the switch is taken out
+// of the arguments before the parser sees them.
+std::vector<char*> TakeCountSwitch(int argc, char** argv, bool& count) {
+    std::vector<char*> rest(argv, argv + argc);
+    if (!IsCheckMode(argc, argv))
+        return rest;
+    const auto end = std::find(rest.begin() + 1, rest.end(), std::string_view("--"));
+    const auto kept = std::remove_if(rest.begin() + 1, end, [](const char* arg) {
+        return std::string_view(arg) == "--textures";
+    });
+    count = kept != end;
+    rest.erase(kept, end);
+    return rest;
+}
+
+TParsed ParseArguments(int argc, char** argv, TCommands& commands) {
+    TOptions& options = commands.Dump;
+    std::vector<char*> args = TakeCountSwitch(argc, argv, commands.Check.CountTextures);
+    CLI::App parser("", "nifdump");
+    PrepareToolParser(parser);
+    std::vector<std::string> paths;
+    commands.Check.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    CLI::Option* json = parser.add_flag("--json", options.Json);
+    CLI::Option* strict = parser.add_flag("--strict", options.Strict);
+    CLI::Option* list = parser.add_flag("--list", options.List);
+    CLI::Option* checkFlag = parser.add_flag("--check", commands.CheckMode);
+    CLI::Option* extractFlag = parser.add_flag("--extract", commands.ExtractMode);
+    CLI::Option* force = parser.add_flag("--force", commands.Extract.Force);
+    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* jobs =
+        AddWholeNumberOption(parser, "-j,--jobs", commands.Check.Workers, 1, 9999, "");
+    CLI::Option* textures =
+        parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
+    parser.add_option("PATH", paths);
+    // --json and --strict describe a model, not an archive.
+    list->excludes(json)->excludes(strict)->excludes(textures);
+    checkFlag->excludes(list)->excludes(json)->excludes(number);
+    extractFlag->excludes(checkFlag)->excludes(list)->excludes(json)->excludes(strict);
+    extractFlag->excludes(number)->excludes(textures);
+    jobs->needs(checkFlag);
+    force->needs(extractFlag);
+    const TParsed parsed = ParseToolArguments(parser, static_cast<int>(args.size()), args.data());
+    if (parsed.Action != TParse::Run)
+        return parsed;
+    if (commands.ExtractMode) {
+        if (paths.size() < 2)
+            return {TParse::Bad, "--extract needs DIR and ARCHIVE"};
+        commands.Extract.Folder = paths[0];
+        commands.Extract.Archive = paths[1];
+        commands.Extract.Entries.assign(paths.begin() + 2, paths.end());
+        return parsed;
+    }
+    if (paths.empty())
+        return {TParse::Bad, "PATH is required"};
+    if (!commands.CheckMode && paths.size() > 1)
+        return {TParse::Bad, "unexpected argument " + paths[1]};
+    options.Path = paths.front();
+    commands.Check.Strict = options.Strict;
+    commands.Check.Paths = paths;
+    commands.Check.TextureRoots = options.TextureRoots;
+    commands.Check.CountTextures = commands.Check.CountTextures || !options.TextureRoots.empty();
+    return parsed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (IsCheckMode(argc, argv))
-        return CheckMain(argc, argv);
-    if (IsExtractMode(argc, argv)) {
-        TExtractCommand command;
-        const TParse parsed = ParseExtractArguments(argc, argv, command);
-        return RunTool("nifdump", Usage, parsed, [&command] { return RunExtract(command); });
-    }
-    TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options);
+    TCommands commands;
+    const TParsed parsed = ParseArguments(argc, argv, commands);
+    if (parsed.Action == TParse::Run && commands.CheckMode)
+        return RunTool("nifdump", Usage, parsed, [&commands] { return Check(commands.Check); });
+    if (parsed.Action == TParse::Run && commands.ExtractMode)
+        return RunTool("nifdump", Usage, parsed,
+                       [&commands] { return RunExtract(commands.Extract); });
+    const TOptions& options = commands.Dump;
     std::unique_ptr<TNIFFile> model;
     const int status = RunTool("nifdump", Usage, parsed, [&] {
         if (options.List)

@@ -1,6 +1,7 @@
-// nifthumb [-s SIZE] INPUT OUTPUT: a SIZE x SIZE PNG picture of a model, for file managers. It
-// loads the model as the viewer does, frames what the viewer shows after the load and draws it
-// with the viewer's renderer and textures, through an EGL context that needs no display.
+// nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT: a SIZE x SIZE PNG picture of a model, for
+// file managers. It loads the model as the viewer does, frames what the viewer shows after the load
+// and draws it with the viewer's renderer and textures, through an EGL context that needs no
+// display.
 #include "AtomicFile.h"
 #include "Camera.h"
 #include "EglContext.h"
@@ -19,18 +20,23 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const Usage =
-    "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
-    "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
-    "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
-    "Textures come from the model's folder, the archive it came from, its\n"
-    "data root and each ROOT given (a folder or an archive), in that order.\n";
+const char* const Usage = "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
+                          "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
+                          "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
+                          "Textures come from the model's folder, the archive it came from, its\n"
+                          "data root and each ROOT given (a folder or an archive), in that order.\n"
+                          "\n"
+                          "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
+                          "  --textures ROOT       look for textures in ROOT too; repeatable\n"
+                          "  --help                show this help and exit\n"
+                          "  --version             show the version and exit\n"
+                          "Options that take a value take it as the next argument or after \"=\"\n"
+                          "(--size=512, -s512); \"--\" ends the options.\n";
 
 constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 
@@ -40,71 +46,14 @@ struct TOptions {
     std::string Input, Output;
 };
 
-std::optional<int> ParseSize(const std::string& text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value < MinSize || value > MaxSize)
-        return std::nullopt;
-    return value;
-}
-
-bool ParseArguments(int argc, char** argv, TOptions& options) {
-    std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "-s") {
-            const std::optional<int> size = i + 1 < argc ? ParseSize(argv[++i]) : std::nullopt;
-            if (!size)
-                return false;
-            options.Size = *size;
-        } else if (!optionsEnded && arg == "--textures") {
-            if (i + 1 >= argc)
-                return false;
-            options.TextureRoots.push_back(argv[++i]);
-        } else if (!optionsEnded && arg.rfind("--textures=", 0) == 0) {
-            options.TextureRoots.push_back(arg.substr(11));
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return false;
-        } else {
-            paths.push_back(arg);
-        }
-    }
-    if (paths.size() != 2)
-        return false;
-    options.Input = paths[0];
-    options.Output = paths[1];
-    return true;
-}
-
-// What the viewer draws after a load: the pre-selected item, else the root, with the objects
-// above it on the tree's path (items come in fill order, so the nearest earlier item one level
-// up is the parent).
-struct TView {
-    const TNIFNode* Object = nullptr;
-    std::vector<const TNIFNode*> Ancestors;
-};
-
-TView ViewAfterLoad(const std::vector<TTreeItem>& items) {
-    TView view;
-    size_t chosen = 0;
-    while (chosen < items.size() && !items[chosen].Selected)
-        ++chosen;
-    if (chosen == items.size())
-        chosen = 0;
-    if (items.empty())
-        return view;
-    view.Object = items[chosen].Object;
-    int depth = items[chosen].Depth;
-    for (size_t i = chosen; i-- > 0 && depth > 0;)
-        if (items[i].Depth == depth - 1) {
-            view.Ancestors.insert(view.Ancestors.begin(), items[i].Object);
-            --depth;
-        }
-    return view;
+TParsed ParseArguments(int argc, char** argv, TOptions& options) {
+    CLI::App parser("", "nifthumb");
+    PrepareToolParser(parser);
+    AddWholeNumberOption(parser, "-s,--size", options.Size, MinSize, MaxSize, "");
+    parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
+    parser.add_option("INPUT", options.Input)->required();
+    parser.add_option("OUTPUT", options.Output)->required();
+    return ParseToolArguments(parser, argc, argv);
 }
 
 // GL's rows run bottom-up, PNG's top-down.
@@ -129,7 +78,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
     hooks.Open = [&options](const std::string&) { return OpenModelStream(options.Input); };
     const TLoadResult loaded =
         LoadModelFile({.Text = options.Input, .ReadTextures = false}, model, hooks);
-    const TView view = ViewAfterLoad(loaded.Items);
+    const TTreeView view = ViewAfterLoad(loaded.Items);
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");
 
@@ -143,6 +92,8 @@ std::vector<uint8_t> Render(const TOptions& options) {
     LoadTextureImages(
         *model, finder, [](const std::string&) {},
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
+    // A framed view draws its axes over the model; a thumbnail shows the model alone.
+    renderer.ShowAxes(false);
 
     TCamera camera;
     camera.Home();
@@ -159,7 +110,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
 
 int main(int argc, char** argv) {
     TOptions options;
-    const TParse parsed = ParseArguments(argc, argv, options) ? TParse::Run : TParse::Bad;
+    const TParsed parsed = ParseArguments(argc, argv, options);
     gl::MaskFloatingPointExceptions();
     return RunTool("nifthumb", Usage, parsed, [&options] {
         // A file manager must never see half a picture.

@@ -1,0 +1,129 @@
+#include "Settings.h"
+
+#include "AtomicFile.h"
+#include "Exceptions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+constexpr const char* FormatKey = "format";
+constexpr const char* FormatName = "nifview settings 1";
+// A settings file is a few kilobytes; anything far bigger is not one.
+constexpr std::uintmax_t MaxFileSize = 1 << 20;
+
+QString Text(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string Bytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// Fills settings from the document; throws Exception naming the first field that is nonsense.
+void ReadFields(const QJsonObject& root, TSettings& settings) {
+    if (root.value(FormatKey).toString() != FormatName)
+        throw Exception("not a settings file of this program");
+    const QJsonValue geometry = root.value("geometry");
+    if (!geometry.isUndefined()) {
+        if (!geometry.isString())
+            throw Exception("\"geometry\" is not text");
+        settings.Geometry = QByteArray::fromBase64(geometry.toString().toLatin1());
+    }
+    const QJsonValue recent = root.value("recentFiles");
+    if (!recent.isUndefined()) {
+        if (!recent.isArray())
+            throw Exception("\"recentFiles\" is not a list");
+        for (const QJsonValue& path : recent.toArray()) {
+            if (!path.isString())
+                throw Exception("\"recentFiles\" holds something other than text");
+            settings.RecentFiles.push_back(Bytes(path.toString()));
+        }
+    }
+    const QJsonValue folder = root.value("lastFolder");
+    if (!folder.isUndefined()) {
+        if (!folder.isString())
+            throw Exception("\"lastFolder\" is not text");
+        settings.LastFolder = Bytes(folder.toString());
+    }
+}
+
+std::string ReadSmallFile(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        throw Exception(error.message());
+    if (size > MaxFileSize)
+        throw Exception("it is too big to be one");
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file && !file.eof())
+        throw Exception("it cannot be read");
+    return bytes;
+}
+
+} // namespace
+
+TSettingsFile::TSettingsFile()
+    : FPath(Bytes(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
+            "/nifview/nifview.json") {}
+
+TSettingsFile::TSettingsFile(std::string path) : FPath(std::move(path)) {}
+
+TSettings TSettingsFile::Read(const std::function<void(const std::string& line)>& log) const {
+    std::error_code error;
+    if (!std::filesystem::exists(FPath, error) && !error)
+        return {};
+    try {
+        const std::string bytes = ReadSmallFile(FPath);
+        QJsonParseError parse;
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &parse);
+        if (parse.error != QJsonParseError::NoError || !document.isObject())
+            throw Exception("not a settings file of this program");
+        TSettings settings;
+        ReadFields(document.object(), settings);
+        return settings;
+    } catch (const std::exception& failure) {
+        if (log)
+            log("Settings file " + FPath + " ignored (" + failure.what() +
+                "); it is written anew on exit");
+        return {};
+    }
+}
+
+void TSettingsFile::Write(const TSettings& settings) const {
+    QJsonObject root;
+    root.insert(FormatKey, FormatName);
+    root.insert("geometry", QString::fromLatin1(settings.Geometry.toBase64()));
+    QJsonArray recent;
+    for (const std::string& path : settings.RecentFiles)
+        recent.append(Text(path));
+    root.insert("recentFiles", recent);
+    root.insert("lastFolder", Text(settings.LastFolder));
+    const std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+    WriteFileAtomically(FPath, QJsonDocument(root).toJson().toStdString());
+}
+
+bool SettingsDisabled(bool option) {
+    const char* variable = std::getenv("NIFVIEW_NO_SETTINGS");
+    return option || (variable != nullptr && std::string(variable) == "1");
+}
+
+TQtSettingsFolder::TQtSettingsFolder() {
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, FFolder.path());
+}
