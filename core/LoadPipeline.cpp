@@ -23,6 +23,9 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
     result.Path = ResolveModelPath(request.Text, request.Number);
     // A path that cannot be opened leaves the caller's model and log sink as they were.
     std::unique_ptr<TStream> stream = Open(hooks, result.Path);
+    // A texture root that names nothing ends the load before the model is read.
+    if (request.ReadTextures)
+        result.TextureRoots = TextureRootsFor(request.Text, result.Path, request.UserTextureRoots);
     LogHandler = hooks.Log;
     if (hooks.Opened)
         hooks.Opened(result.Path);
@@ -47,6 +50,7 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
         if (hooks.Upload)
             hooks.Upload(image, texture);
     };
-    LoadTextureImages(*model, result.TextureFolder, log, upload);
+    TTextureFinder finder(result.TextureRoots);
+    LoadTextureImages(*model, finder, log, upload);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "DDSImage.h"
 #include "NIFFile.h"
 #include "SceneTree.h"
+#include "TextureRoots.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ struct TLoadRequest {
     int Number = 1;           // fills the template
     int TreeIndentBytes = 0;  // see BuildTreeItems: a printed tree counts its indentation
     bool ReadTextures = true; // off: the load ends with the tree (a check of the model alone)
+    std::vector<std::string> UserTextureRoots{}; // --textures: folders or archives, tried last
 };
 
 // What each step hands to the caller. Hooks left empty are skipped.
@@ -43,7 +45,8 @@ struct TLoadHooks {
 // whatever was read (an error while reading leaves the objects read so far, unresolved).
 struct TLoadResult {
     std::string Path;          // the path after the template
-    std::string TextureFolder; // where the texture lookup looked: the typed text's folder
+    std::string TextureFolder; // the texture lookup's first root: the typed text's folder
+    std::vector<TTextureRoot> TextureRoots; // every root in the order tried (read textures only)
     TNIFNode* Preselected = nullptr;
     std::vector<TTreeItem> Items;
 };

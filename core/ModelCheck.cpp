@@ -8,6 +8,7 @@
 #include "ModelPath.h"
 #include "MPKFile.h"
 #include "PathText.h"
+#include "TextureRoots.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -107,6 +108,24 @@ std::unique_ptr<TStream> OpenForCheck(const std::string& path) {
     return archive->Extract(index);
 }
 
+// The image blocks whose stored name no texture root holds.
+int64_t CountMissingTextures(const TNIFFile& model, const std::string& path,
+                             const std::vector<std::string>& userRoots) {
+    TTextureFinder finder(TextureRootsFor(path, path, userRoots));
+    int64_t missing = 0;
+    for (const auto& object : model.Objects)
+        if (const auto* image = dynamic_cast<const TNiImage*>(object.get()))
+            missing += finder.Find(image->FileName) ? 0 : 1;
+    return missing;
+}
+
+std::string MissingText(const TModelCheck& check) {
+    if (check.MissingTextures <= 0)
+        return "";
+    return Format(check.MissingTextures == 1 ? ", %lld texture missing" : ", %lld textures missing",
+                  static_cast<long long>(check.MissingTextures));
+}
+
 // Where the first block that ran past the end of the stream begins; "" when none did.
 std::string CutShortText(const TNIFFile& model) {
     for (const TBlockRecord& block : model.Blocks)
@@ -142,6 +161,11 @@ std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths
 }
 
 TModelCheck CheckModelFile(const std::string& path) {
+    return CheckModelAndTextures(path, nullptr);
+}
+
+TModelCheck CheckModelAndTextures(const std::string& path,
+                                  const std::vector<std::string>* userTextureRoots) {
     TModelCheck check;
     TLoadHooks hooks;
     // A file name may hold "%d": the file is opened as named, never as a template.
@@ -156,6 +180,8 @@ TModelCheck CheckModelFile(const std::string& path) {
         check.Unknown = model->UnknownBlocks;
         if (model->Root() == nullptr)
             throw Exception("The model has no root object");
+        if (userTextureRoots)
+            check.MissingTextures = CountMissingTextures(*model, path, *userTextureRoots);
         cutShort = CutShortText(*model);
     } catch (const std::bad_alloc&) {
         check.Message = EOutOfMemory().Message;
@@ -176,7 +202,7 @@ std::string CheckLine(const std::string& path, const TModelCheck& check) {
     std::string line = EscapeControlBytes(path) + ": ";
     switch (check.Outcome) {
     case TCheckOutcome::Ok:
-        return line + "ok";
+        return line + "ok" + MissingText(check);
     case TCheckOutcome::Partial: {
         line += "partial: ";
         if (check.Damaged > 0 || check.Unknown > 0 || check.Message.empty()) {
@@ -186,7 +212,7 @@ std::string CheckLine(const std::string& path, const TModelCheck& check) {
             if (!check.Message.empty())
                 line += "; ";
         }
-        return line + EscapeControlBytes(check.Message);
+        return line + EscapeControlBytes(check.Message) + MissingText(check);
     }
     case TCheckOutcome::Failed:
         break;

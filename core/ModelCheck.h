@@ -15,6 +15,7 @@ struct TModelCheck {
     // Failed: why the load failed. Partial: where the file was cut short ("cut short in <type>
     // block at offset (<offset>)"), or "" when no block ran past its end.
     std::string Message;
+    int64_t MissingTextures = -1; // image blocks whose texture no root holds; -1: not counted
 };
 
 // The files to check for the paths given: a file as it is named (whatever its extension); a
@@ -39,11 +40,16 @@ TCheckList ListModels(const std::vector<std::string>& files);
 // came of it: an error, or a model without a root object, fails; unknown or damaged blocks, or a
 // block that runs past the end of the file, make it partial.
 TModelCheck CheckModelFile(const std::string& path);
+// The same, and with userTextureRoots given, the image blocks whose texture the lookup finds in
+// none of the model's texture roots (the user's last) are counted as MissingTextures.
+TModelCheck CheckModelAndTextures(const std::string& path,
+                                  const std::vector<std::string>* userTextureRoots);
 
 // "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" (followed by "; cut short in
 // <type> block at offset (<offset>)" when a block was cut short; that alone when no block was
-// damaged or unknown) or "<path>: failed: <message>"; control bytes in the path, message or type
-// are shown as \xNN so that one model stays one line.
+// damaged or unknown) or "<path>: failed: <message>"; when textures were counted and some are
+// missing, ok and partial go on with ", <k> textures missing" ("1 texture missing"). Control
+// bytes in the path, message or type are shown as \xNN so that one model stays one line.
 std::string CheckLine(const std::string& path, const TModelCheck& check);
 
 struct TCheckCounts {

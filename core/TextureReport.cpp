@@ -3,95 +3,22 @@
 #include "AsciiText.h"
 #include "DDSImage.h"
 #include "Exceptions.h"
-#include "PathText.h"
-#include "TextureLookup.h"
 
-#include <filesystem>
-#include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path.empty() ? "." : path, ec);
-}
-
-// Whether a folder that does not exist as spelled may exist in other letter case. The lookup
-// matches each part of the path in any case and fails at the first part it cannot match, so it
-// finds nothing at all when the first part missing as spelled has no case variant that is a
-// folder.
-bool MayExistInOtherCase(const std::string& folder) {
-    std::string prefix;
-    for (size_t start = 0; start < folder.size();) {
-        const size_t slash = folder.find('/', start);
-        const std::string part = folder.substr(start, slash - start);
-        if (!IsFolder(prefix + part + "/")) {
-            bool found = false;
-            const bool listed = ListFolderNames(prefix, [&](const std::string& name) {
-                found = AsciiSameText(name, part) && IsFolder(prefix + name);
-                return !found;
-            });
-            return found || !listed; // a folder that cannot be listed may hold it
-        }
-        prefix += part + "/";
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return true;
-}
-
-// The names in the lookup's folder, listed once per report. When the folder exists as given, the
-// lookup searches a name without folder parts in it alone, so it can only find a file listed
-// there in some letter case (under the name or its ".dds" twin), and a name with folder parts only
-// below a first folder listed there. Asking this first keeps a model that names thousands of
-// missing files from listing the folder again for each of them.
-class TFolderNames {
-  public:
-    explicit TFolderNames(const std::string& folder) {
-        if (!IsFolder(folder)) {
-            Reachable = MayExistInOtherCase(folder);
-            return;
-        }
-        Listed = ListFolderNames(folder, [this](const std::string& name) {
-            Names.insert(AsciiLowerCase(name));
-            return true;
-        });
-    }
-
-    // False only when the lookup surely finds nothing for storedName.
-    bool MayFind(const std::string& storedName) const {
-        if (!Reachable)
-            return false;
-        if (!Listed || storedName.find('\0') != std::string::npos)
-            return true;
-        const size_t separator = storedName.find_first_of("/\\");
-        if (separator == std::string::npos)
-            return Names.contains(AsciiLowerCase(storedName)) ||
-                   Names.contains(AsciiLowerCase(WithExtension(storedName, ".dds")));
-        const std::string first = storedName.substr(0, separator);
-        return first.empty() || first == "." || first == ".." ||
-               Names.contains(AsciiLowerCase(first));
-    }
-
-  private:
-    bool Reachable = true;
-    bool Listed = false;
-    std::unordered_set<std::string> Names;
-};
-
-TTextureResult ReadTexture(const std::string& folder, const TFolderNames& names,
-                           const std::string& storedName) {
+TTextureResult ReadTexture(TTextureFinder& finder, const std::string& storedName) {
     TTextureResult result;
-    if (names.MayFind(storedName))
-        result.Path = FindTextureFile(folder, storedName);
-    if (!result.Path)
+    const std::optional<TTextureHit> hit = finder.Find(storedName, &result.Tried);
+    if (!hit)
         return result;
+    result.Tried.clear();
+    result.Path = hit->Source;
+    result.Root = finder.Roots()[hit->Root];
     TDDSImage dds;
     try {
-        dds.LoadFromFile(*result.Path);
+        finder.Read(*hit, dds);
     } catch (const Exception& error) {
         result.Problem = error.Message;
         return result;
@@ -110,9 +37,10 @@ TTextureResult ReadTexture(const std::string& folder, const TFolderNames& names,
 
 } // namespace
 
-std::vector<TTextureResult> ReportTextures(const TNIFFile& model, const std::string& folder) {
+std::vector<TTextureResult> ReportTextures(const TNIFFile& model,
+                                           const std::vector<TTextureRoot>& roots) {
     std::vector<TTextureResult> results;
-    const TFolderNames names(folder);
+    TTextureFinder finder(roots);
     std::unordered_map<std::string, TTextureResult> byName;
     for (const auto& object : model.Objects) {
         const auto* image = dynamic_cast<const TNiImage*>(object.get());
@@ -120,12 +48,15 @@ std::vector<TTextureResult> ReportTextures(const TNIFFile& model, const std::str
             continue;
         auto found = byName.find(image->FileName);
         if (found == byName.end())
-            found =
-                byName.emplace(image->FileName, ReadTexture(folder, names, image->FileName)).first;
+            found = byName.emplace(image->FileName, ReadTexture(finder, image->FileName)).first;
         results.push_back(found->second);
         results.back().Image = image;
     }
     return results;
+}
+
+std::vector<TTextureResult> ReportTextures(const TNIFFile& model, const std::string& folder) {
+    return ReportTextures(model, {{TTextureRootKind::ModelFolder, folder, false}});
 }
 
 const char* DdsFormatName(uint32_t internalFormat) {

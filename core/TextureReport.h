@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NIFFile.h"
+#include "TextureRoots.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,9 +12,12 @@
 
 struct TTextureResult {
     const TNiImage* Image = nullptr;
-    std::optional<std::string> Path; // the file the lookup chose; none when nothing was found
-    bool Loaded = false;             // read as DDS, with pixels
-    std::string Format;              // "DXT1", "DXT3" or "DXT5" when loaded
+    std::optional<std::string> Path;  // the file (or "ARCHIVE/ENTRY") the lookup chose; none when
+                                      // nothing was found
+    std::optional<TTextureRoot> Root; // the root it was found in
+    std::vector<std::string> Tried;   // for a texture not found: each root and name looked at
+    bool Loaded = false;              // read as DDS, with pixels
+    std::string Format;               // "DXT1", "DXT3" or "DXT5" when loaded
     uint32_t Width = 0;
     uint32_t Height = 0;
     int64_t Bytes = 0; // the top level's compressed bytes
@@ -23,9 +27,12 @@ struct TTextureResult {
     std::string Problem;
 };
 
-// One result per TNiImage of the model, in block order, looked up in folder with the texture
+// One result per TNiImage of the model, in block order, looked up in the roots with the texture
 // lookup's rules. Unlike the load command, a DDS error is kept as that image's Problem and the
 // other images are still read. Images of equal stored names share one lookup and one read.
+std::vector<TTextureResult> ReportTextures(const TNIFFile& model,
+                                           const std::vector<TTextureRoot>& roots);
+// The same with the folder as the only root.
 std::vector<TTextureResult> ReportTextures(const TNIFFile& model, const std::string& folder);
 
 // The name of a TDDSImage internal format: "DXT1", "DXT3", "DXT5", or "?" for any other value.

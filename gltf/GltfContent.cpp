@@ -143,9 +143,10 @@ void TAssetFrame::Apply(TMeshArrays& arrays) const {
     }
 }
 
-TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,
-                           TAssetFrame frame, std::vector<std::string>& warnings)
-    : Asset(asset), TextureFolder(std::move(textureFolder)), Frame(frame), Warnings(warnings) {
+TGltfContent::TGltfContent(TGltfAsset& asset, const TNIFFile& model,
+                           std::vector<TTextureRoot> textureRoots, TAssetFrame frame,
+                           std::vector<std::string>& warnings)
+    : Asset(asset), Finder(std::move(textureRoots)), Frame(frame), Warnings(warnings) {
     for (const auto& object : model.Objects)
         if (const auto* image = dynamic_cast<const TNiImage*>(object.get())) {
             Images.push_back(image);
@@ -226,17 +227,17 @@ TGltfContent::TFileTexture* TGltfContent::FileFor(int32_t imageID, const std::st
 
 // The file of the image block read and decoded, once per file found; nullptr when not found.
 TGltfContent::TFileTexture* TGltfContent::ReadImage(const TNiImage& image) {
-    const std::optional<std::string>& path = FindFile(image.FileName);
-    if (!path)
+    const std::optional<TTextureHit>& hit = FindFile(image.FileName);
+    if (!hit)
         return nullptr;
-    const auto [found, added] = FileTextures.try_emplace(*path);
+    const auto [found, added] = FileTextures.try_emplace(hit->Source);
     TFileTexture& file = found->second;
     if (added) {
-        file.Path = *path;
+        file.Path = hit->Source;
         file.Name = Utf8Text(image.FileName);
         try {
             TDDSImage dds;
-            dds.LoadFromFile(*path);
+            Finder.Read(*hit, dds);
             file.Pixels = DecodeDdsImage(dds);
             MakeOpaque(*file.Pixels);
         } catch (const std::exception& error) {
@@ -258,11 +259,11 @@ int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
     return file->Texture;
 }
 
-// Image blocks by the thousand may name one file; the folder is searched once for each name.
-const std::optional<std::string>& TGltfContent::FindFile(const std::string& storedName) {
+// Image blocks by the thousand may name one file; the roots are searched once for each name.
+const std::optional<TTextureHit>& TGltfContent::FindFile(const std::string& storedName) {
     const auto [found, added] = Found.try_emplace(storedName);
     if (added)
-        found->second = FindTextureFile(TextureFolder, storedName);
+        found->second = Finder.Find(storedName);
     return found->second;
 }
 

@@ -6,6 +6,7 @@
 
 #include "GltfAsset.h"
 #include "NIFFile.h"
+#include "TextureRoots.h"
 
 #include <array>
 #include <map>
@@ -48,7 +49,7 @@ struct TAssetFrame {
 
 class TGltfContent {
   public:
-    TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::string textureFolder,
+    TGltfContent(TGltfAsset& asset, const TNIFFile& model, std::vector<TTextureRoot> textureRoots,
                  TAssetFrame frame, std::vector<std::string>& warnings);
 
     // Whether the viewer has a texture for the image ID: an image block of it whose file is found
@@ -76,19 +77,19 @@ class TGltfContent {
     TFileTexture* FileFor(int32_t imageID, const std::string& objectName);
     TFileTexture* ReadImage(const TNiImage& image);
     int TextureFor(int32_t imageID, const std::string& shapeName);
-    const std::optional<std::string>& FindFile(const std::string& storedName);
+    const std::optional<TTextureHit>& FindFile(const std::string& storedName);
     int MaterialFor(int texture, bool unlit);
 
     TGltfAsset& Asset;
-    std::string TextureFolder;
+    TTextureFinder Finder;
     TAssetFrame Frame;
     std::vector<std::string>& Warnings;
     std::vector<const TNiImage*> Images;                // in block order
     std::multimap<int32_t, const TNiImage*> ImagesByID; // in block order per ID
     std::map<const TNiTriShapeData*, int> Geometries;
     std::map<int32_t, TFileTexture*> ImageFiles;             // by image ID; nullptr: none
-    std::map<std::string, std::optional<std::string>> Found; // by stored name
-    std::map<std::string, TFileTexture> FileTextures;        // by the file found
+    std::map<std::string, std::optional<TTextureHit>> Found; // by stored name
+    std::map<std::string, TFileTexture> FileTextures;        // by the file or entry found
     std::map<std::pair<int, bool>, int> Materials;
     std::map<std::pair<int, int>, int> Meshes; // by geometry and material
     int64_t TriangleCount = 0;

@@ -189,23 +189,23 @@ class TExportWalk : public TSceneVisitor {
 
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
-                              const std::string& textureFolder, const std::string& outputPath,
-                              const TGltfExportOptions& options) {
+                              const std::vector<TTextureRoot>& textureRoots,
+                              const std::string& outputPath, const TGltfExportOptions& options) {
     TGltfAsset asset(outputPath);
     // Refused before the work, as every writer refuses a target that is not a regular file.
     CheckWritableTarget(outputPath);
-    TGltfExportSummary summary = BuildGltf(model, start, ancestors, textureFolder, asset, options);
+    TGltfExportSummary summary = BuildGltf(model, start, ancestors, textureRoots, asset, options);
     asset.Write();
     return summary;
 }
 
 TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
                              std::span<const TNIFNode* const> ancestors,
-                             const std::string& textureFolder, TGltfAsset& asset,
+                             const std::vector<TTextureRoot>& textureRoots, TGltfAsset& asset,
                              const TGltfExportOptions& options) {
     TGltfExportSummary summary;
     const TAssetFrame frame{options.Up == TUpAxis::Y, options.Scale};
-    TGltfContent content(asset, model, textureFolder, frame, summary.Warnings);
+    TGltfContent content(asset, model, textureRoots, frame, summary.Warnings);
     TBindingWalk binding(content, content.LastLoadedImage());
     WalkScene(start, binding, ancestors);
     TExportWalk walk(asset, content, frame, options.ApplyRotations, binding.Bound(),
@@ -216,6 +216,22 @@ TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
     summary.Triangles = content.Triangles();
     summary.Textures = asset.TextureCount();
     return summary;
+}
+
+TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
+                              std::span<const TNIFNode* const> ancestors,
+                              const std::string& textureFolder, const std::string& outputPath,
+                              const TGltfExportOptions& options) {
+    return ExportGltf(model, start, ancestors,
+                      {{TTextureRootKind::ModelFolder, textureFolder, false}}, outputPath, options);
+}
+
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::string& textureFolder, TGltfAsset& asset,
+                             const TGltfExportOptions& options) {
+    return BuildGltf(model, start, ancestors,
+                     {{TTextureRootKind::ModelFolder, textureFolder, false}}, asset, options);
 }
 
 std::string SummaryLine(const TGltfExportSummary& summary) {

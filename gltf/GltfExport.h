@@ -4,6 +4,7 @@
 #pragma once
 
 #include "NIFFile.h"
+#include "TextureRoots.h"
 
 #include <cstdint>
 #include <span>
@@ -37,11 +38,17 @@ struct TGltfExportSummary {
 // mesh; ancestors are the objects above start on its tree path (see WalkScene), and an object
 // already on the path becomes a leaf. The turn to Y up and the scale (options) are part of every
 // node's placement and mesh, so the start object is the scene's one root node.
-// Textures are looked up in textureFolder as the viewer looks them up (FindTextureFile).
+// Textures are looked up in the roots as the viewer looks them up (TTextureFinder); the overloads
+// with textureFolder take that folder as the only root.
 // Damage does not end the export: a mesh with an index past its vertices or a value that is no
 // finite number, and an image not found or not readable, are left out with a warning naming them.
 // The files are written all or none (WriteFilesAtomically). Raises Exception for an output name
 // that ends in neither extension, and "Cannot write file %s: <reason>".
+TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
+                              std::span<const TNIFNode* const> ancestors,
+                              const std::vector<TTextureRoot>& textureRoots,
+                              const std::string& outputPath,
+                              const TGltfExportOptions& options = {});
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::string& textureFolder, const std::string& outputPath,
@@ -49,6 +56,10 @@ TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
 
 // ExportGltf's work without the writing: the asset (made for the output's name) holds the
 // export, for asset.Files() or asset.Write().
+TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
+                             std::span<const TNIFNode* const> ancestors,
+                             const std::vector<TTextureRoot>& textureRoots, TGltfAsset& asset,
+                             const TGltfExportOptions& options = {});
 TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
                              std::span<const TNIFNode* const> ancestors,
                              const std::string& textureFolder, TGltfAsset& asset,

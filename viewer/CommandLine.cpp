@@ -30,10 +30,11 @@ struct TViewerParser {
     QCommandLineOption Screenshot{"screenshot", QString(), "FILE"};
     QCommandLineOption Frame{"frame"};
     QCommandLineOption NoSettings{"no-settings"};
+    QCommandLineOption Textures{"textures", QString(), "ROOT"};
 
     explicit TViewerParser(const std::vector<std::string>& arguments) {
         Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        Parser.addOptions({Help, Version, Number, Screenshot, Frame, NoSettings});
+        Parser.addOptions({Help, Version, Number, Screenshot, Frame, NoSettings, Textures});
         QStringList all{"nifview"};
         for (const std::string& argument : arguments)
             all << ToQt(argument);
@@ -82,6 +83,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     result.NoSettings = options.isSet(parser.NoSettings);
     if (options.isSet(parser.Number))
         result.Number = ParseNumber(FromQt(options.value(parser.Number)));
+    for (const QString& root : options.values(parser.Textures))
+        result.TextureRoots.push_back(FromQt(root));
     if (options.isSet(parser.Screenshot))
         result.ScreenshotFile = FromQt(options.value(parser.Screenshot));
     const QStringList paths = options.positionalArguments();
@@ -95,8 +98,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return "Usage: nifview [--no-settings] [--number N] [PATH]\n"
-           "       nifview --screenshot FILE [--frame] [--number N] [PATH]\n"
+    return "Usage: nifview [--no-settings] [--number N] [--textures ROOT]... [PATH]\n"
+           "       nifview --screenshot FILE [--frame] [--number N] [--textures ROOT]... [PATH]\n"
            "\n"
            "Views a NIF model from a .nif file or from the first entry of an .npk/.mpk archive.\n"
            "\n"
@@ -109,6 +112,9 @@ std::string UsageText() {
            "                     and exit; a failed load prints its message and exits with 1\n"
            "  --frame            with --screenshot: frame the selection (or the whole model)\n"
            "                     before the picture is taken\n"
+           "  --textures ROOT    look for textures in ROOT too (a folder or an .npk/.mpk\n"
+           "                     archive) after the model's folder, its archive and its data\n"
+           "                     root; may be repeated\n"
            "  --no-settings      start with the default window, recent list and folder, and\n"
            "                     keep nothing of this run (also NIFVIEW_NO_SETTINGS=1)\n"
            "  --help             show this text\n"

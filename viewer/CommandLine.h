@@ -14,7 +14,8 @@ struct TCommandLine {
     bool Frame = false;        // frame the selection before the screenshot
     std::optional<int> Number; // 1..31, for the number box
     std::optional<std::string> Path;
-    bool NoSettings = false; // start with the defaults and keep nothing
+    bool NoSettings = false;               // start with the defaults and keep nothing
+    std::vector<std::string> TextureRoots; // --textures, in order
 };
 
 // The arguments after the program name (Qt's own already taken out), as bytes: a path need not

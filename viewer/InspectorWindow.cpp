@@ -188,6 +188,10 @@ void TInspectorWindow::AddLookup(QTreeWidgetItem* parent, const TNIFNode& object
             continue;
         AddRow(parent, "File found",
                result.Path ? DisplayText(*result.Path) : QString("not found"));
+        if (result.Root)
+            AddRow(parent, "Found in", DisplayText(DescribeTextureRoot(*result.Root)));
+        for (const std::string& place : result.Tried)
+            AddRow(parent, "Tried", DisplayText(place));
         if (result.Loaded)
             AddRow(parent, "Texture",
                    QString("%1, %2 x %3, %4 bytes")

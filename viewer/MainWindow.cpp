@@ -286,6 +286,7 @@ void TForm1::LoadModel(const std::string& text) {
         ShowFileInCaption(path);
         ArchiveFollowsModel(path);
         FTextureFolder = TextureFolder(text);
+        FTextureRoots = TextureRootsFor(text, path, UserTextureRoots);
         // An open Textures window lists nothing of the model about to go.
         RefreshTexturesWindow(false);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
@@ -300,7 +301,7 @@ void TForm1::LoadModel(const std::string& text) {
     hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);
         if (FInspector && FInspector->isVisible()) {
-            FInspector->SetModel(&model, ReportTextures(model, FTextureFolder));
+            FInspector->SetModel(&model, ReportTextures(model, FTextureRoots));
             FInspector->ShowObject(SelectedObject());
         }
         glwView->MakeCurrent();
@@ -309,7 +310,9 @@ void TForm1::LoadModel(const std::string& text) {
     hooks.Upload = [this](const TNiImage& image, const TDDSImage& texture) {
         Textures->Upload(image, texture);
     };
-    LoadModelFile({text, edtNum->Value()}, Model, hooks);
+    TLoadRequest request{text, edtNum->Value()};
+    request.UserTextureRoots = UserTextureRoots;
+    LoadModelFile(request, Model, hooks);
     RefreshTexturesWindow(true);
     ModelLoaded();
 }
@@ -317,7 +320,7 @@ void TForm1::LoadModel(const std::string& text) {
 void TForm1::RefreshTexturesWindow(bool withModel) {
     if (!FTexturesWindow || !FTexturesWindow->isVisible())
         return;
-    FTexturesWindow->ShowResults(withModel && Model ? ReportTextures(*Model, FTextureFolder)
+    FTexturesWindow->ShowResults(withModel && Model ? ReportTextures(*Model, FTextureRoots)
                                                     : std::vector<TTextureResult>{},
                                  FTextureFolder);
 }

@@ -8,6 +8,7 @@
 #include "PathBox.h"
 #include "Placement.h"
 #include "RecentFiles.h"
+#include "TextureRoots.h"
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -103,6 +104,8 @@ class TForm1 : public QWidget {
 
     // The built-in template of Button1 (also the path box's initial text).
     std::string Template;
+    // The --textures roots (folders or archives), tried after each model's own.
+    std::vector<std::string> UserTextureRoots;
 
     // The load command (the steps are in the definition). Errors propagate to the caller; the
     // handlers report them.
@@ -265,6 +268,7 @@ class TForm1 : public QWidget {
     std::string FModelPath;                     // the file of the model loaded last
     QTreeWidgetItem* FShownAfterLoad = nullptr; // the tree's item of ItemShownAfterLoad
     std::string FTextureFolder;                 // where its textures were looked up
+    std::vector<TTextureRoot> FTextureRoots;    // every root its textures are looked up in
     TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr; // likewise
     TArchiveWindow* FArchiveWindow = nullptr;   // likewise

@@ -219,7 +219,7 @@ void TForm1::atnTexturesExecute() {
     RunCommand([this] {
         if (!FTexturesWindow)
             FTexturesWindow = new TTexturesWindow(this);
-        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureFolder)
+        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureRoots)
                                            : std::vector<TTextureResult>{},
                                      FTextureFolder);
         FTexturesWindow->show();
@@ -234,7 +234,7 @@ void TForm1::atnPropertiesExecute() {
             FInspector->setWindowFlag(Qt::Window);
             FInspector->setObjectName("Inspector");
         }
-        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureFolder)
+        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureRoots)
                                                 : std::vector<TTextureResult>{});
         FInspector->ShowObject(SelectedObject());
         FInspector->show();
@@ -270,7 +270,7 @@ void TForm1::ExportSelection(const std::string& fileName) {
     TGltfExportOptions options;
     options.ApplyRotations = atnApplyRotations->isChecked(); // the asset is what the view shows
     const TGltfExportSummary summary =
-        ExportGltf(*Model, SelectedObject(), ancestors, FTextureFolder, fileName, options);
+        ExportGltf(*Model, SelectedObject(), ancestors, FTextureRoots, fileName, options);
     TLogBatch batch(*this);
     for (const std::string& warning : summary.Warnings)
         AddLogLine("  " + warning);

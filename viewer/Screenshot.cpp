@@ -57,6 +57,7 @@ QImage GrabViewFrame(TForm1& form) {
 } // namespace
 
 void StartWith(TForm1& form, const TCommandLine& commandLine) {
+    form.UserTextureRoots = commandLine.TextureRoots;
     if (commandLine.Path) {
         if (commandLine.Number)
             form.edtNum->SetValueSilently(*commandLine.Number);

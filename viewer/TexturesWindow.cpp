@@ -30,6 +30,16 @@ QString LookedUp(const TTextureResult& result, const std::string& folder) {
     return DisplayText(folder + name);
 }
 
+// The root the texture came from, or for a missing one every root and name looked at.
+QString RootText(const TTextureResult& result) {
+    if (result.Root)
+        return DisplayText(DescribeTextureRoot(*result.Root));
+    QStringList places;
+    for (const std::string& place : result.Tried)
+        places.append(DisplayText(place));
+    return places.isEmpty() ? QString() : "tried " + places.join("; ");
+}
+
 } // namespace
 
 TTexturesWindow::TTexturesWindow(QWidget* parent) : QDialog(parent) {
@@ -39,7 +49,7 @@ TTexturesWindow::TTexturesWindow(QWidget* parent) : QDialog(parent) {
     tvwTextures = new QTreeWidget(this);
     tvwTextures->setObjectName("tvwTextures");
     tvwTextures->setRootIsDecorated(false);
-    tvwTextures->setHeaderLabels({"ID", "Stored name", "Looked up", "Result"});
+    tvwTextures->setHeaderLabels({"ID", "Stored name", "Looked up", "Result", "Root"});
     tvwTextures->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tvwTextures);
@@ -50,8 +60,8 @@ void TTexturesWindow::ShowResults(const std::vector<TTextureResult>& results,
     tvwTextures->clear();
     QList<QTreeWidgetItem*> rows;
     for (const TTextureResult& result : results)
-        rows.append(new QTreeWidgetItem(QStringList{QString::number(result.Image->ID),
-                                                    DisplayText(result.Image->FileName),
-                                                    LookedUp(result, folder), ResultText(result)}));
+        rows.append(new QTreeWidgetItem(
+            QStringList{QString::number(result.Image->ID), DisplayText(result.Image->FileName),
+                        LookedUp(result, folder), ResultText(result), RootText(result)}));
     tvwTextures->addTopLevelItems(rows);
 }

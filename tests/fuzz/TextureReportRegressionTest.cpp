@@ -13,9 +13,8 @@ TEST(FuzzRegression, TextureReportListsTheFolderOnce) {
     const TListingCounter counter;
     const std::vector<TTextureResult> results =
         ReportTextures(fixture.Model, fixture.Folder.Folder());
-    // The report's own listing, and the lookup's for the one name that listing lets through;
-    // none for the 30000 names it rules out.
-    EXPECT_EQ(counter.Listings, 2);
+    // The root's index lists the folder once; every name after that is a look-up in it.
+    EXPECT_EQ(counter.Listings, 1);
     ASSERT_EQ(results.size(), 30001u);
     EXPECT_EQ(results[0].Path, std::nullopt);
     EXPECT_EQ(results.back().Path, fixture.Folder.File("wood.dds"));

@@ -6,6 +6,7 @@
 #include "NifWriter.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
+#include "TextureDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,9 @@ TEST(Nif2Gltf, NamesReadAsNifdumpReadsThem) {
     const TRun dumped = RunProgram({NIFDUMP_PATH, "--json", model});
     ASSERT_EQ(dumped.Status, 0) << dumped.Err;
     const tinygltf::Model gltf = LoadGltf(folder.File("out.glb"));
-    const std::vector<int>& children = gltf.nodes.at(0).children; // under Scene
+    // Scene is the asset's one root node.
+    const std::vector<int>& children =
+        gltf.nodes.at(static_cast<size_t>(gltf.scenes.at(0).nodes.at(0))).children;
     ASSERT_EQ(children.size(), names.size());
     const nlohmann::json document = nlohmann::json::parse(dumped.Out);
     EXPECT_EQ(gltf.nodes.at(static_cast<size_t>(children[0])).name, "\xC3\xA9\xC3\xA9");
@@ -534,3 +537,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, Nif2GltfSamples,
                          [](const testing::TestParamInfo<TSampleCase>& info) {
                              return info.param.Name;
                          });
+
+// The export finds each texture where the viewer finds it: beside the model, in the data root, in
+// the model's archive and in a --textures archive; a name leaving its root finds nothing.
+TEST(Nif2Gltf, TexturesFromEveryRootAndNoneOutside) {
+    TTextureDataFolder data;
+    const TRun alone = RunNif2Gltf(data.Temp, {data.Archive, data.Temp.File("alone.glb")});
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    EXPECT_EQ(alone.Out, "6 nodes, 5 meshes, 10 triangles, 3 textures, 2 warnings\n");
+    const TRun rooted = RunNif2Gltf(
+        data.Temp, {"--textures", data.Extra, data.Archive, data.Temp.File("rooted.glb")});
+    ASSERT_EQ(rooted.Status, 0) << rooted.Err;
+    EXPECT_EQ(rooted.Out, "6 nodes, 5 meshes, 10 triangles, 4 textures, 1 warnings\n");
+    EXPECT_EQ(rooted.Err, "nif2gltf: warning: Image \"..\\..\\outside\\secret.tga\" (ID 19) "
+                          "left out: not found\n");
+    // Each image holds its texture's colour: none is the colour only outside the roots holds.
+    const tinygltf::Model gltf = LoadGltf(data.Temp.File("rooted.glb"));
+    ASSERT_EQ(gltf.images.size(), 4u);
+    for (const tinygltf::Image& image : gltf.images) {
+        ASSERT_GE(image.image.size(), 4u);
+        EXPECT_FALSE(image.image[0] == 255 && image.image[1] == 0 && image.image[2] == 255);
+    }
+}

@@ -270,10 +270,14 @@ void ExpectTree(const TJson& tree, int layout) {
 }
 
 void ExpectTextures(const TJson& textures, const std::string& folder, int layout) {
+    const TJson modelFolder = {{"kind", "model folder"}, {"path", folder}};
     const TJson expected = {{{"block", 7},
                              {"id", Id(layout, 7)},
                              {"fileName", "Wall.TGA"},
                              {"path", folder + "wall.dds"},
+                             {"root", modelFolder},
+                             {"source", folder + "wall.dds"},
+                             {"tried", TJson::array()},
                              {"loaded", true},
                              {"format", "DXT5"},
                              {"width", 8},
@@ -284,6 +288,9 @@ void ExpectTextures(const TJson& textures, const std::string& folder, int layout
                              {"id", Id(layout, 8)},
                              {"fileName", "missing.dds"},
                              {"path", nullptr},
+                             {"root", nullptr},
+                             {"source", nullptr},
+                             {"tried", {folder + "missing.dds", folder + "textures/missing.dds"}},
                              {"loaded", false},
                              {"format", nullptr},
                              {"width", nullptr},
@@ -294,6 +301,9 @@ void ExpectTextures(const TJson& textures, const std::string& folder, int layout
                              {"id", Id(layout, 16)},
                              {"fileName", "short.dds"},
                              {"path", folder + "short.dds"},
+                             {"root", modelFolder},
+                             {"source", folder + "short.dds"},
+                             {"tried", TJson::array()},
                              {"loaded", false},
                              {"format", nullptr},
                              {"width", nullptr},

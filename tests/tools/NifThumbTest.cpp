@@ -6,6 +6,7 @@
 #include "RunProgram.h"
 #include "SampleScenes.h"
 #include "TempFolder.h"
+#include "TextureDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +166,7 @@ TEST_F(SandboxedThumbnail, ShowsTheSampleOfAnyNameAtTheAskedSize) {
 }
 
 // An archive that holds its textures is textured also where nothing but the archive is visible.
-// Needs the texture lookup in the model's own archive, which is not built yet.
-TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
+TEST_F(SandboxedThumbnail, ArchiveHoldingItsTexturesIsTextured) {
     TMpkWriter archive;
     archive.AddEntry("town01.nif", BuildTownModel(TownPlan(1)));
     for (const char* texture : SampleTextures)
@@ -178,35 +178,35 @@ TEST_F(SandboxedThumbnail, DISABLED_ArchiveHoldingItsTexturesIsTextured) {
 
 // An archive's entry named on the command line is drawn: the same picture as the same model as
 // a file of its own.
-// An entry path names one model of an archive: its picture is the plain file's. Run directly, as
-// a user would from a shell: a file manager only ever hands over whole files.
+// An entry path names one model of an archive: its picture is the plain file's, textures and all.
+// Run directly, as a user would from a shell: a file manager only ever hands over whole files.
 TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
-    TTempFolder folder;
-    // The textures sit beside both, so the two pictures are textured alike.
-    for (const char* name :
-         {"house.nif", "bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
-        fs::copy_file(fs::path(SAMPLES_DIR) / name, folder.File(name));
-    const std::string house = folder.File("house.nif");
+    TTempFolder in, out;
+    const auto copySample = [&](const std::string& name) {
+        fs::copy_file(fs::path(SAMPLES_DIR) / name, in.File(name));
+    };
+    const auto thumbnail = [&](const std::string& input, const std::string& output) {
+        return RunProgram({NIFTHUMB_PATH, input, out.File(output)});
+    };
+    copySample("house.nif");
     TMpkWriter archive;
     archive.AddEntry("readme.txt", "no model");
-    archive.AddEntry("Towns\\House.nif", ReadFileBytes(house));
-    folder.Write("towns.npk", archive.Bytes());
-    const auto thumbnail = [&folder](const std::string& input, const std::string& output) {
-        return RunProgram({NIFTHUMB_PATH, input, folder.File(output)});
-    };
-    const TProgramRun whole = thumbnail(house, "whole.png");
+    archive.AddEntry("Towns\\House.nif", ReadFileBytes(fs::path(SAMPLES_DIR) / "house.nif"));
+    in.Write("towns.npk", archive.Bytes());
+    for (const char* texture : {"bricks.dds", "rooftiles.dds", "grass.dds", "cobbles.dds"})
+        copySample(texture);
+    const TProgramRun whole = thumbnail(in.File("house.nif"), "whole.png");
     ASSERT_EQ(whole.Status, 0) << whole.Err;
-    const TProgramRun entry = thumbnail(folder.File("towns.npk/towns/HOUSE.nif"), "entry.png");
+    const TProgramRun entry = thumbnail(in.File("towns.npk/towns/HOUSE.nif"), "entry.png");
     ASSERT_EQ(entry.Status, 0) << entry.Err;
-    const TPngPixels entryPixels = ReadPngPixels(folder.File("entry.png"));
+    const TPngPixels entryPixels = ReadPngPixels(out.File("entry.png"));
     ASSERT_FALSE(entryPixels.Rgb.empty());
-    EXPECT_EQ(entryPixels.Rgb, ReadPngPixels(folder.File("whole.png")).Rgb);
-    const TProgramRun missing = thumbnail(folder.File("towns.npk/#7"), "none.png");
+    EXPECT_EQ(entryPixels.Rgb, ReadPngPixels(out.File("whole.png")).Rgb);
+    const TProgramRun missing = thumbnail(in.File("towns.npk/#7"), "none.png");
     EXPECT_NE(missing.Status, 0);
-    EXPECT_NE(missing.Err.find("Cannot open file " + folder.File("towns.npk/#7")),
-              std::string::npos)
+    EXPECT_NE(missing.Err.find("Cannot open file " + in.File("towns.npk/#7")), std::string::npos)
         << missing.Err;
-    EXPECT_FALSE(fs::exists(folder.File("none.png")));
+    EXPECT_FALSE(fs::exists(out.File("none.png")));
 }
 
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),
@@ -267,6 +267,22 @@ TEST(NifThumbArguments, UnwritableOutputFails) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "nifthumb: Cannot write file " + output + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(output));
+}
+
+// Every root's texture shows in the picture, the --textures archive's only when given, and the
+// texture that a name leaving its root would reach never.
+TEST(NifThumbTextures, EveryRootsTextureAndNoneOutside) {
+    TTextureDataFolder data;
+    const std::string alone = data.Temp.File("alone.png");
+    const std::string rooted = data.Temp.File("rooted.png");
+    TProgramRun run = RunProgram({NIFTHUMB_PATH, data.Archive, alone});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    run = RunProgram({NIFTHUMB_PATH, "--textures", data.Extra, data.Archive, rooted});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(TextureHues(ReadPngPixels(alone).Rgb),
+              (std::set<std::string>{"red", "green", "blue"}));
+    EXPECT_EQ(TextureHues(ReadPngPixels(rooted).Rgb),
+              (std::set<std::string>{"red", "green", "blue", "yellow"}));
 }
 
 // An output that is no regular file (a FIFO, a device: "/dev/full" once) is refused before any

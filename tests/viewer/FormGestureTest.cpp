@@ -181,6 +181,8 @@ TEST_F(TFormTest, InspectorAndTexturesWindowOpenFromTheWindow) {
     EXPECT_EQ(row->text(1), "missing.tga");
     EXPECT_EQ(row->text(2).toStdString(), PathOf("missing.tga"));
     EXPECT_EQ(row->text(3), "not found");
+    EXPECT_EQ(row->text(4).toStdString(),
+              "tried " + PathOf("missing.tga") + "; " + PathOf("textures/missing.tga"));
     // A new load leaves the inspector no object of the old model; nothing is selected now.
     EnterPath(WriteFile("single.nif", SingleNodeModel("single")));
     EXPECT_EQ(inspector->Object(), nullptr);

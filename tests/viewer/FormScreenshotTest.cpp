@@ -4,6 +4,7 @@
 #include "MpkWriter.h"
 #include "NifWriter.h"
 #include "RunProgram.h"
+#include "TextureDataFolder.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -189,4 +190,25 @@ TEST_F(TFormScreenshotTest, FrameBringsAModelFarFromTheOriginIntoView) {
         else
             EXPECT_EQ(greenPixels, 0) << "from the home camera it is out of sight";
     }
+}
+
+// The window draws every texture one of the model's roots holds (the --textures archive's only
+// when given), and none that a name leaving its root would reach.
+TEST(FormTextureRoots, EveryRootsTextureOnThePixelsAndNoneOutside) {
+    TTextureDataFolder data;
+    const auto hues = [&](const QStringList& roots) {
+        const QString shot = QString::fromStdString(data.Temp.File("shot.png"));
+        const TProgramRun run = RunViewer(QStringList{"--screenshot", shot, "--frame"} + roots +
+                                          QStringList{QString::fromStdString(data.Archive)});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        const QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+        std::vector<uint32_t> rgb;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                rgb.push_back(image.pixel(x, y) & 0xFFFFFF);
+        return TextureHues(rgb);
+    };
+    EXPECT_EQ(hues({}), (std::set<std::string>{"red", "green", "blue"}));
+    EXPECT_EQ(hues({"--textures", QString::fromStdString(data.Extra)}),
+              (std::set<std::string>{"red", "green", "blue", "yellow"}));
 }

@@ -1,5 +1,5 @@
-// nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S] PATH OUTPUT:
-// loads the model as nifdump does and
+// nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]
+// [--textures ROOT]... PATH OUTPUT: loads the model as nifdump does and
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
 #include "Exceptions.h"
@@ -16,12 +16,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const Usage =
     "Usage: nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]\n"
-    "                PATH OUTPUT\n"
+    "                [--textures ROOT]... PATH OUTPUT\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
@@ -37,6 +38,8 @@ const char* const Usage =
     "  --up y|z     y: the model's Z up turned to glTF's Y up in the nodes and meshes\n"
     "               (default); z: written as stored\n"
     "  --scale S    multiply every position by S, a number above 0 (default 1)\n"
+    "  --textures ROOT  look for textures in ROOT too (a folder or an .npk/.mpk archive),\n"
+    "               after the model's folder, its archive and its data root; repeatable\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "Options that take a value take it as the next argument or after \"=\"\n"
@@ -47,6 +50,7 @@ struct TOptions {
     bool All = false;
     std::optional<std::string> Node;
     TGltfExportOptions Export;
+    std::vector<std::string> TextureRoots;
     std::string Path, Output;
 };
 
@@ -70,6 +74,7 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     std::string up = "y", scale = "1";
     parser.add_option("--up", up);
     parser.add_option("--scale", scale);
+    parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
     parser.add_option("PATH", options.Path)->required();
     parser.add_option("OUTPUT", options.Output)->required();
     const TParsed parsed = ParseToolArguments(parser, argc, argv);
@@ -103,34 +108,42 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
 // The load's texture step reads every texture file, and a damaged one ends it with an error; the
 // export reads them again and leaves such a texture out with a warning, so from the moment the
 // tree is ready the model counts as loaded.
-void Load(const TOptions& options, std::unique_ptr<TNIFFile>& model,
-          std::vector<TTreeItem>& items) {
+std::vector<TTextureRoot> Load(const TOptions& options, std::unique_ptr<TNIFFile>& model,
+                               std::vector<TTreeItem>& items) {
     bool treeReady = false;
     TLoadHooks hooks;
     hooks.TreeReady = [&](const TNIFFile&, const std::vector<TTreeItem>& made) {
         items = made;
         treeReady = true;
     };
+    TLoadRequest request{options.Path, options.Number, 0};
+    request.UserTextureRoots = options.TextureRoots;
+    // The roots are those of the load; one that names nothing ends it before the model is read.
+    std::vector<TTextureRoot> roots;
+    hooks.Opened = [&](const std::string& path) {
+        roots = TextureRootsFor(options.Path, path, options.TextureRoots);
+    };
     try {
-        LoadModelFile({options.Path, options.Number, 0}, model, hooks);
+        LoadModelFile(request, model, hooks);
     } catch (...) {
         if (!treeReady)
             throw;
     }
+    return roots;
 }
 
 void Export(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
-    Load(options, model, items);
+    const std::vector<TTextureRoot> roots = Load(options, model, items);
     // An input that is no model (a text file, a header and nothing else) fails, as it fails the
     // check and the thumbnail, instead of giving an empty asset.
     const std::optional<size_t> start = StartItem(options, items);
     if (!start)
         throw Exception("The model has no root object");
     const TGltfExportSummary summary =
-        ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start),
-                   TextureFolder(options.Path), options.Output, options.Export);
+        ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start), roots,
+                   options.Output, options.Export);
     // Warnings name nodes, whose names may hold any byte.
     for (const std::string& warning : summary.Warnings)
         std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());

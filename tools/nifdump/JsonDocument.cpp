@@ -162,6 +162,14 @@ TJson TextureJson(const TTextureResult& result, const TBlockIndex& index) {
     json["id"] = result.Image->ID;
     json["fileName"] = DisplayUtf8(result.Image->FileName);
     json["path"] = result.Path ? TJson(DisplayUtf8(*result.Path)) : TJson(nullptr);
+    json["root"] = result.Root ? TJson{{"kind", TextureRootKindName(result.Root->Kind)},
+                                       {"path", DisplayUtf8(result.Root->Path)}}
+                               : TJson(nullptr);
+    json["source"] = result.Path ? TJson(DisplayUtf8(*result.Path)) : TJson(nullptr);
+    TJson tried = TJson::array();
+    for (const std::string& place : result.Tried)
+        tried.push_back(DisplayUtf8(place));
+    json["tried"] = tried;
     json["loaded"] = result.Loaded;
     json["format"] = result.Loaded ? TJson(result.Format) : TJson(nullptr);
     json["width"] = result.Loaded ? TJson(result.Width) : TJson(nullptr);

@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,7 +43,12 @@ const char* const Usage =
     "then \"--- tree\" and one line per scene-tree item: two spaces per\n"
     "depth level, \"* \" before the pre-selected item, then its label;\n"
     "then \"--- textures\" and the texture lookup's lines, each loaded texture\n"
-    "followed by \"texture <ImageID> <Width>x<Height> <DXT1|DXT3|DXT5> <bytes>\".\n"
+    "followed by \"texture <ImageID> <Width>x<Height> <DXT1|DXT3|DXT5> <bytes>\"\n"
+    "(and, for one found elsewhere than in the model's folder, by\n"
+    "\"  found in <model archive|data root|texture root> <root>\").\n"
+    "Textures are looked for in the model's folder, the archive it came from,\n"
+    "the data root (the nearest folder above it holding a \"textures\" folder)\n"
+    "and the roots given, in that order.\n"
     "PATH may hold \"%d\" (replaced by the number as two digits, with \".npk\"\n"
     "appended and the rest dropped) and may name an .npk/.mpk archive, whose\n"
     "first entry is read.\n"
@@ -51,6 +57,9 @@ const char* const Usage =
     "              fields and links, the tree and the texture lookup's results\n"
     "  --strict    exit with status 1 when any block was damaged or unknown\n"
     "  --number N  the model number, from 1 to 31 (default 1)\n"
+    "  --textures ROOT\n"
+    "              look for textures in ROOT too (a folder or an .npk/.mpk\n"
+    "              archive), after the model's own roots; may be repeated\n"
     "  --list      print the archive's prologue and directory instead\n"
     "  --check     check every model of the files, folders (searched for\n"
     "              .nif, .npk and .mpk files) and archives: one line per\n"
@@ -59,6 +68,8 @@ const char* const Usage =
     "              when any failed (with --strict also when any is partial)\n"
     "  -j N, --jobs N\n"
     "              check N models at a time (default: the number of cores)\n"
+    "  --textures  with --check: count the textures no root holds per model\n"
+    "              (\"ok, 2 textures missing\"); --textures=ROOT adds a root\n"
     "  --extract   write the archive's entries, or those named (a name, #N,\n"
     "              or a name with the wildcards * and ?), as files under DIR;\n"
     "              a name that would leave DIR is refused, and so is an\n"
@@ -77,6 +88,7 @@ struct TOptions {
     bool List = false;
     bool Json = false;
     bool Strict = false;
+    std::vector<std::string> TextureRoots;
     std::string Path;
 };
 
@@ -118,7 +130,9 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
         WriteLine("--- textures");
     };
     hooks.Upload = WriteTextureLine;
-    LoadModelFile({options.Path, options.Number, TreeIndentBytes}, model, hooks);
+    TLoadRequest request{options.Path, options.Number, TreeIndentBytes};
+    request.UserTextureRoots = options.TextureRoots;
+    LoadModelFile(request, model, hooks);
     return model;
 }
 
@@ -126,8 +140,10 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
 // failed load writes nothing to standard output.
 std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
-    const TLoadResult result = LoadModelFile({options.Path, options.Number}, model, {});
-    const std::vector<TTextureResult> textures = ReportTextures(*model, result.TextureFolder);
+    TLoadRequest request{options.Path, options.Number};
+    request.UserTextureRoots = options.TextureRoots;
+    const TLoadResult result = LoadModelFile(request, model, {});
+    const std::vector<TTextureResult> textures = ReportTextures(*model, result.TextureRoots);
     WriteJsonDocument(*model, result, textures, [](const std::string& piece) {
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     });
@@ -151,16 +167,25 @@ void List(const TOptions& options) {
 struct TCheckOptions {
     int Workers = 1;
     bool Strict = false;
+    bool CountTextures = false;
+    std::vector<std::string> TextureRoots;
     std::vector<std::string> Paths;
 };
 
 // The exit status: 1 when any model failed, or with --strict when any is partial.
 int Check(const TCheckOptions& options) {
+    // A root that names nothing is said once, not as every model's failure.
+    TextureRootsFor("", "", options.TextureRoots);
     const TCheckList models = ListModels(CollectModelFiles(options.Paths));
     TCheckCounts counts;
+    TCheckWorkersOptions workers{options.Workers};
+    if (options.CountTextures)
+        workers.Check = [&options](const std::string& path) {
+            return CheckModelAndTextures(path, &options.TextureRoots);
+        };
     // The workers are forked from here: what is buffered must not be in their copies.
     std::fflush(stdout);
-    RunCheckWorkers(models.Paths, {options.Workers}, [&](size_t index, const TModelCheck& check) {
+    RunCheckWorkers(models.Paths, workers, [&](size_t index, const TModelCheck& check) {
         WriteLine(CheckLine(models.Names[index], check));
         counts.Add(check);
         // Each line as soon as it is known; once the reader has gone (a closed pipe with SIGPIPE
@@ -181,8 +206,33 @@ struct TCommands {
     bool CheckMode = false, ExtractMode = false;
 };
 
+// Whether the command line asks for the check ("--check" before any "--").
+bool IsCheckMode(int argc, char** argv) {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        if (std::string(argv[i]) == "--check")
+            return true;
+    return false;
+}
+
+// With --check a bare "--textures" is a switch (count the missing textures) that takes no value,
+// while everywhere else "--textures" takes the next argument as a root: the switch is taken out
+// of the arguments before the parser sees them.
+std::vector<char*> TakeCountSwitch(int argc, char** argv, bool& count) {
+    std::vector<char*> rest(argv, argv + argc);
+    if (!IsCheckMode(argc, argv))
+        return rest;
+    const auto end = std::find(rest.begin() + 1, rest.end(), std::string_view("--"));
+    const auto kept = std::remove_if(rest.begin() + 1, end, [](const char* arg) {
+        return std::string_view(arg) == "--textures";
+    });
+    count = kept != end;
+    rest.erase(kept, end);
+    return rest;
+}
+
 TParsed ParseArguments(int argc, char** argv, TCommands& commands) {
     TOptions& options = commands.Dump;
+    std::vector<char*> args = TakeCountSwitch(argc, argv, commands.Check.CountTextures);
     CLI::App parser("", "nifdump");
     PrepareToolParser(parser);
     std::vector<std::string> paths;
@@ -196,15 +246,17 @@ TParsed ParseArguments(int argc, char** argv, TCommands& commands) {
     CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
     CLI::Option* jobs =
         AddWholeNumberOption(parser, "-j,--jobs", commands.Check.Workers, 1, 9999, "");
+    CLI::Option* textures =
+        parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
     parser.add_option("PATH", paths);
     // --json and --strict describe a model, not an archive.
-    list->excludes(json)->excludes(strict);
+    list->excludes(json)->excludes(strict)->excludes(textures);
     checkFlag->excludes(list)->excludes(json)->excludes(number);
     extractFlag->excludes(checkFlag)->excludes(list)->excludes(json)->excludes(strict);
-    extractFlag->excludes(number);
+    extractFlag->excludes(number)->excludes(textures);
     jobs->needs(checkFlag);
     force->needs(extractFlag);
-    const TParsed parsed = ParseToolArguments(parser, argc, argv);
+    const TParsed parsed = ParseToolArguments(parser, static_cast<int>(args.size()), args.data());
     if (parsed.Action != TParse::Run)
         return parsed;
     if (commands.ExtractMode) {
@@ -222,6 +274,8 @@ TParsed ParseArguments(int argc, char** argv, TCommands& commands) {
     options.Path = paths.front();
     commands.Check.Strict = options.Strict;
     commands.Check.Paths = paths;
+    commands.Check.TextureRoots = options.TextureRoots;
+    commands.Check.CountTextures = commands.Check.CountTextures || !options.TextureRoots.empty();
     return parsed;
 }
 

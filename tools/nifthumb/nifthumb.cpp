@@ -1,6 +1,7 @@
-// nifthumb [-s SIZE] INPUT OUTPUT: a SIZE x SIZE PNG picture of a model, for file managers. It
-// loads the model as the viewer does, frames what the viewer shows after the load and draws it
-// with the viewer's renderer and textures, through an EGL context that needs no display.
+// nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT: a SIZE x SIZE PNG picture of a model, for
+// file managers. It loads the model as the viewer does, frames what the viewer shows after the load
+// and draws it with the viewer's renderer and textures, through an EGL context that needs no
+// display.
 #include "AtomicFile.h"
 #include "Camera.h"
 #include "EglContext.h"
@@ -24,11 +25,14 @@
 
 namespace {
 
-const char* const Usage = "Usage: nifthumb [-s SIZE] INPUT OUTPUT\n"
+const char* const Usage = "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
                           "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
                           "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
+                          "Textures come from the model's folder, the archive it came from, its\n"
+                          "data root and each ROOT given (a folder or an archive), in that order.\n"
                           "\n"
                           "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
+                          "  --textures ROOT       look for textures in ROOT too; repeatable\n"
                           "  --help                show this help and exit\n"
                           "  --version             show the version and exit\n"
                           "Options that take a value take it as the next argument or after \"=\"\n"
@@ -38,6 +42,7 @@ constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 
 struct TOptions {
     int Size = DefaultSize;
+    std::vector<std::string> TextureRoots;
     std::string Input, Output;
 };
 
@@ -45,6 +50,7 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     CLI::App parser("", "nifthumb");
     PrepareToolParser(parser);
     AddWholeNumberOption(parser, "-s,--size", options.Size, MinSize, MaxSize, "");
+    parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
     parser.add_option("INPUT", options.Input)->required();
     parser.add_option("OUTPUT", options.Output)->required();
     return ParseToolArguments(parser, argc, argv);
@@ -65,6 +71,7 @@ std::vector<uint8_t> ReadFrame(int size) {
 std::vector<uint8_t> Render(const TOptions& options) {
     // The model is read before any GL is started: a file that holds nothing to draw fails at the
     // cost of reading it, not of bringing up a GL driver as well.
+    TTextureFinder finder(TextureRootsFor(options.Input, options.Input, options.TextureRoots));
     std::unique_ptr<TNIFFile> model;
     TLoadHooks hooks;
     // A file name may hold "%d": the input is opened as given, never as a template.
@@ -83,7 +90,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
     LoadTextureImages(
-        *model, loaded.TextureFolder, [](const std::string&) {},
+        *model, finder, [](const std::string&) {},
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
     // A framed view draws its axes over the model; a thumbnail shows the model alone.
     renderer.ShowAxes(false);

@@ -1,0 +1,329 @@
+#include "TextureRoots.h"
+
+#include "ArchivePath.h"
+#include "AsciiText.h"
+#include "Exceptions.h"
+#include "FolderIndex.h"
+#include "ModelPath.h"
+#include "MPKFile.h"
+#include "MPKMagic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path.empty() ? "." : path, ec);
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// The folder as an absolute path without "." or ".." parts, ending with '/': one spelling per
+// folder, so that roots and their kept indexes compare equal however the path was typed.
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code ec;
+    std::string path = fs::absolute(folder.empty() ? "." : folder, ec).lexically_normal().string();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// The names in folder equal to name without regard to case that are folders, in byte order.
+std::vector<std::string> FolderVariants(const std::string& folder, const std::string& name) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string found = entry->path().filename().string();
+        if (AsciiSameText(found, name) && IsFolder(folder + found))
+            names.push_back(found);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder as spelled when it exists, else with each part that does not exist as spelled
+// matched without regard to case (the first match in byte order); as spelled when a part has no
+// match. The model's folder is a name typed on this system and normally exists as it is.
+std::string MatchFolderCase(const std::string& folder) {
+    if (IsFolder(folder))
+        return folder;
+    std::string found;
+    for (size_t start = 0; start < folder.size();) {
+        const size_t slash = std::min(folder.find('/', start), folder.size());
+        std::string part = folder.substr(start, slash - start);
+        if (!part.empty() && part != "." && part != ".." && !IsFolder(found + part)) {
+            const std::vector<std::string> variants = FolderVariants(found, part);
+            if (variants.empty())
+                return folder;
+            part = variants.front();
+        }
+        found += part + '/';
+        start = slash + 1;
+    }
+    return found;
+}
+
+// Whether the model at path comes from an archive: an entry of one, or an archive itself by
+// its extension or its first bytes.
+bool IsModelArchive(const std::string& path) {
+    if (ModelFilePath(path) != path)
+        return true;
+    if (!IsRegularFile(path))
+        return false;
+    if (IsArchivePath(path))
+        return true;
+    try {
+        TFileStream file(path);
+        return StartsWithMPKMagic(file);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool HoldsTexturesFolder(const std::string& folder) {
+    return !FolderVariants(folder, "textures").empty();
+}
+
+// The nearest folder from folder (absolute, ending with '/') upwards that holds a "textures"
+// folder in any letter case.
+std::optional<std::string> FindDataRoot(const std::string& folder) {
+    fs::path current = fs::path(folder).parent_path();
+    while (true) {
+        std::string text = current.string();
+        if (text.empty() || text.back() != '/')
+            text += '/';
+        if (HoldsTexturesFolder(text))
+            return text;
+        if (current == current.root_path() || current.parent_path() == current)
+            return std::nullopt;
+        current = current.parent_path();
+    }
+}
+
+std::string RootIdentity(const TTextureRoot& root) {
+    if (!root.Archive)
+        return AbsoluteFolder(root.Path);
+    std::error_code ec;
+    return fs::absolute(root.Path, ec).lexically_normal().string();
+}
+
+bool IsTexturesPart(const std::string& part) {
+    return AsciiSameText(part, "textures");
+}
+
+// The parts joined with '/', ".." taking back the part before it; none when a ".." would leave
+// the root.
+std::optional<std::string> JoinInsideRoot(const std::vector<std::string>& parts) {
+    std::vector<std::string> kept;
+    for (const std::string& part : parts) {
+        if (part != "..") {
+            kept.push_back(part);
+        } else if (kept.empty()) {
+            return std::nullopt;
+        } else {
+            kept.pop_back();
+        }
+    }
+    if (kept.empty())
+        return std::nullopt;
+    std::string joined = kept.front();
+    for (size_t i = 1; i < kept.size(); ++i)
+        joined += '/' + kept[i];
+    return joined;
+}
+
+// The stored name's parts: backslashes separate, a drive letter, empty and "." parts go.
+std::vector<std::string> NameParts(const std::string& storedName) {
+    std::string name = storedName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+        name.erase(0, 2);
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t slash = std::min(name.find('/', start), name.size());
+        std::string part = name.substr(start, slash - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// The extension of the last part ('/' and '\' both separate), from its last dot.
+std::string_view LastExtension(std::string_view path) {
+    const size_t separator = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
+        return {};
+    return path.substr(dot);
+}
+
+std::string WithDdsExtension(const std::string& name) {
+    const std::string_view extension = LastExtension(name);
+    return name.substr(0, name.size() - extension.size()) + ".dds";
+}
+
+} // namespace
+
+const char* TextureRootKindName(TTextureRootKind kind) {
+    switch (kind) {
+    case TTextureRootKind::ModelFolder:
+        return "model folder";
+    case TTextureRootKind::ModelArchive:
+        return "model archive";
+    case TTextureRootKind::DataRoot:
+        return "data root";
+    case TTextureRootKind::User:
+        break;
+    }
+    return "texture root";
+}
+
+std::string DescribeTextureRoot(const TTextureRoot& root) {
+    return std::string(TextureRootKindName(root.Kind)) + " " + root.Path;
+}
+
+std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
+                                          const std::vector<std::string>& userRoots) {
+    std::vector<TTextureRoot> roots;
+    std::vector<std::string> identities;
+    const auto add = [&](TTextureRoot root) {
+        std::string identity = RootIdentity(root);
+        if (std::find(identities.begin(), identities.end(), identity) != identities.end())
+            return;
+        identities.push_back(std::move(identity));
+        roots.push_back(std::move(root));
+    };
+    const std::string folder = TextureFolder(text);
+    add({TTextureRootKind::ModelFolder, folder, false});
+    for (const std::string& opened : {path, text})
+        if (IsModelArchive(opened)) {
+            add({TTextureRootKind::ModelArchive, ModelFilePath(opened), true});
+            break;
+        }
+    if (const std::optional<std::string> dataRoot =
+            FindDataRoot(AbsoluteFolder(MatchFolderCase(folder))))
+        add({TTextureRootKind::DataRoot, *dataRoot, false});
+    for (const std::string& user : userRoots) {
+        if (IsFolder(user))
+            add({TTextureRootKind::User, user.back() == '/' ? user : user + '/', false});
+        else if (IsRegularFile(user))
+            add({TTextureRootKind::User, user, true});
+        else
+            throw EFOpenError(user);
+    }
+    return roots;
+}
+
+std::vector<std::string> TextureNameCandidates(const std::string& storedName) {
+    if (storedName.find('\0') != std::string::npos)
+        return {};
+    const std::vector<std::string> parts = NameParts(storedName);
+    if (parts.empty())
+        return {};
+    std::vector<std::vector<std::string>> forms{parts};
+    if (!IsTexturesPart(parts.front())) {
+        forms.push_back({"textures"});
+        forms.back().insert(forms.back().end(), parts.begin(), parts.end());
+    }
+    const auto textures = std::find_if(parts.begin() + 1, parts.end(), IsTexturesPart);
+    if (textures != parts.end())
+        forms.emplace_back(textures, parts.end());
+    forms.push_back({parts.back()});
+    std::vector<std::string> names;
+    for (const std::vector<std::string>& form : forms) {
+        const std::optional<std::string> name = JoinInsideRoot(form);
+        if (name && std::find(names.begin(), names.end(), *name) == names.end())
+            names.push_back(*name);
+    }
+    return names;
+}
+
+struct TTextureFinder::TRootState {
+    std::string Folder; // as matched in letter case: the prefix of the paths found
+    std::shared_ptr<TFolderIndex> Index;
+    std::unique_ptr<TMPKFile> Archive; // none when it cannot be read
+};
+
+TTextureFinder::TTextureFinder(std::vector<TTextureRoot> roots) : FRoots(std::move(roots)) {
+    FStates.resize(FRoots.size());
+}
+
+TTextureFinder::~TTextureFinder() = default;
+
+TTextureFinder::TRootState& TTextureFinder::State(size_t root) {
+    std::unique_ptr<TRootState>& state = FStates[root];
+    if (state)
+        return *state;
+    state = std::make_unique<TRootState>();
+    if (!FRoots[root].Archive) {
+        state->Folder = MatchFolderCase(FRoots[root].Path);
+        state->Index = TFolderIndex::For(AbsoluteFolder(state->Folder));
+        return *state;
+    }
+    try {
+        state->Archive = std::make_unique<TMPKFile>(FRoots[root].Path);
+        state->Archive->ReadDirectory();
+    } catch (const std::exception&) {
+        // A damaged archive holds no texture the lookup can use; the model's own load says why.
+        state->Archive.reset();
+    }
+    return *state;
+}
+
+std::optional<TTextureHit> TTextureFinder::FindIn(size_t root, const std::string& name) {
+    TRootState& state = State(root);
+    const auto look = [&](const std::string& wanted) -> std::optional<TTextureHit> {
+        if (state.Index) {
+            const std::optional<std::string> relative = state.Index->Find(wanted);
+            if (relative)
+                return TTextureHit{root, state.Folder + *relative, -1};
+        } else if (state.Archive) {
+            const int32_t entry = state.Archive->IndexOf(wanted);
+            if (entry >= 0)
+                return TTextureHit{
+                    root, FRoots[root].Path + "/" + state.Archive->Entries.Items(entry).EntryName,
+                    entry};
+        }
+        return std::nullopt;
+    };
+    std::optional<TTextureHit> hit = look(name);
+    if (!hit)
+        hit = look(WithDdsExtension(name));
+    // A file found under another extension is not replaced by its ".dds" twin.
+    if (!hit || !AsciiSameText(LastExtension(hit->Source), ".dds"))
+        return std::nullopt;
+    return hit;
+}
+
+std::optional<TTextureHit> TTextureFinder::Find(const std::string& storedName,
+                                                std::vector<std::string>* tried) {
+    const std::vector<std::string> names = TextureNameCandidates(storedName);
+    for (size_t root = 0; root < FRoots.size(); ++root)
+        for (const std::string& name : names) {
+            if (tried)
+                tried->push_back(FRoots[root].Path + (FRoots[root].Archive ? "/" : "") + name);
+            if (std::optional<TTextureHit> hit = FindIn(root, name))
+                return hit;
+        }
+    return std::nullopt;
+}
+
+void TTextureFinder::Read(const TTextureHit& hit, TDDSImage& dds) {
+    if (hit.Entry < 0) {
+        dds.LoadFromFile(hit.Source);
+        return;
+    }
+    const std::unique_ptr<TMemoryStream> entry = State(hit.Root).Archive->Extract(hit.Entry);
+    dds.LoadFromStream(*entry);
+}

@@ -1,0 +1,80 @@
+// Where a model's textures are looked for: an ordered list of roots (folders and MPAK archives),
+// tried in order for each stored name, each with an index built on first use so that a name
+// costs a map find however many files the root holds.
+#pragma once
+
+#include "DDSImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TTextureRootKind { ModelFolder, ModelArchive, DataRoot, User };
+
+struct TTextureRoot {
+    TTextureRootKind Kind = TTextureRootKind::ModelFolder;
+    // A folder: a prefix that ends with '/', or "" for the working folder. An archive: its file.
+    std::string Path;
+    bool Archive = false;
+};
+
+// "model folder", "model archive", "data root" or "texture root" (one the user gave).
+const char* TextureRootKindName(TTextureRootKind kind);
+
+// "<kind> <path>", as the tools and windows name a root.
+std::string DescribeTextureRoot(const TTextureRoot& root);
+
+// The roots for a model, in the order they are tried: the folder of text (the path as typed;
+// the lookup's old and first place), the archive the model came from (path: the path opened),
+// the data root (the nearest folder above the model that holds a "textures" folder in any letter
+// case), then userRoots in order (an archive when the path names a regular file, else a folder).
+// A root that is the same folder or file as an earlier one is left out. Raises EFOpenError for a
+// user root that is neither a folder nor a file.
+std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
+                                          const std::vector<std::string>& userRoots);
+
+// The names a stored name is tried under in each root, in order: as stored, with "textures/" in
+// front when its first part is not "textures", from its first "textures" part on, and its bare
+// file name. Backslashes separate parts; drive letters, leading separators, empty and "." parts
+// are dropped and ".." goes back one part, so that a name which would leave its root gives no
+// name. Empty for a name holding a zero byte (the system would open another file).
+std::vector<std::string> TextureNameCandidates(const std::string& storedName);
+
+// What the lookup found for a stored name.
+struct TTextureHit {
+    size_t Root = 0;    // index in the finder's roots
+    std::string Source; // the file's path, or "ARCHIVE/ENTRY" with the entry's stored name
+    int32_t Entry = -1; // the archive's entry; -1 for a file
+};
+
+// Looks stored names up in the roots. A folder root's index is kept between finders (and so
+// between loads) while the modification times of the folders it listed are unchanged: a name
+// added, removed or renamed changes its own folder's time, not its parents', so each listed
+// folder is checked, not only the root. Not for use by several threads at once.
+class TTextureFinder {
+  public:
+    explicit TTextureFinder(std::vector<TTextureRoot> roots);
+    ~TTextureFinder();
+    TTextureFinder(const TTextureFinder&) = delete;
+    TTextureFinder& operator=(const TTextureFinder&) = delete;
+
+    // In each root, each candidate name: the name itself, else (when that is missing) the name
+    // with its extension replaced by ".dds"; only a ".dds" file or entry counts, and a candidate
+    // found under another extension is not replaced by its ".dds" twin. tried, when given,
+    // receives each root-and-name looked at, in order.
+    std::optional<TTextureHit> Find(const std::string& storedName,
+                                    std::vector<std::string>* tried = nullptr);
+    // Reads the file or entry as DDS; raises the loader's, the file's and the archive's errors.
+    void Read(const TTextureHit& hit, TDDSImage& dds);
+    const std::vector<TTextureRoot>& Roots() const { return FRoots; }
+
+  private:
+    struct TRootState;
+    std::optional<TTextureHit> FindIn(size_t root, const std::string& name);
+    TRootState& State(size_t root);
+
+    std::vector<TTextureRoot> FRoots;
+    std::vector<std::unique_ptr<TRootState>> FStates;
+};
