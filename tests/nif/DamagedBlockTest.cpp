@@ -327,7 +327,9 @@ TEST(DamagedBlock, FileCutAnywhereKeepsTheBlocksBeforeTheCut) {
             sawDamaged = sawDamaged || loaded.File->DamagedBlocks > 0;
         }
         EXPECT_TRUE(sawDamaged) << "no cut met a guard in layout " << layout;
-        for (const TBlockRecord& block : Load(model.Bytes).File->Blocks)
+        // Held in a variable: a range over a member of a temporary would outlive the temporary.
+        const auto full = Load(model.Bytes);
+        for (const TBlockRecord& block : full.File->Blocks)
             EXPECT_FALSE(block.CutShort) << "the whole file, layout " << layout;
     }
 }

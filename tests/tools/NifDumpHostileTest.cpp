@@ -107,6 +107,9 @@ TEST(NifDumpClaimedSize, ShortEntryReadsAsPaddedWithZeros) {
 // A small archive whose record claims the 1 GiB limit: every mode of the program stays far below
 // the claim.
 TEST(NifDumpClaimedSize, GibiClaimTakesNoGibiOfMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's shadow memory is not the program's";
+#endif
     TTempFolder folder;
     const std::string archive = folder.Write("claim.npk", ClaimingArchive(SmallModel(), 1 << 30));
     for (const std::vector<std::string>& args :
