@@ -44,3 +44,11 @@ std::string SingleNodeModel(const std::string& rootName) {
     writer.EndOfFile();
     return writer.Bytes();
 }
+
+void WriteGreenSquareData(TNifWriter& writer) {
+    const TNifColor green{0, 1, 0, 1};
+    writer.TriShapeData(
+        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
+         .Colors = {green, green, green, green},
+         .Indices = {0, 1, 2, 0, 2, 3}});
+}

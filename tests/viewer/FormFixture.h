@@ -55,3 +55,7 @@ class TFormTest : public testing::Test {
 
 // A layout-2 model: a root node with the given name and no children.
 std::string SingleNodeModel(const std::string& rootName);
+
+// The shape data of a green square, 1000 units wide and 500 to 1500 up, in front of the
+// camera's home position.
+void WriteGreenSquareData(TNifWriter& writer);

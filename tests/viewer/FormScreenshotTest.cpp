@@ -1,6 +1,7 @@
 // The built program's command line: --screenshot on a model written by the tests, a failing
 // load, and --help. Runs the real nifview executable.
 #include "DdsWriter.h"
+#include "FormFixture.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
 #include "RunProgram.h"
@@ -28,11 +29,7 @@ std::string GreenSquareModel() {
     TNifWriter writer(2);
     writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Data = 3});
-    const TNifColor green{0, 1, 0, 1};
-    writer.TriShapeData(
-        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
-         .Colors = {green, green, green, green},
-         .Indices = {0, 1, 2, 0, 2, 3}});
+    WriteGreenSquareData(writer);
     writer.EndOfFile();
     return writer.Bytes();
 }

@@ -234,11 +234,7 @@ TEST_F(TFormTest, PreselectedNodeListingItselfShowsItsMesh) {
     writer.Node({.Name = "collisionswitch", .Children = {2}});
     writer.Node({.Name = "visible", .Children = {3, 2}});
     writer.TriShape({.Name = "square", .Data = 4});
-    const TNifColor green{0, 1, 0, 1};
-    writer.TriShapeData(
-        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
-         .Colors = {green, green, green, green},
-         .Indices = {0, 1, 2, 0, 2, 3}});
+    WriteGreenSquareData(writer);
     writer.EndOfFile();
     ShowAndExpose();
     Form->Timer1->stop();
