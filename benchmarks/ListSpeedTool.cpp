@@ -5,6 +5,7 @@
 //   list_speed_tool inflate PATH
 //       reads the archive into one block and inflates its prologue and directory streams with
 //       bare zlib, piece by piece through one reused buffer: the floor of any listing
+#include "FileBlock.h"
 #include "MpkWriter.h"
 
 #include <zlib.h>
@@ -66,24 +67,15 @@ size_t InflateStream(const unsigned char* file, size_t size, size_t at, unsigned
 }
 
 int InflateDirectory(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "Cannot open file %s\n", path);
+    TFileBlock block;
+    if (!ReadFileBlock(path, block))
         return 1;
-    }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    auto* bytes =
-        static_cast<unsigned char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
-    const size_t got = bytes ? std::fread(bytes, 1, static_cast<size_t>(size), file) : 0;
-    std::fclose(file);
     unsigned sum = 0;
-    const size_t afterPrologue = got == static_cast<size_t>(size) && got > PrologueStart
-                                     ? InflateStream(bytes, got, PrologueStart, sum)
+    const size_t afterPrologue = block.Complete() && block.Got > PrologueStart
+                                     ? InflateStream(block.Bytes, block.Got, PrologueStart, sum)
                                      : 0;
-    const bool inflated = afterPrologue != 0 && InflateStream(bytes, got, afterPrologue, sum) != 0;
-    std::free(bytes);
+    const bool inflated =
+        afterPrologue != 0 && InflateStream(block.Bytes, block.Got, afterPrologue, sum) != 0;
     if (!inflated) {
         std::fprintf(stderr, "Not an archive: %s\n", path);
         return 1;

@@ -14,6 +14,7 @@
 //       times, the median of the per-round ratios against TARGET ("-" for none) and the median
 //       ratio of the processor times
 #include "BenchmarkModels.h"
+#include "FileBlock.h"
 #include "Format.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
@@ -97,24 +98,14 @@ int WriteHostileModels(const std::string& folder) {
 }
 
 int ReadIntoMemory(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "Cannot open file %s\n", path);
+    TFileBlock block;
+    if (!ReadFileBlock(path, block))
         return 1;
-    }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    auto* block =
-        static_cast<unsigned char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
-    const size_t got = block ? std::fread(block, 1, static_cast<size_t>(size), file) : 0;
-    std::fclose(file);
     // A sum over the block, so that the read is used and no page goes untouched.
     unsigned sum = 0;
-    for (size_t i = 0; i < got; i += 4096)
-        sum += block[i];
-    std::free(block);
-    if (got != static_cast<size_t>(size)) {
+    for (size_t i = 0; i < block.Got; i += 4096)
+        sum += block.Bytes[i];
+    if (!block.Complete()) {
         std::fprintf(stderr, "Short read of %s\n", path);
         return 1;
     }
