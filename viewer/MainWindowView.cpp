@@ -240,8 +240,9 @@ void TForm1::atnTextureRootsExecute() {
             // Modal without blocking the caller: OK arrives as a signal.
             FTextureRootsDialog->setModal(true);
             FTextureRootsDialog->OnError = [this](const std::string& text) { ShowError(text); };
-            connect(FTextureRootsDialog, &QDialog::accepted, this,
-                    [this] { ApplyTextureRoots(FTextureRootsDialog->Roots()); });
+            connect(FTextureRootsDialog, &QDialog::accepted, this, [this] {
+                RunCommand([this] { ApplyTextureRoots(FTextureRootsDialog->Roots()); });
+            });
         }
         FTextureRootsDialog->SetRoots(KeptTextureRoots);
         FTextureRootsDialog->show();
