@@ -25,7 +25,8 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
     std::unique_ptr<TStream> stream = Open(hooks, result.Path);
     // A texture root that names nothing ends the load before the model is read.
     if (request.ReadTextures)
-        result.TextureRoots = TextureRootsFor(request.Text, result.Path, request.UserTextureRoots);
+        result.TextureRoots = TextureRootsFor(request.Text, result.Path, request.UserTextureRoots,
+                                              request.KeptTextureRoots);
     LogHandler = hooks.Log;
     if (hooks.Opened)
         hooks.Opened(result.Path);

@@ -21,7 +21,9 @@ struct TLoadRequest {
     int Number = 1;           // fills the template
     int TreeIndentBytes = 0;  // see BuildTreeItems: a printed tree counts its indentation
     bool ReadTextures = true; // off: the load ends with the tree (a check of the model alone)
-    std::vector<std::string> UserTextureRoots{}; // --textures: folders or archives, tried last
+    std::vector<std::string> UserTextureRoots{}; // --textures: folders or archives
+    // The viewer's remembered roots, tried after those; one that has gone is not found.
+    std::vector<std::string> KeptTextureRoots{};
 };
 
 // What each step hands to the caller. Hooks left empty are skipped.

@@ -194,7 +194,8 @@ std::string DescribeTextureRoot(const TTextureRoot& root) {
 }
 
 std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
-                                          const std::vector<std::string>& userRoots) {
+                                          const std::vector<std::string>& userRoots,
+                                          const std::vector<std::string>& keptRoots) {
     std::vector<TTextureRoot> roots;
     std::vector<std::string> identities;
     const auto add = [&](TTextureRoot root) {
@@ -215,14 +216,25 @@ std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::st
             FindDataRoot(AbsoluteFolder(MatchFolderCase(folder))))
         add({TTextureRootKind::DataRoot, *dataRoot, false});
     for (const std::string& user : userRoots) {
-        if (IsFolder(user))
-            add({TTextureRootKind::User, user.back() == '/' ? user : user + '/', false});
-        else if (IsRegularFile(user))
-            add({TTextureRootKind::User, user, true});
-        else
+        std::optional<TTextureRoot> root = UserTextureRoot(user);
+        if (!root)
             throw EFOpenError(user);
+        add(std::move(*root));
     }
+    for (const std::string& kept : keptRoots)
+        if (std::optional<TTextureRoot> root = UserTextureRoot(kept))
+            add(std::move(*root));
     return roots;
+}
+
+std::optional<TTextureRoot> UserTextureRoot(const std::string& path) {
+    if (IsRegularFile(path))
+        return TTextureRoot{TTextureRootKind::User, path, true};
+    // "" is the working folder, as for the model's folder.
+    if (IsFolder(path))
+        return TTextureRoot{TTextureRootKind::User,
+                            path.empty() || path.back() == '/' ? path : path + '/', false};
+    return std::nullopt;
 }
 
 std::vector<std::string> TextureNameCandidates(const std::string& storedName) {

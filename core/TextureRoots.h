@@ -29,11 +29,18 @@ std::string DescribeTextureRoot(const TTextureRoot& root);
 // The roots for a model, in the order they are tried: the folder of text (the path as typed;
 // the lookup's old and first place), the archive the model came from (path: the path opened),
 // the data root (the nearest folder above the model that holds a "textures" folder in any letter
-// case), then userRoots in order (an archive when the path names a regular file, else a folder).
-// A root that is the same folder or file as an earlier one is left out. Raises EFOpenError for a
-// user root that is neither a folder nor a file.
+// case), then userRoots in order (an archive when the path names a regular file, else a folder),
+// then keptRoots likewise. A root that is the same folder or file as an earlier one is left out.
+// Raises EFOpenError for a user root that is neither a folder nor a file; a kept root (one the
+// viewer remembers from an earlier run) that names nothing is left out, so its names are simply
+// not found.
 std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
-                                          const std::vector<std::string>& userRoots);
+                                          const std::vector<std::string>& userRoots,
+                                          const std::vector<std::string>& keptRoots = {});
+
+// The root a path the user gave stands for: an archive when it names a regular file, a folder
+// when it names one; none when it names neither (a root that has gone since it was chosen).
+std::optional<TTextureRoot> UserTextureRoot(const std::string& path);
 
 // The names a stored name is tried under in each root, in order: as stored, with "textures/" in
 // front when its first part is not "textures", from its first "textures" part on, and its bare

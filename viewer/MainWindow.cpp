@@ -286,7 +286,7 @@ void TForm1::LoadModel(const std::string& text) {
         ShowFileInCaption(path);
         ArchiveFollowsModel(path);
         FTextureFolder = TextureFolder(text);
-        FTextureRoots = TextureRootsFor(text, path, UserTextureRoots);
+        FTextureRoots = TextureRootsFor(text, path, UserTextureRoots, KeptTextureRoots);
         // An open Textures window lists nothing of the model about to go.
         RefreshTexturesWindow(false);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
@@ -312,6 +312,7 @@ void TForm1::LoadModel(const std::string& text) {
     };
     TLoadRequest request{text, edtNum->Value()};
     request.UserTextureRoots = UserTextureRoots;
+    request.KeptTextureRoots = KeptTextureRoots;
     LoadModelFile(request, Model, hooks);
     RefreshTexturesWindow(true);
     ModelLoaded();

@@ -35,8 +35,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TArchiveWindow;
 class TSettingsFile;
+struct TSettings;
 class TglWindow;
 class TInspectorWindow;
+class TTextureRootsDialog;
 class TTexturesWindow;
 class TNIFFile;
 class TNIFNode;
@@ -82,6 +84,7 @@ class TForm1 : public QWidget {
     QAction* atnSaveImage = nullptr;
     QAction* atnExportGltf = nullptr;
     QAction* atnTextures = nullptr;
+    QAction* atnTextureRoots = nullptr;
     QAction* atnProperties = nullptr;
     QAction* atnArchiveContents = nullptr;
     // Going through a collection (view menu and window-wide shortcuts).
@@ -106,6 +109,9 @@ class TForm1 : public QWidget {
     std::string Template;
     // The --textures roots (folders or archives), tried after each model's own.
     std::vector<std::string> UserTextureRoots;
+    // The roots kept in the settings and edited in "Texture folders…", tried after those; one
+    // that has gone since is listed still and simply finds nothing.
+    std::vector<std::string> KeptTextureRoots;
 
     // The load command (the steps are in the definition). Errors propagate to the caller; the
     // handlers report them.
@@ -148,6 +154,11 @@ class TForm1 : public QWidget {
     static QString ImageFileName(const QString& typed);
     void atnExportGltfExecute();
     void atnTexturesExecute();
+    // Opens "Texture folders…" (made on first use) on the kept roots; accepting it applies them.
+    void atnTextureRootsExecute();
+    // Keeps the roots, writes the settings at once (when this run keeps any) and loads the
+    // current model again, the camera kept, so that its textures are looked up anew.
+    void ApplyTextureRoots(const std::vector<std::string>& roots);
     // Opens the inspector (also a double click on a tree item); it follows the selection.
     void atnPropertiesExecute();
     void InspectorFollowsSelection();
@@ -190,6 +201,8 @@ class TForm1 : public QWidget {
     // The recent path chosen from the path box's list.
     void edtFileChosen(const QString& path);
     // What the window keeps between runs: read before it is shown, written when it has closed.
+    // The file read is also written whenever the texture roots change, so that they outlive a
+    // crash; a run that reads no settings writes none.
     void ReadSettings(const TSettingsFile& file);
     void WriteSettings(const TSettingsFile& file) const;
 
@@ -235,6 +248,9 @@ class TForm1 : public QWidget {
     // An open Textures window lists the current model's images (none without withModel).
     void RefreshTexturesWindow(bool withModel);
     void CreateCollectionCommands();
+    TSettings CurrentSettings() const;
+    // Writes the settings to the file read at start, if any; a failure goes to the log.
+    void SaveSettingsNow();
     // A load ran to its end: its path joins the recent list.
     void ModelLoaded();
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
@@ -265,17 +281,19 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
-    std::string FModelPath;                     // the file of the model loaded last
-    QTreeWidgetItem* FShownAfterLoad = nullptr; // the tree's item of ItemShownAfterLoad
-    std::string FTextureFolder;                 // where its textures were looked up
-    std::vector<TTextureRoot> FTextureRoots;    // every root its textures are looked up in
-    TInspectorWindow* FInspector = nullptr;     // made on first use, owned by the form
-    TTexturesWindow* FTexturesWindow = nullptr; // likewise
-    TArchiveWindow* FArchiveWindow = nullptr;   // likewise
-    QElapsedTimer FKeyClock;                    // since the previous tick
-    bool FPanning = false;                      // a middle-button drag started on the view
-    std::optional<TBounds> FSelectionBounds;    // of the current selection, once worked out
-    std::string FPendingLog;                    // UTF-8
+    std::string FModelPath;                             // the file of the model loaded last
+    QTreeWidgetItem* FShownAfterLoad = nullptr;         // the tree's item of ItemShownAfterLoad
+    std::string FTextureFolder;                         // where its textures were looked up
+    std::vector<TTextureRoot> FTextureRoots;            // every root its textures are looked up in
+    TInspectorWindow* FInspector = nullptr;             // made on first use, owned by the form
+    TTexturesWindow* FTexturesWindow = nullptr;         // likewise
+    TArchiveWindow* FArchiveWindow = nullptr;           // likewise
+    TTextureRootsDialog* FTextureRootsDialog = nullptr; // likewise
+    std::string FSettingsPath; // the settings file read at start; "" when none is kept
+    QElapsedTimer FKeyClock;   // since the previous tick
+    bool FPanning = false;     // a middle-button drag started on the view
+    std::optional<TBounds> FSelectionBounds; // of the current selection, once worked out
+    std::string FPendingLog;                 // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;
     // " (2/31)" while a step loads a member of a collection, and what the caption shows.

@@ -106,17 +106,34 @@ void TForm1::ReadSettings(const TSettingsFile& file) {
     Recent.Assign(settings.RecentFiles);
     edtFile->SetList(Recent.Paths());
     LastFolder = settings.LastFolder;
+    KeptTextureRoots = settings.TextureRoots;
+    FSettingsPath = file.Path();
 }
 
-void TForm1::WriteSettings(const TSettingsFile& file) const {
+TSettings TForm1::CurrentSettings() const {
     TSettings settings;
     settings.Geometry = saveGeometry();
     settings.RecentFiles = Recent.Paths();
     settings.LastFolder = FModelPath.empty() ? LastFolder : BrowseFolder();
+    settings.TextureRoots = KeptTextureRoots;
+    return settings;
+}
+
+void TForm1::WriteSettings(const TSettingsFile& file) const {
     try {
-        file.Write(settings);
+        file.Write(CurrentSettings());
     } catch (const std::exception& error) {
         // The window is gone: the terminal is the only place left to say it.
         std::fprintf(stderr, "nifview: %s\n", error.what());
+    }
+}
+
+void TForm1::SaveSettingsNow() {
+    if (FSettingsPath.empty())
+        return;
+    try {
+        TSettingsFile(FSettingsPath).Write(CurrentSettings());
+    } catch (const std::exception& error) {
+        AddLogLine("Settings file " + FSettingsPath + " not written: " + error.what());
     }
 }

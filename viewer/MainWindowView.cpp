@@ -15,6 +15,7 @@
 #include "PngFile.h"
 #include "Renderer.h"
 #include "TextureReport.h"
+#include "TextureRootsDialog.h"
 #include "TexturesWindow.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -128,6 +130,7 @@ void TForm1::CreateViewMenu() {
     mnuView->addSeparator();
     atnSaveImage = AddViewMenuCommand("Save view as image…", &TForm1::atnSaveImageExecute);
     atnTextures = AddViewMenuCommand("Textures…", &TForm1::atnTexturesExecute);
+    atnTextureRoots = AddViewMenuCommand("Texture folders…", &TForm1::atnTextureRootsExecute);
     atnProperties = AddViewMenuCommand("Properties…", &TForm1::atnPropertiesExecute);
     atnExportGltf = AddViewMenuCommand("Export selection as glTF…", &TForm1::atnExportGltfExecute);
     atnArchiveContents =
@@ -217,14 +220,44 @@ QString TForm1::ImageFileName(const QString& typed) {
 
 void TForm1::atnTexturesExecute() {
     RunCommand([this] {
-        if (!FTexturesWindow)
+        if (!FTexturesWindow) {
             FTexturesWindow = new TTexturesWindow(this);
+            connect(FTexturesWindow->btnTextureRoots, &QPushButton::clicked, this,
+                    [this] { atnTextureRootsExecute(); });
+        }
         FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureRoots)
                                            : std::vector<TTextureResult>{},
                                      FTextureFolder);
         FTexturesWindow->show();
         FTexturesWindow->raise();
     });
+}
+
+void TForm1::atnTextureRootsExecute() {
+    RunCommand([this] {
+        if (!FTextureRootsDialog) {
+            FTextureRootsDialog = new TTextureRootsDialog(this);
+            // Modal without blocking the caller: OK arrives as a signal.
+            FTextureRootsDialog->setModal(true);
+            FTextureRootsDialog->OnError = [this](const std::string& text) { ShowError(text); };
+            connect(FTextureRootsDialog, &QDialog::accepted, this, [this] {
+                RunCommand([this] { ApplyTextureRoots(FTextureRootsDialog->Roots()); });
+            });
+        }
+        FTextureRootsDialog->SetRoots(KeptTextureRoots);
+        FTextureRootsDialog->show();
+        FTextureRootsDialog->raise();
+        FTextureRootsDialog->activateWindow();
+    });
+}
+
+void TForm1::ApplyTextureRoots(const std::vector<std::string>& roots) {
+    RunCommand([this, &roots] {
+        KeptTextureRoots = roots;
+        SaveSettingsNow();
+    });
+    // As F5 does: the view, the Textures window and the inspector follow the load.
+    ReloadModel();
 }
 
 void TForm1::atnPropertiesExecute() {

@@ -30,6 +30,27 @@ std::string Bytes(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// A list of paths, when the key is there; throws Exception when it is not a list of text.
+void ReadPaths(const QJsonObject& root, const char* key, std::vector<std::string>& paths) {
+    const QJsonValue value = root.value(key);
+    if (value.isUndefined())
+        return;
+    if (!value.isArray())
+        throw Exception("\"" + std::string(key) + "\" is not a list");
+    for (const QJsonValue& path : value.toArray()) {
+        if (!path.isString())
+            throw Exception("\"" + std::string(key) + "\" holds something other than text");
+        paths.push_back(Bytes(path.toString()));
+    }
+}
+
+QJsonArray PathList(const std::vector<std::string>& paths) {
+    QJsonArray list;
+    for (const std::string& path : paths)
+        list.append(Text(path));
+    return list;
+}
+
 // Fills settings from the document; throws Exception naming the first field that is nonsense.
 void ReadFields(const QJsonObject& root, TSettings& settings) {
     if (root.value(FormatKey).toString() != FormatName)
@@ -40,16 +61,8 @@ void ReadFields(const QJsonObject& root, TSettings& settings) {
             throw Exception("\"geometry\" is not text");
         settings.Geometry = QByteArray::fromBase64(geometry.toString().toLatin1());
     }
-    const QJsonValue recent = root.value("recentFiles");
-    if (!recent.isUndefined()) {
-        if (!recent.isArray())
-            throw Exception("\"recentFiles\" is not a list");
-        for (const QJsonValue& path : recent.toArray()) {
-            if (!path.isString())
-                throw Exception("\"recentFiles\" holds something other than text");
-            settings.RecentFiles.push_back(Bytes(path.toString()));
-        }
-    }
+    ReadPaths(root, "recentFiles", settings.RecentFiles);
+    ReadPaths(root, "textureRoots", settings.TextureRoots);
     const QJsonValue folder = root.value("lastFolder");
     if (!folder.isUndefined()) {
         if (!folder.isString())
@@ -106,11 +119,9 @@ void TSettingsFile::Write(const TSettings& settings) const {
     QJsonObject root;
     root.insert(FormatKey, FormatName);
     root.insert("geometry", QString::fromLatin1(settings.Geometry.toBase64()));
-    QJsonArray recent;
-    for (const std::string& path : settings.RecentFiles)
-        recent.append(Text(path));
-    root.insert("recentFiles", recent);
+    root.insert("recentFiles", PathList(settings.RecentFiles));
     root.insert("lastFolder", Text(settings.LastFolder));
+    root.insert("textureRoots", PathList(settings.TextureRoots));
     const std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
     std::error_code error;
     if (!folder.empty())

@@ -15,6 +15,8 @@ struct TSettings {
     QByteArray Geometry;                  // the window's, as QWidget::saveGeometry gives it
     std::vector<std::string> RecentFiles; // most recent first
     std::string LastFolder;               // where Browse opens before a model is loaded
+    // Folders and archives where textures are also looked for, in order (after --textures).
+    std::vector<std::string> TextureRoots;
 };
 
 class TSettingsFile {

@@ -3,7 +3,9 @@
 #include "DisplayText.h"
 #include "Format.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -51,8 +53,16 @@ TTexturesWindow::TTexturesWindow(QWidget* parent) : QDialog(parent) {
     tvwTextures->setRootIsDecorated(false);
     tvwTextures->setHeaderLabels({"ID", "Stored name", "Looked up", "Result", "Root"});
     tvwTextures->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    btnTextureRoots = new QPushButton("Texture folders…", this);
+    btnTextureRoots->setObjectName("btnTextureRoots");
+    btnTextureRoots->setAutoDefault(false);
+    btnTextureRoots->setToolTip("Folders and archives where textures are also looked for");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnTextureRoots);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tvwTextures);
+    layout->addLayout(buttons);
 }
 
 void TTexturesWindow::ShowResults(const std::vector<TTextureResult>& results,

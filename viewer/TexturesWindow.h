@@ -1,5 +1,6 @@
 // The view menu's "Textures…" window: every image block of the model, with the file its name
-// led the texture lookup to, and whether it loaded (format and size) or why not.
+// led the texture lookup to, and whether it loaded (format and size) or why not. Its "Texture
+// folders…" button is wired by the main window to the dialog of that name.
 #pragma once
 
 #include "TextureReport.h"
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QPushButton;
 class QTreeWidget;
 
 class TTexturesWindow : public QDialog {
@@ -19,5 +21,6 @@ class TTexturesWindow : public QDialog {
     // Lists the results of one texture walk over the model's images, looked up in folder.
     void ShowResults(const std::vector<TTextureResult>& results, const std::string& folder);
 
-    QTreeWidget* tvwTextures = nullptr; // columns: ID, stored name, looked up, result
+    QTreeWidget* tvwTextures = nullptr; // columns: ID, stored name, looked up, result, root
+    QPushButton* btnTextureRoots = nullptr;
 };

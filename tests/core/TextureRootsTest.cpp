@@ -113,6 +113,27 @@ TEST(TextureRoots, ModelFolderArchiveDataRootThenUserRootsInOrder) {
     }
 }
 
+// The viewer's remembered roots come after the command line's, each asked once; one that has
+// gone since it was chosen is left out instead of ending the load.
+TEST(TextureRoots, KeptRootsFollowTheUserRootsAndAGoneOneIsLeftOut) {
+    TDataFolder data;
+    const std::string model = data.Models + "house.nif";
+    const std::string extra = data.Temp.Write("extra.npk", ArchiveOf("x"));
+    const std::string more = data.Temp.Write("more/");
+    const std::string gone = data.Temp.File("gone");
+    const std::vector<TTextureRoot> roots =
+        TextureRootsFor(model, model, {more}, {gone, extra, more + "/", data.DataRoot});
+    ASSERT_EQ(roots.size(), 4u);
+    EXPECT_EQ(DescribeTextureRoot(roots[2]), "texture root " + more);
+    EXPECT_EQ(DescribeTextureRoot(roots[3]), "texture root " + extra);
+    EXPECT_TRUE(roots[3].Archive);
+
+    EXPECT_FALSE(UserTextureRoot(gone));
+    EXPECT_TRUE(UserTextureRoot(extra)->Archive);
+    EXPECT_EQ(UserTextureRoot(data.Temp.Path)->Path, data.Temp.Folder());
+    EXPECT_EQ(UserTextureRoot("")->Path, "");
+}
+
 TEST(TextureFinder, FindsEachRootsTexturesAndNothingOutside) {
     TDataFolder data;
     data.Temp.Write("data/meshes/town/beside.dds", Dds());

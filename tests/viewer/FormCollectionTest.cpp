@@ -278,6 +278,10 @@ TEST_F(TCollectionTest, ASettingsFileOfNonsenseIsIgnoredWithOneLineAndWrittenAne
         "{\"format\": \"nifview settings 1\", \"recentFiles\": \"not a list\"}",
         "{\"format\": \"nifview settings 1\", \"recentFiles\": [1, 2]}",
         "{\"format\": \"something else\", \"recentFiles\": [\"/x.nif\"]}",
+        "{\"format\": \"nifview settings 1\", \"recentFiles\": [\"/x.nif\"], "
+        "\"textureRoots\": \"/not/a/list\"}",
+        "{\"format\": \"nifview settings 1\", \"textureRoots\": [\"/textures\", 2]}",
+        "{\"format\": \"nifview settings 1\", \"textureRoots\": {\"a\": \"/textures\"}}",
         "[]",
     };
     for (const std::string& bytes : cases) {
@@ -288,6 +292,7 @@ TEST_F(TCollectionTest, ASettingsFileOfNonsenseIsIgnoredWithOneLineAndWrittenAne
         EXPECT_EQ(CountOf(log, "\n"), 1u) << log;
         EXPECT_EQ(CountOf(log, "Settings file " + file.Path() + " ignored ("), 1u) << log;
         EXPECT_EQ(Form->edtFile->count(), 0);
+        EXPECT_TRUE(Form->KeptTextureRoots.empty());
         EXPECT_EQ(Form->size(), QSize(TForm1::DesignWidth, TForm1::DesignHeight));
         Form->WriteSettings(file);
         Form = std::make_unique<TForm1>();

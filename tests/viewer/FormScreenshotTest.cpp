@@ -6,6 +6,7 @@
 #include "NifWriter.h"
 #include "RunProgram.h"
 #include "TextureDataFolder.h"
+#include "TexturedSquare.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -30,22 +31,6 @@ std::string GreenSquareModel() {
     writer.SwitchHead();
     writer.TriShape({.Name = "visible", .Data = 3});
     WriteGreenSquareData(writer);
-    writer.EndOfFile();
-    return writer.Bytes();
-}
-
-// The same square, white and untextured in its vertex data, textured through slot 0 of a
-// texturing property with an image that names "Orange.tga": the lookup finds orange.dds.
-std::string TexturedSquareModel() {
-    TNifWriter writer(2);
-    writer.SwitchHead();
-    writer.TriShape({.Name = "visible", .Properties = {4}, .Data = 3});
-    writer.TriShapeData(
-        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
-         .TexCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
-         .Indices = {0, 1, 2, 0, 2, 3}});
-    writer.TexturingProperty({.Name = "tex", .Slots = {TNifTextureSlot{.ImageID = 5}}});
-    writer.Image({.FileName = "Orange.tga"});
     writer.EndOfFile();
     return writer.Bytes();
 }
@@ -91,9 +76,7 @@ TEST_F(TFormScreenshotTest, TexturedModelShowsItsTexture) {
     const std::string model = TexturedSquareModel();
     std::ofstream(PathOf("square.nif").toStdString(), std::ios::binary)
         .write(model.data(), std::streamsize(model.size()));
-    TDdsDescription dds;
-    dds.Width = dds.Height = 8;
-    WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
+    WriteBytesToFile(PathOf("orange.dds").toStdString(), OrangeDds());
     const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("square.nif")});
     ASSERT_EQ(run.Status, 0) << run.Err;
 
@@ -112,9 +95,7 @@ TEST_F(TFormScreenshotTest, ArchiveEntryIsDrawnWithItsTexture) {
     archive.AddEntry("green.nif", GreenSquareModel());
     archive.AddEntry("models/Textured.nif", TexturedSquareModel());
     archive.SaveToFile(PathOf("town.npk").toStdString());
-    TDdsDescription dds;
-    dds.Width = dds.Height = 8;
-    WriteBytesToFile(PathOf("orange.dds").toStdString(), BuildSolidDds(dds, {255, 128, 0, 255}));
+    WriteBytesToFile(PathOf("orange.dds").toStdString(), OrangeDds());
     const QRect view(256, 44, 519, 413);
     for (const char* entry : {"/MODELS\\textured.nif", "/#1"}) {
         const TProgramRun run =
