@@ -255,7 +255,14 @@ std::vector<double> NotchLatencies(const TSession& s, int rounds, TNanos quiet) 
 
 // Five notches during one frame: how many frames follow the one being drawn until all five
 // show, and how many more come while nothing changes.
-void FiveNotches(const TSession& s, TNanos quiet, double floor) {
+struct TFiveNotches {
+    int FurtherFrames = 0; // after the frame in progress, until all five show
+    TNanos ShownAfter = 0; // from the last notch sent
+    int IdleFrames = 0;    // in the seconds after, the picture unchanged
+    double IdleSeconds = 0;
+};
+
+TFiveNotches FiveNotches(const TSession& s, TNanos quiet, double floor) {
     s.Settle(quiet);
     Xdotool("click 4"); // starts a frame (any frame: the view may be drawing all the time)
     Sleep(150 * Millis);
@@ -288,24 +295,22 @@ void FiveNotches(const TSession& s, TNanos quiet, double floor) {
             ++afterFinal;
         }
     }
-    std::printf("5 notches during one frame:        %d further frame(s) until all show, after "
-                "%.0f ms (x%.2f of a frame); %d frame(s) in the %.0f s after, unchanged\n",
-                beforeFinal, Ms(finalAt - done), Ms(finalAt - done) / floor, afterFinal,
-                std::max(2000.0, floor * 2) / 1000);
+    return {beforeFinal, finalAt - done, afterFinal, std::max(2000.0, floor * 2) / 1000};
 }
 
-// A heavy frame is started with a notch on the view; 150 ms later the other control is given
-// its input. The answer is the first change of its region on the screen.
-std::vector<double> AnswersDuringFrame(const TSession& s, int rounds, TNanos quiet,
-                                       const TRect& region, size_t minPixels,
-                                       const std::function<void()>& input) {
+// A heavy frame is started with a notch on the view (unless idle); 150 ms later the other
+// control is given its input. The answer is the first change of its region on the screen. Idle,
+// the answer is the control's own time: the floor for its answers during a frame.
+std::vector<double> Answers(const TSession& s, int rounds, TNanos quiet, const TRect& region,
+                            size_t minPixels, bool idle, const std::function<void()>& input) {
     std::vector<double> answers;
     for (int i = 0; i < rounds; ++i) {
         s.MoveTo(s.View());
         s.Settle(quiet);
         Sleep(300 * Millis); // hover effects and carets of the move settle
         const std::vector<unsigned char> baseline = s.Grab(region);
-        Xdotool(i % 2 ? "click 5" : "click 4");
+        if (!idle)
+            Xdotool(i % 2 ? "click 5" : "click 4");
         Sleep(150 * Millis);
         const TNanos sent = Now();
         input();
@@ -380,25 +385,42 @@ int Measure(const char* windowText, const std::string& log, int rounds) {
     const auto quiet = static_cast<TNanos>(std::max(500.0, floor * 1.3)) * Millis;
 
     const std::vector<double> notches = NotchLatencies(s, rounds, quiet);
-    FiveNotches(s, quiet, floor);
+    const TFiveNotches five = FiveNotches(s, quiet, floor);
     Xdotool("click --repeat 6 --delay 20 5"); // back to the framed view
-    const std::vector<double> scrolls = AnswersDuringFrame(
-        s, std::max(3, rounds / 2), quiet, s.Tree(), static_cast<size_t>(s.Tree().Width * 4), [&] {
-            s.MoveTo(s.Tree());
-            Xdotool("click 5");
-        });
+    const auto scroll = [&] {
+        s.MoveTo(s.Tree());
+        Xdotool("click 5");
+    };
+    const size_t scrolled = static_cast<size_t>(s.Tree().Width * 4);
+    const int answerRounds = std::max(3, rounds / 2);
+    const std::vector<double> scrollsIdle =
+        Answers(s, answerRounds, quiet, s.Tree(), scrolled, true, scroll);
+    const std::vector<double> scrolls =
+        Answers(s, answerRounds, quiet, s.Tree(), scrolled, false, scroll);
     // The path box takes the keys: a click gives it the focus.
     s.MoveTo(s.PathBox());
     Xdotool("click 1");
     s.Settle(quiet);
-    const std::vector<double> typing = AnswersDuringFrame(
-        s, std::max(3, rounds / 2), quiet, s.PathBox(), 30, [] { Xdotool("type --delay 0 MW"); });
+    const auto type = [] { Xdotool("type --delay 0 MW"); };
+    const std::vector<double> typingIdle =
+        Answers(s, answerRounds, quiet, s.PathBox(), 30, true, type);
+    const std::vector<double> typing =
+        Answers(s, answerRounds, quiet, s.PathBox(), 30, false, type);
     // Every heavy frame of the run counts for the floor.
     const double frame = FrameFloor(s.Swaps(), framed);
     std::printf("floor: one heavy frame             %7.0f ms\n", frame);
     PrintFigures("wheel notch to screen", notches, frame);
+    std::printf("5 notches during one frame:        %d further frame(s) until all show, %.0f ms "
+                "after the last (x%.2f of a frame); %d frame(s) in the %.0f s after, unchanged\n",
+                five.FurtherFrames, Ms(five.ShownAfter), Ms(five.ShownAfter) / frame,
+                five.IdleFrames, five.IdleSeconds);
     PrintFigures("tree scroll during a heavy frame", scrolls, frame);
     PrintFigures("typing during a heavy frame", typing, frame);
+    std::printf("the same with no frame drawing (the controls' own time):\n");
+    PrintFigures("tree scroll, idle", scrollsIdle, frame);
+    PrintFigures("typing, idle", typingIdle, frame);
+    std::printf("during a frame / idle: tree scroll x%.2f, typing x%.2f\n",
+                Median(scrolls) / Median(scrollsIdle), Median(typing) / Median(typingIdle));
     std::printf("run took %.0f s\n", Ms(Now() - start) / 1000);
     XCloseDisplay(display);
     return 0;
