@@ -361,7 +361,12 @@ int Measure(const char* windowText, const std::string& log, int rounds) {
     const TRect tree = s.Tree();
     Xdotool("mousemove " + std::to_string(tree.X + 40) + " " + std::to_string(tree.Y + 6) +
             " click 1");
+    const TNanos clicked = Now();
     s.MoveTo(s.View());
+    if (!s.WaitChange(clicked, empty.Hash)) {
+        std::fprintf(stderr, "Selecting the heavy node drew nothing\n");
+        return 1;
+    }
     const TSwap selected = s.Settle(3000 * Millis);
     // F (the tree has the focus) frames the whole town: every house is drawn on screen.
     const TNanos framed = Now();
