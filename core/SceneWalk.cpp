@@ -1,6 +1,7 @@
 #include "SceneWalk.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -79,6 +80,8 @@ class TPathCounts {
     size_t Used = 0;
 };
 
+} // namespace
+
 class TWalk {
   public:
     TWalk(TSceneVisitor& visitor, std::span<const TNIFNode* const> ancestors) : Visitor(visitor) {
@@ -87,16 +90,26 @@ class TWalk {
                 OnPath.Add(ancestor);
     }
 
-    void Run(const TNIFNode& start) {
+    // Enters start, then steps until the end or until pause answers true (false then).
+    bool Run(const TNIFNode* start, const std::function<bool()>& pause) {
         try {
-            if (Enter(start, 0))
-                while (!Stack.empty() && Step()) {
+            if (start != nullptr && !Enter(*start, 0)) {
+                LeaveAll();
+                return true;
+            }
+            while (!Stack.empty()) {
+                if (!Step()) {
+                    LeaveAll();
+                    return true;
                 }
+                if (pause && !Stack.empty() && pause())
+                    return false;
+            }
         } catch (...) {
             LeaveAll();
             throw;
         }
-        LeaveAll();
+        return true;
     }
 
   private:
@@ -150,10 +163,24 @@ class TWalk {
     TPathCounts OnPath;
 };
 
-} // namespace
-
 void WalkScene(const TNIFNode* start, TSceneVisitor& visitor,
                std::span<const TNIFNode* const> ancestors) {
     if (start != nullptr)
-        TWalk(visitor, ancestors).Run(*start);
+        TWalk(visitor, ancestors).Run(start, nullptr);
+}
+
+TSceneWalker::TSceneWalker(const TNIFNode* start, TSceneVisitor& visitor,
+                           std::span<const TNIFNode* const> ancestors)
+    : FWalk(std::make_unique<TWalk>(visitor, ancestors)), FStart(start) {}
+
+TSceneWalker::~TSceneWalker() = default;
+
+bool TSceneWalker::Walk(const std::function<bool()>& pause) {
+    if (FDone)
+        return true;
+    const TNIFNode* start = FStarted ? nullptr : FStart;
+    FStarted = true;
+    FDone = true; // until the walk is known to go on: an error ends it
+    FDone = FWalk->Run(start, pause);
+    return FDone;
 }

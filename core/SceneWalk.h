@@ -6,6 +6,8 @@
 #include "NIFFile.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 
 // What one draw of a selection may cost: the vertices it sends and the objects it visits. A small
@@ -39,3 +41,26 @@ class TSceneVisitor {
 // by a visitor or an accessor leaves every entered object, then propagates.
 void WalkScene(const TNIFNode* start, TSceneVisitor& visitor,
                std::span<const TNIFNode* const> ancestors = {});
+
+class TWalk;
+
+// The same walk, able to stop between two steps and go on later (a frame drawn in parts). The
+// objects walked must outlive every call to Walk; a walk dropped unfinished leaves nothing.
+class TSceneWalker {
+  public:
+    TSceneWalker(const TNIFNode* start, TSceneVisitor& visitor,
+                 std::span<const TNIFNode* const> ancestors = {});
+    ~TSceneWalker();
+    TSceneWalker(const TSceneWalker&) = delete;
+    TSceneWalker& operator=(const TSceneWalker&) = delete;
+
+    // Walks on until the end (true), or until pause answers true after a step (false). An error
+    // leaves every entered object and propagates; the walk is over then.
+    bool Walk(const std::function<bool()>& pause);
+
+  private:
+    std::unique_ptr<TWalk> FWalk;
+    const TNIFNode* FStart;
+    bool FStarted = false;
+    bool FDone = false;
+};

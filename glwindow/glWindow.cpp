@@ -35,9 +35,10 @@ class TglSurface : public QWindow {
     bool event(QEvent* event) override {
         switch (event->type()) {
         case QEvent::UpdateRequest:
-            // A frame drawn since the request (a direct Paint, an exposure) already shows it.
-            if (FOwner->FUpdatePending)
-                FOwner->Paint();
+            // A frame drawn since the request (a direct Paint, an exposure) already shows it;
+            // one in progress asks again once it is shown.
+            if (FOwner->FUpdatePending && !FOwner->FFrameOpen)
+                FOwner->StartFrame();
             return true;
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
@@ -74,7 +75,8 @@ class TglSurface : public QWindow {
         if (isExposed()) {
             FOwner->FExposureAsked = false;
             FOwner->BindDrawable();
-            FOwner->Paint();
+            // Begun anew: the drawable bound again may not hold the parts drawn so far.
+            FOwner->StartFrame();
         }
     }
 
@@ -339,13 +341,60 @@ bool TglWindow::CanPaint() const {
 void TglWindow::Paint() {
     if (!CanPaint())
         return;
+    BeginFrame(false);
+}
+
+void TglWindow::StartFrame() {
+    if (!CanPaint())
+        return;
+    BeginFrame(true);
+}
+
+void TglWindow::BeginFrame(bool inParts) {
+    DropFrame();
     // Requests made while this frame draws ask for the next one.
     FUpdatePending = false;
     ++FFrameCount;
+    FFrameOpen = true;
+    FFrameBegins = true;
+    DrawParts(inParts);
+}
+
+void TglWindow::DrawParts(bool inParts) {
     if (FAutoMakeCurrent)
         MakeCurrent();
-    Draw();
+    FInParts = inParts;
+    do {
+        FDrawOnLater = false;
+        FPartClock.start();
+        Draw();
+        FFrameBegins = false;
+    } while (FDrawOnLater && !inParts);
+    FInParts = false;
+    if (FDrawOnLater) {
+        FPartTimer.start(0, this);
+        return;
+    }
+    FFrameOpen = false;
     Present();
+    if (FUpdatePending)
+        FSurface->requestUpdate();
+}
+
+bool TglWindow::PartTimeUp() const {
+    // Single-buffered, whatever is drawn is on screen: a frame there is drawn whole.
+    return FInParts && FWindowFlags.Contains(wfDoubleBuffer) &&
+           FPartClock.hasExpired(FPartMilliseconds);
+}
+
+void TglWindow::DropFrame() {
+    FPartTimer.stop();
+    FFrameOpen = false;
+}
+
+void TglWindow::Restart() {
+    DropFrame();
+    Invalidate();
 }
 
 void TglWindow::Present() {
@@ -382,6 +431,8 @@ void TglWindow::Invalidate() {
 void TglWindow::Resize() {
     if (!FInitialized)
         return;
+    // The new viewport and projection would meet the frame in progress half-way.
+    DropFrame();
     if (FAutoMakeCurrent)
         MakeCurrent();
     if (OnResize)
@@ -544,6 +595,17 @@ void TglWindow::SurfaceLeft() {
 }
 
 void TglWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == FPartTimer.timerId()) {
+        FPartTimer.stop();
+        if (FFrameOpen && CanPaint()) {
+            DrawParts(true);
+        } else if (FFrameOpen) {
+            // Hidden meanwhile: the exposure that shows the window again begins anew.
+            DropFrame();
+            FUpdatePending = true;
+        }
+        return;
+    }
     if (event->timerId() != FToolTipTimer.timerId())
         return QWidget::timerEvent(event);
     FToolTipTimer.stop();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -187,13 +188,36 @@ class TglWindow : public QWidget {
     virtual bool MakeCurrent();
     virtual void Swap();
 
-    // One frame now: OnDraw (or the default), then a swap when double-buffered. Skipped while the
-    // GL window is not exposed or has no context, since there is no drawable to show it on.
+    // One whole frame now: OnDraw (or the default), then a swap when double-buffered. Skipped
+    // while the GL window is not exposed or has no context, since there is no drawable to show
+    // it on. A frame in progress is given up.
     void Paint();
-    // Asks for a repaint; it arrives as an update request on the GL window and runs Paint.
+    // A frame begun now and drawn in parts, so that input is handled while a heavy one draws:
+    // OnDraw calls DrawOnLater when it stopped before the frame's end (PartTimeUp says when),
+    // and is called again from the event loop to draw on. The frame is shown only once
+    // complete; no part of it ever is. A frame in progress is given up.
+    void StartFrame();
+    // Asks for a repaint; it arrives as an update request on the GL window and starts a frame.
+    // A frame in progress is finished first and shown: the next one shows what changed since.
     void Invalidate();
-    // Frames drawn so far (Paint calls that drew), for measuring how often the view draws.
+    // What the frame in progress draws has changed (the selection, the model, how it is drawn):
+    // it is given up unshown, and a new one asked for.
+    void Restart();
+    // Frames begun so far (given up ones too), for measuring how often the view draws.
     std::uint64_t FrameCount() const { return FFrameCount; }
+    // Whether a frame drawn in parts has begun and is not shown yet.
+    bool FrameInProgress() const { return FFrameOpen; }
+
+    // For OnDraw: whether this call begins a frame (else it draws on where the last call
+    // stopped); whether its part has had its time (never while a whole frame is drawn, nor
+    // when single-buffered, where every part would be on screen at once); and
+    // the request to be called again for the rest of the frame.
+    bool FrameBegins() const { return FFrameBegins; }
+    bool PartTimeUp() const;
+    void DrawOnLater() { FDrawOnLater = true; }
+    // How long a part may draw before input gets its turn; 0 makes every step a part.
+    int PartMilliseconds() const { return FPartMilliseconds; }
+    void SetPartMilliseconds(int value) { FPartMilliseconds = value; }
     // Draws one frame and returns its pixels top-down (RGBA); null when Paint would be skipped.
     QImage GrabFrame();
 
@@ -221,6 +245,11 @@ class TglWindow : public QWidget {
     void FailContext(const std::string& message);
     bool CanPaint() const;
     void Draw();
+    // Begins a frame and draws it, whole or its first part.
+    void BeginFrame(bool inParts);
+    void DrawParts(bool inParts);
+    // Gives up a frame in progress, unshown.
+    void DropFrame();
     void Present();
     void FinishSingleBuffered();
     bool FlushFrame();
@@ -253,6 +282,13 @@ class TglWindow : public QWidget {
     bool FExposureAsked = false;
     bool FUpdatePending = false; // Invalidate asked for a frame that has not been drawn yet
     std::uint64_t FFrameCount = 0;
+    bool FFrameOpen = false;   // a frame drawn in parts has begun and is not shown yet
+    bool FFrameBegins = false; // the OnDraw call running begins its frame
+    bool FInParts = false;     // the OnDraw call running may stop when its time is up
+    bool FDrawOnLater = false; // the OnDraw call asked to be called again
+    int FPartMilliseconds = 30;
+    QElapsedTimer FPartClock;  // since the part began
+    QBasicTimer FPartTimer;    // fires when the event loop has had its turn between two parts
     QBasicTimer FToolTipTimer; // the mouse rests on the view until it fires
     QPoint FToolTipLocal;
     QPoint FToolTipGlobal;

@@ -42,7 +42,12 @@ QImage TglWindow::GrabFrame() {
     if (!CanPaint())
         return QImage();
     MakeCurrent();
+    // A whole frame of its own: one in progress is given up.
+    DropFrame();
+    FFrameBegins = true;
+    FDrawOnLater = false;
     Draw();
+    FFrameBegins = false;
     // The frame is read from the buffer it was drawn into (the back buffer when
     // double-buffered), before the swap makes that buffer's contents undefined. Nothing but
     // GL is read: under Wayland no client can read the screen, so this is how the frame is

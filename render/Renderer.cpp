@@ -110,6 +110,13 @@ void TSceneRenderer::BeginFrame() {
 
 void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
                                    std::span<const TNIFNode* const> ancestors) {
+    BeginSelection(selected, camera, texturing, ancestors);
+    DrawSelectionPart(nullptr);
+}
+
+void TSceneRenderer::BeginSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
+                                    std::span<const TNIFNode* const> ancestors) {
+    FWalker.reset();
     // A framed model may need another depth range than the one the view starts with.
     const double nearPlane = selected ? camera.Near : TCamera::DefaultNear;
     const double farPlane = selected ? camera.Far : TCamera::DefaultFar;
@@ -121,8 +128,8 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     }
     // The axes stand 200 units in front of the eye, inside the default range. A range that
     // follows the camera may start beyond them: they are drawn last then, in their own range.
-    const bool ownRange = nearPlane != TCamera::DefaultNear || farPlane != TCamera::DefaultFar;
-    if (FShowAxes && !ownRange)
+    FOwnRange = nearPlane != TCamera::DefaultNear || farPlane != TCamera::DefaultFar;
+    if (FShowAxes && !FOwnRange)
         DrawAxes(camera);
     // The rotations come after the translation in the matrix: the model turns about its own
     // origin and is then moved by the negated camera position.
@@ -138,17 +145,31 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
     FObjectsLeft = FObjectBudget;
     FFrameCut = false;
     FTexturing = texturing;
+    FFrameCamera = camera;
     FPlacements.assign(1, TPlacement{});
     BeginMeshes();
+    FWalker =
+        std::make_unique<TSceneWalker>(selected, static_cast<TSceneVisitor&>(*this), ancestors);
+}
+
+bool TSceneRenderer::DrawSelectionPart(const std::function<bool()>& pause) {
+    if (!FWalker)
+        return true; // the placeholder, drawn whole
+    bool complete = false;
     try {
-        WalkScene(selected, *this, ancestors);
+        complete = FWalker->Walk(pause);
     } catch (...) {
+        FWalker.reset();
         EndMeshes();
         throw;
     }
+    // Between parts too: no client array stays on for GL to read while others run.
     EndMeshes();
-    if (FShowAxes && ownRange)
-        DrawAxesOnTop(camera);
+    if (!complete)
+        return false;
+    FWalker.reset();
+    if (FShowAxes && FOwnRange)
+        DrawAxesOnTop(FFrameCamera);
     if (FFrameCut && !FLastFrameCut)
         FLog(FObjectsLeft < 0
                  ? Format("Frame cut short: the selection holds more than %lld objects",
@@ -157,6 +178,7 @@ void TSceneRenderer::DrawSelection(const TNIFNode* selected, const TCamera& came
                           static_cast<long long>(FVertexBudget)));
     FLastFrameCut = FFrameCut;
     LogGLError(FLog);
+    return true;
 }
 
 void TSceneRenderer::DrawPlaceholder() {

@@ -1,6 +1,7 @@
 // Draws the selected part of the model with fixed-function OpenGL in immediate mode.
 #pragma once
 
+#include "Camera.h"
 #include "Placement.h"
 #include "SceneWalk.h"
 #include "TextureBinding.h"
@@ -8,13 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 class TTextureManager;
-struct TCamera;
 
 // One glGetError; a non-zero code becomes one log line with its GLU text. Further recorded
 // errors wait for later calls.
@@ -39,6 +40,16 @@ class TSceneRenderer : private TSceneVisitor {
     // matrices popped) and propagates.
     void DrawSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
                        std::span<const TNIFNode* const> ancestors = {});
+    // The same in parts, so that a heavy selection leaves room for input: BeginSelection sets
+    // the frame up (depth range, axes, camera), then DrawSelectionPart draws on until pause
+    // answers true after a mesh, and returns true once the frame is complete. Between parts GL
+    // is left balanced, and only BeginFrame may come before the next part: anything else that
+    // draws, or changes GL state, starts a new frame. The selection's objects must live until
+    // the frame is complete or given up (a new BeginSelection, or AbandonSelection).
+    void BeginSelection(const TNIFNode* selected, const TCamera& camera, bool texturing,
+                        std::span<const TNIFNode* const> ancestors = {});
+    bool DrawSelectionPart(const std::function<bool()>& pause);
+    void AbandonSelection() { FWalker.reset(); }
     void DrawAxes(const TCamera& camera);
     // Off: no orientation axes (a thumbnail shows the model alone).
     void ShowAxes(bool on) { FShowAxes = on; }
@@ -106,6 +117,9 @@ class TSceneRenderer : private TSceneVisitor {
     int64_t FVerticesLeft = DefaultVertexBudget; // of this frame's budget
     int64_t FObjectBudget = DefaultObjectBudget;
     int64_t FObjectsLeft = DefaultObjectBudget;
-    bool FFrameCut = false;     // this frame left meshes out
-    bool FLastFrameCut = false; // the previous frame did, and said so
+    std::unique_ptr<TSceneWalker> FWalker; // of the selection being drawn in parts
+    TCamera FFrameCamera;                  // the camera the frame began with
+    bool FOwnRange = false;                // the frame's depth range is not the default
+    bool FFrameCut = false;                // this frame left meshes out
+    bool FLastFrameCut = false;            // the previous frame did, and said so
 };

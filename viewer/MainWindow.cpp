@@ -170,6 +170,7 @@ void TForm1::FormDestroy() {
         return;
     FDestroyed = true;
     Timer1->stop();
+    RedrawView(); // no part of a frame walks the model after it went
     // The tree's items, the inspector and the renderer refer to the model's objects.
     ClearTree();
     if (FInspector)
@@ -271,7 +272,7 @@ void TForm1::LoadDroppedFile(const QString& fileName) {
 
 void TForm1::tvwNIFClick() {
     if (glwView)
-        glwView->Paint();
+        glwView->StartFrame();
 }
 
 void TForm1::LoadModel(const std::string& text) {
@@ -296,7 +297,8 @@ void TForm1::LoadModel(const std::string& text) {
         // A new model starts with the default depth range.
         Camera.DefaultDepth();
         FSelectionBounds.reset();
-        InvalidateView();
+        // The frame in progress walks the objects about to be destroyed.
+        RedrawView();
     };
     hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);

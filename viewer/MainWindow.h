@@ -242,8 +242,12 @@ class TForm1 : public QWidget {
     void ReportPaintError(const std::string& text);
     // The selection's bounds, worked out once per selection, model and rotation setting.
     const TBounds& CurrentSelectionBounds();
-    // Asks for a paint of the view; nothing is drawn until something changed.
+    // Asks for a paint of the view; nothing is drawn until something changed. The camera moved:
+    // a frame in progress is shown first.
     void InvalidateView();
+    // What the view draws changed (selection, model, how it is drawn): a frame in progress is
+    // given up, and a new one asked for.
+    void RedrawView();
     void ShowFileInCaption(const std::string& path);
     // An open Textures window lists the current model's images (none without withModel).
     void RefreshTexturesWindow(bool withModel);

@@ -252,11 +252,11 @@ void TForm1::ConnectHandlers() {
     connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(atnHomeCamera, &QAction::triggered, this, [this] { atnHomeCameraExecute(); });
-    connect(chkTexture, &QCheckBox::toggled, this, [this] { InvalidateView(); });
+    connect(chkTexture, &QCheckBox::toggled, this, [this] { RedrawView(); });
     connect(tvwNIF, &QTreeWidget::itemSelectionChanged, this, [this] {
         FPaintErrorShown = false;
         FSelectionBounds.reset();
-        InvalidateView();
+        RedrawView();
         InspectorFollowsSelection();
     });
     connect(tvwNIF, &QTreeWidget::itemDoubleClicked, this, [this] { atnPropertiesExecute(); });

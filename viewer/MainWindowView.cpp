@@ -41,16 +41,24 @@ void TForm1::glwViewResize(TglWindow* sender) {
     });
 }
 
-void TForm1::glwViewDraw(TglWindow*) {
-    RunCommand([this] {
-        FRenderer->BeginFrame();
-        if (Camera.DepthFollows)
-            Camera.FitDepth(CurrentSelectionBounds());
-        lblCam->setText(QString::fromStdString(Camera.Label()));
-        lblCam->adjustSize();
+// A heavy selection is drawn in parts, the event loop running between them: the tree, the
+// text boxes and the wheel answer while it draws, and the frame is shown once complete.
+void TForm1::glwViewDraw(TglWindow* sender) {
+    RunCommand([this, sender] {
+        const bool begins = sender->FrameBegins();
+        if (begins) {
+            FRenderer->BeginFrame();
+            if (Camera.DepthFollows)
+                Camera.FitDepth(CurrentSelectionBounds());
+            lblCam->setText(QString::fromStdString(Camera.Label()));
+            lblCam->adjustSize();
+        }
         try {
-            FRenderer->DrawSelection(SelectedObject(), Camera, chkTexture->isChecked(),
-                                     SelectedAncestors());
+            if (begins)
+                FRenderer->BeginSelection(SelectedObject(), Camera, chkTexture->isChecked(),
+                                          SelectedAncestors());
+            if (!FRenderer->DrawSelectionPart([sender] { return sender->PartTimeUp(); }))
+                sender->DrawOnLater();
         } catch (...) {
             // The renderer left GL balanced; later paints draw what they can.
             ReportPaintError(ErrorText(std::current_exception()));
@@ -173,6 +181,14 @@ void TForm1::InvalidateView() {
         glwView->Invalidate();
 }
 
+void TForm1::RedrawView() {
+    if (!glwView)
+        return;
+    glwView->Restart();
+    if (FRenderer)
+        FRenderer->AbandonSelection();
+}
+
 void TForm1::FrameSelectionOrModel() {
     // Scripts want a picture of any model: with nothing selected, what nifthumb draws after a
     // load is shown (the whole model when nothing is pre-selected).
@@ -193,7 +209,7 @@ void TForm1::SelectTreeItem(QTreeWidgetItem* item) {
 void TForm1::atnApplyRotationsExecute() {
     FRenderer->ApplyRotations(atnApplyRotations->isChecked());
     FSelectionBounds.reset();
-    glwView->Invalidate();
+    RedrawView();
 }
 
 void TForm1::atnSaveImageExecute() {
@@ -337,24 +353,24 @@ void TForm1::atnHomeCameraExecute() {
 
 void TForm1::chkCullFaceClick() {
     RunCommand([this] {
+        RedrawView();
         glwView->MakeCurrent();
         FRenderer->SetCullFace(chkCullFace->isChecked());
-        glwView->Invalidate();
     });
 }
 
 void TForm1::chkSmoothShadeClick() {
     RunCommand([this] {
+        RedrawView();
         glwView->MakeCurrent();
         FRenderer->SetSmoothShade(chkSmoothShade->isChecked());
-        glwView->Invalidate();
     });
 }
 
 void TForm1::chkWireframeClick() {
     RunCommand([this] {
+        RedrawView();
         glwView->MakeCurrent();
         FRenderer->SetWireframe(chkWireframe->isChecked());
-        glwView->Invalidate();
     });
 }

@@ -236,3 +236,47 @@ TEST(SceneWalk, MatchesAPlainRecursiveWalkOnRandomGraphs) {
     }
     EXPECT_GT(stopped, 0) << "no graph reached the limit: the stop went untested";
 }
+
+// A walk in parts (a frame drawn between turns of the event loop) visits exactly what the whole
+// walk does, in the same order, whichever steps it pauses after; an error ends it as it ends the
+// whole walk; and a walk given up unfinished calls the visitor no more.
+TEST(SceneWalk, WalkInPartsMatchesTheWholeWalk) {
+    TScene scene;
+    TNiNode* root = scene.Node("root");
+    TNiNode* a = scene.Node("a");
+    TNiNode* shared = scene.Node("shared");
+    TScene::Link(root, {a, nullptr, shared, scene.Shape("s3")});
+    TScene::Link(a, {root, shared, scene.Shape("s1")});
+    TScene::Link(shared, {scene.Shape("s2")});
+    const TNIFNode* ancestors[] = {scene.Node("above")};
+    TTrace whole;
+    WalkScene(root, whole, ancestors);
+    for (const int every : {1, 2, 3, 7}) {
+        TTrace parts;
+        TSceneWalker walker(root, parts, ancestors);
+        int steps = 0, calls = 0;
+        while (++calls < 100 && !walker.Walk([&] { return ++steps % every == 0; })) {
+        }
+        EXPECT_EQ(parts.Events, whole.Events) << "pausing after every " << every << " steps";
+        EXPECT_GT(calls, every == 1 ? 10 : 1);
+        EXPECT_TRUE(walker.Walk(nullptr)) << "a finished walk stays finished";
+        EXPECT_EQ(parts.Events, whole.Events);
+    }
+
+    TTrace failing;
+    failing.ThrowAt = "s2";
+    TSceneWalker broken(root, failing);
+    EXPECT_FALSE(broken.Walk([] { return true; }));
+    EXPECT_THROW(while (!broken.Walk([] { return true; })){}, std::runtime_error);
+    EXPECT_EQ(failing.Events.back(), "-root@0") << "every entered object left";
+    const size_t events = failing.Events.size();
+    EXPECT_TRUE(broken.Walk(nullptr)) << "the error ended the walk";
+    EXPECT_EQ(failing.Events.size(), events);
+
+    TTrace dropped;
+    {
+        TSceneWalker unfinished(root, dropped);
+        EXPECT_FALSE(unfinished.Walk([] { return true; }));
+    }
+    EXPECT_EQ(dropped.Events, (Events{"+root@0", "+a@1"})) << "nothing left when given up";
+}

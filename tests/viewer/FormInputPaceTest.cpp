@@ -2,9 +2,14 @@
 // next frame coalesce into it, and input that arrives during a frame is applied before the next.
 #include "FormFixture.h"
 
+#include "BenchmarkModels.h"
 #include "glWindow.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -27,7 +32,110 @@ QWheelEvent* WheelNotch(const QWindow* surface) {
                            Qt::NoModifier, Qt::NoScrollPhase, false);
 }
 
+// Runs the events until the view has shown a frame begun after the count given.
+void RunUntilShown(const TglWindow* view, std::uint64_t begunBefore) {
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && (view->FrameInProgress() || view->FrameCount() <= begunBefore))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void PostKey(QWindow* window, Qt::Key key, const QString& text) {
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(window,
+                                new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
 } // namespace
+
+// A heavy selection is drawn in parts, and input that arrives while it draws is handled between
+// them: keys typed into the path box and a wheel turned over the tree answer before the frame is
+// shown, and that frame is shown once, whole, without being begun again.
+TEST_F(TFormTest, InputDuringAHeavyFrameIsHandledBeforeTheFrameIsShown) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("town.nif", BlockHeavyModel(2000, 20).Bytes));
+    ASSERT_EQ(Errors, std::vector<std::string>{});
+    Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0)); // the root over every house
+    RunEvents(300);
+    TglWindow* view = Form->glwView;
+    // Every step of the walk a part of its own: however fast the machine, the frame takes
+    // many turns of the event loop.
+    view->SetPartMilliseconds(0);
+    QApplication::setActiveWindow(Form.get());
+    Form->edtFile->setFocus();
+    Form->edtFile->setEditText({});
+    QScrollBar* scroll = Form->tvwNIF->verticalScrollBar();
+    ASSERT_EQ(scroll->value(), 0);
+    ASSERT_GT(scroll->maximum(), 0) << "the tree has rows to scroll";
+
+    const std::uint64_t before = view->FrameCount();
+    std::vector<bool> typedWhileDrawing, scrolledWhileDrawing;
+    const auto drawing = [&] {
+        return view->FrameInProgress() && view->FrameCount() == before + 1;
+    };
+    QObject::connect(Form->edtFile->lineEdit(), &QLineEdit::textEdited, Form.get(),
+                     [&] { typedWhileDrawing.push_back(drawing()); });
+    QObject::connect(scroll, &QScrollBar::valueChanged, Form.get(),
+                     [&] { scrolledWhileDrawing.push_back(drawing()); });
+    const TglWindow::TNotifyEvent draw = view->OnDraw;
+    int parts = 0;
+    view->OnDraw = [&](TglWindow* sender) {
+        if (parts++ == 0) {
+            // The user types and turns the wheel over the tree as the frame begins: the window
+            // system queues the events behind this part.
+            QWindow* window = Form->windowHandle();
+            PostKey(window, Qt::Key_A, "a");
+            PostKey(window, Qt::Key_B, "b");
+            const QPoint at = Form->tvwNIF->viewport()->mapTo(
+                Form.get(), Form->tvwNIF->viewport()->rect().center());
+            QCoreApplication::postEvent(
+                window, new QWheelEvent(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        }
+        draw(sender);
+    };
+    view->Invalidate();
+    RunUntilShown(view, before);
+    view->OnDraw = draw;
+
+    EXPECT_EQ(Form->edtFile->text(), "ab");
+    EXPECT_EQ(typedWhileDrawing, (std::vector<bool>{true, true})) << "each key before the frame";
+    EXPECT_GT(scroll->value(), 0);
+    ASSERT_FALSE(scrolledWhileDrawing.empty());
+    EXPECT_TRUE(scrolledWhileDrawing.front()) << "the tree scrolled before the frame was shown";
+    EXPECT_GT(parts, 2) << "the frame was drawn in parts";
+    EXPECT_EQ(view->FrameCount(), before + 1) << "typing and scrolling do not begin it again";
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+}
+
+// What a frame in progress draws goes away: a load between two of its parts gives it up, and
+// the next frame draws the new model (the old one's objects are never walked again).
+TEST_F(TFormTest, LoadDuringAFrameInPartsGivesTheFrameUp) {
+    ShowAndExpose();
+    Form->Timer1->stop();
+    EnterPath(WriteFile("town.nif", BlockHeavyModel(2000, 20).Bytes));
+    Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0));
+    RunEvents(300);
+    TglWindow* view = Form->glwView;
+    view->SetPartMilliseconds(0);
+    const std::string small = WriteFile("house.nif", SingleNodeModel("house"));
+    const std::uint64_t before = view->FrameCount();
+    const TglWindow::TNotifyEvent draw = view->OnDraw;
+    int parts = 0;
+    view->OnDraw = [&](TglWindow* sender) {
+        if (parts++ == 1)
+            QMetaObject::invokeMethod(
+                Form.get(), [&] { EnterPath(small); }, Qt::QueuedConnection);
+        draw(sender);
+    };
+    view->Invalidate();
+    RunUntilShown(view, before + 1);
+    view->OnDraw = draw;
+    EXPECT_EQ(TreeLines(), std::vector<std::string>{"TNiNode\"house\" (0 props)"});
+    EXPECT_EQ(view->FrameCount(), before + 2) << "the frame given up, then the new model's";
+    EXPECT_LT(parts, 100) << "the town was not drawn on after the load";
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+}
 
 TEST_F(TFormTest, WheelNotchesDuringASlowFrameAreDrawnByOneFurtherFrame) {
     ShowAndExpose();
