@@ -597,3 +597,28 @@ std::string BuildHouseModel() {
     scene.AddChild(collision, scene.AddShape({.Name = "hull"}, CollisionMesh(alone)));
     return scene.Write(1);
 }
+
+std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> vertexColour) {
+    TSurfaceStyle style;
+    if (vertexColour)
+        style.Color = [colour = *vertexColour](const TNifVec3&) { return colour; };
+    TNifTriShapeData dome;
+    AddLathe(
+        dome, {0, 0, 0},
+        [](float t) {
+            const float angle = t * std::numbers::pi_v<float> / 2;
+            return std::pair<float, float>{400 * std::cos(angle), 400 * std::sin(angle)};
+        },
+        24, 8, style);
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.TriShape({.Name = "dome", .Properties = {3, 4}, .Data = 2});
+    w.TriShapeData(dome);
+    w.MaterialProperty({.Triples = {diffuse, diffuse, TNifVec3{}, TNifVec3{}}});
+    TNifTexturingProperty texturing;
+    texturing.Slots[0] = TNifTextureSlot{.ImageID = 5};
+    w.TexturingProperty(texturing);
+    w.Image({.FileName = "nowhere.dds"});
+    w.EndOfFile();
+    return w.Bytes();
+}
