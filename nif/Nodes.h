@@ -42,6 +42,7 @@ class TNIFNode {
         KindShapeData = 1u << 4,
         KindTexturing = 1u << 5,
         KindImage = 1u << 6,
+        KindMaterial = 1u << 7,
     };
     virtual uint32_t Kinds() const { return 0; }
 

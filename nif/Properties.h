@@ -48,6 +48,8 @@ class TNiTextureModeProperty : public TNiProperty {
 class TNiMaterialProperty : public TNiProperty {
   public:
     const char* ClassName() const override { return "TNiMaterialProperty"; }
+    static constexpr uint32_t Kind = KindMaterial;
+    uint32_t Kinds() const override { return TNiProperty::Kinds() | Kind; }
 
     float ScalarA = 0;
     float ScalarB = 0;

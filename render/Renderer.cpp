@@ -147,6 +147,11 @@ void TSceneRenderer::BeginSelection(const TNIFNode* selected, const TCamera& cam
     FTexturing = texturing;
     FFrameCamera = camera;
     FPlacements.assign(1, TPlacement{});
+    FMaterialColours.assign(1, std::nullopt);
+    // The upload leaves its last texture bound, and that binding serves until a property binds.
+    GLint boundTexture = 0;
+    GetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    FTextureBound = boundTexture != 0;
     BeginMeshes();
     FWalker =
         std::make_unique<TSceneWalker>(selected, static_cast<TSceneVisitor&>(*this), ancestors);
@@ -236,8 +241,13 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
     FPlacements.push_back(transformable != nullptr
                               ? FPlacements.back().Then(*transformable, FApplyRotations)
                               : FPlacements.back());
-    if (transformable != nullptr)
+    std::optional<TRgb> material = FMaterialColours.back();
+    if (transformable != nullptr) {
         BindTextures(*transformable);
+        if (const std::optional<TRgb> own = OwnDiffuseColour(*transformable))
+            material = own;
+    }
+    FMaterialColours.push_back(material);
     if (auto* shape = NifCast<TNiTriShape>(&object))
         DrawPlaced(shape->Data);
     return TWalkStep::Descend;
@@ -245,11 +255,14 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
 
 void TSceneRenderer::Leave(const TNIFNode&, int) {
     FPlacements.pop_back();
+    FMaterialColours.pop_back();
 }
 
 void TSceneRenderer::BindTextures(const TTransformableObject& object) {
-    if (FBinding.Enter(object))
+    if (FBinding.Enter(object)) {
         FTextures.BindTexture(*FBinding.Bound());
+        FTextureBound = true;
+    }
 }
 
 // Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix
@@ -323,9 +336,17 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
     FVerticesLeft -= shape->IndexCount;
     SetCapability(GL_DEPTH_TEST, true, FState.DepthTest);
     SetCapability(GL_LIGHTING, shape->HasNormals, FState.Lighting);
-    SetCapability(GL_TEXTURE_2D, shape->HasTexCoords && texturing, FState.Texture2D);
-    if (!shape->HasColors)
-        Color3f(1, 1, 1);
+    const bool textureSwitchedOn = shape->HasTexCoords && texturing;
+    SetCapability(GL_TEXTURE_2D, textureSwitchedOn, FState.Texture2D);
+    if (!shape->HasColors) {
+        // The colour only changes the current colour: the frame's GL state combinations, and
+        // with them the shaders a driver builds, stay as they were.
+        const bool textured = textureSwitchedOn && FTextureBound;
+        const std::optional<TRgb> material =
+            textured || FMaterialColours.empty() ? std::nullopt : FMaterialColours.back();
+        const TRgb colour = material.value_or(TRgb{});
+        Color3f(colour.r, colour.g, colour.b);
+    }
     // The arrays are handed to GL as they are: every index must be known to be in range first.
     if (FUseArrays && shape->IndicesInRange())
         DrawArrays(*shape);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Camera.h"
+#include "MaterialColour.h"
 #include "Placement.h"
 #include "SceneWalk.h"
 #include "TextureBinding.h"
@@ -53,6 +54,9 @@ class TSceneRenderer : private TSceneVisitor {
     void DrawAxes(const TCamera& camera);
     // Off: no orientation axes (a thumbnail shows the model alone).
     void ShowAxes(bool on) { FShowAxes = on; }
+    // A mesh drawn with a texture shows it under white light; one drawn without (texturing off,
+    // no texture coordinates, or no texture bound: none found) shows its vertex colours or else
+    // the diffuse colour of the material nearest above it in the drawn subtree, or white.
     void DrawShapeData(const TNIFNode* data, bool texturing);
 
     void SetCullFace(bool on);
@@ -101,6 +105,9 @@ class TSceneRenderer : private TSceneVisitor {
     TTextureBinding FBinding; // kept from paint to paint, as GL keeps the binding
     std::function<void(const std::string&)> FLog;
     std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
+    // Beside each placement: the material colour in force there, none above the first material.
+    std::vector<std::optional<TRgb>> FMaterialColours;
+    bool FTextureBound = false; // GL holds a texture: the load's last or a property's binding
     // Client arrays and one whole matrix per mesh, when the driver has them; else immediate mode
     // and GL's own matrix stack.
     bool FUseArrays = false;

@@ -242,9 +242,11 @@ std::vector<uint32_t> Links(std::initializer_list<int32_t> blocks) {
     return links;
 }
 
-// The blocks every sample shares: render state and one texturing property per texture.
+// The blocks every sample shares: render state, and per texture a texturing property and a
+// material of the texture's average colour, which a shape shows where its texture is not found.
 struct TSharedBlocks {
-    int32_t ZBuffer, VertexColor, TextureMode, Material;
+    int32_t ZBuffer, VertexColor, TextureMode;
+    int32_t Material[SampleTextureCount];
     int32_t Texturing[SampleTextureCount];
 };
 
@@ -254,13 +256,15 @@ TSharedBlocks AddSharedBlocks(TSceneBuilder& scene) {
         scene.AddZBuffer({.Name = "zbuffer", .FlagA = true, .FlagB = true, .ValueA = 3});
     shared.VertexColor = scene.AddVertexColor({.Name = "vertexcolors", .ValueA = 1, .ValueB = 0});
     shared.TextureMode = scene.AddTextureMode({.Name = "texturemode"});
-    shared.Material = scene.AddMaterial(
-        {.Name = "material",
-         .Triples = {TNifVec3{1, 1, 1}, TNifVec3{1, 1, 1}, TNifVec3{0, 0, 0}, TNifVec3{0, 0, 0}},
-         .ScalarA = 10,
-         .ScalarB = 1});
     const auto& textures = SampleTextures();
     for (size_t i = 0; i < textures.size(); ++i) {
+        const TDdsColor average = AverageColor(textures[i]);
+        const TNifVec3 colour{average.r / 255.0f, average.g / 255.0f, average.b / 255.0f};
+        shared.Material[i] = scene.AddMaterial(
+            {.Name = textures[i].FileName.substr(0, textures[i].FileName.find('.')),
+             .Triples = {colour, colour, TNifVec3{0, 0, 0}, TNifVec3{0, 0, 0}},
+             .ScalarA = 10,
+             .ScalarB = 1});
         const int32_t image = scene.AddImage(
             {.FileName = textures[i].StoredName, .SourceTexture = textures[i].SourceTexture});
         TNifTexturingProperty texturing{
@@ -288,15 +292,14 @@ void AddHouse(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent,
     const int32_t node =
         scene.AddNode({.Name = name, .Translation = {house.X, house.Y, 0}, .Scale = house.Scale});
     scene.AddChild(parent, node);
-    scene.AddChild(
-        node, scene.AddShape({.Name = name + " walls",
-                              .Properties = Links({shared.Material, shared.Texturing[txBricks]})},
-                             meshes.Walls));
-    scene.AddChild(
-        node,
-        scene.AddShape({.Name = name + " roof",
-                        .Properties = Links({shared.Material, shared.Texturing[txRoofTiles]})},
-                       meshes.Roof));
+    scene.AddChild(node, scene.AddShape({.Name = name + " walls",
+                                         .Properties = Links({shared.Material[txBricks],
+                                                              shared.Texturing[txBricks]})},
+                                        meshes.Walls));
+    scene.AddChild(node, scene.AddShape({.Name = name + " roof",
+                                         .Properties = Links({shared.Material[txRoofTiles],
+                                                              shared.Texturing[txRoofTiles]})},
+                                        meshes.Roof));
     scene.AddChild(node, scene.AddShape({.Name = name + " doors and windows",
                                          .Properties = Links({shared.VertexColor})},
                                         meshes.Details));
@@ -445,7 +448,8 @@ void AddGround(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent
                         .Properties = Links({shared.VertexColor, shared.Texturing[txGrass]})},
                        GroundMesh(-2400, -1000, 2400, 3000, 24, 20)));
     scene.AddChild(ground, scene.AddShape({.Name = "streets",
-                                           .Properties = Links({shared.Texturing[txCobbles]})},
+                                           .Properties = Links({shared.Material[txCobbles],
+                                                                shared.Texturing[txCobbles]})},
                                           PavingMesh(plan.Streets)));
 }
 
@@ -457,10 +461,12 @@ void AddTower(TSceneBuilder& scene, const TSharedBlocks& shared, int32_t parent,
         {.Name = "tower", .Translation = {plan.TowerX, plan.TowerY, 0}, .Scale = plan.TowerScale});
     scene.AddChild(parent, tower);
     scene.AddChild(tower, scene.AddShape({.Name = "tower walls",
-                                          .Properties = Links({shared.Texturing[txBricks]})},
+                                          .Properties = Links({shared.Material[txBricks],
+                                                               shared.Texturing[txBricks]})},
                                          walls));
     scene.AddChild(tower, scene.AddShape({.Name = "tower roof",
-                                          .Properties = Links({shared.Texturing[txRoofTiles]})},
+                                          .Properties = Links({shared.Material[txRoofTiles],
+                                                               shared.Texturing[txRoofTiles]})},
                                          roof));
 }
 
@@ -590,4 +596,29 @@ std::string BuildHouseModel() {
     alone.Houses = {house};
     scene.AddChild(collision, scene.AddShape({.Name = "hull"}, CollisionMesh(alone)));
     return scene.Write(1);
+}
+
+std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> vertexColour) {
+    TSurfaceStyle style;
+    if (vertexColour)
+        style.Color = [colour = *vertexColour](const TNifVec3&) { return colour; };
+    TNifTriShapeData dome;
+    AddLathe(
+        dome, {0, 0, 0},
+        [](float t) {
+            const float angle = t * std::numbers::pi_v<float> / 2;
+            return std::pair<float, float>{400 * std::cos(angle), 400 * std::sin(angle)};
+        },
+        24, 8, style);
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1}});
+    w.TriShape({.Name = "dome", .Properties = {3, 4}, .Data = 2});
+    w.TriShapeData(dome);
+    w.MaterialProperty({.Triples = {diffuse, diffuse, TNifVec3{}, TNifVec3{}}});
+    TNifTexturingProperty texturing;
+    texturing.Slots[0] = TNifTextureSlot{.ImageID = 5};
+    w.TexturingProperty(texturing);
+    w.Image({.FileName = "nowhere.dds"});
+    w.EndOfFile();
+    return w.Bytes();
 }

@@ -15,4 +15,4 @@ if grep -q "^E:" <<<"$lint"; then
     echo "lintian reports errors"
     exit 1
 fi
-exec "$(dirname "$0")/run_in_namespace.sh" package "$deb"
+exec "$(dirname "$0")/run_in_namespace.sh" package "$deb" "$build/tests/desktop/make_factory_models"

@@ -6,9 +6,11 @@
 #     run_in_namespace.sh files BUILD_DIR SOURCE_DIR
 #         nifthumb, the thumbnailer entry and the file types from the build tree, copied onto a
 #         tmpfs over /usr/local (the factory's sandbox shows all of /usr).
-#     run_in_namespace.sh package DEB
+#     run_in_namespace.sh package DEB [MAKE_FACTORY_MODELS]
 #         the package installed with apt into overlays of /usr, /etc and /var; checks also the
 #         typing with gio, the desktop entry and the caches the package's triggers update.
+# Both add the models make_factory_models writes (from the build tree, or as given) to the
+# samples.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -51,11 +53,18 @@ files)
         /usr/local/share/thumbnailers/nifview.thumbnailer
     install -D -m 644 "$source/packaging/nifview-mime.xml" /usr/local/share/mime/packages/nifview.xml
     update-mime-database /usr/local/share/mime
+    "$build/tests/desktop/make_factory_models" "$scratch/models"
     export XDG_DATA_DIRS=/usr/local/share:/usr/share PATH=/usr/local/bin:/usr/bin:/bin
-    exec /usr/bin/python3 "$here/thumbnail_factory.py" "$build/viewer/data/samples" "$scratch/work"
+    exec /usr/bin/python3 "$here/thumbnail_factory.py" "$build/viewer/data/samples" "$scratch/work" \
+        "$scratch/models"
     ;;
 package)
     deb="$(realpath "$2")"
+    models=()
+    if [ -n "${3:-}" ]; then
+        "$3" "$scratch/models"
+        models=("$scratch/models")
+    fi
     for folder in /usr /etc /var; do overlay "$folder"; done
     export DEBIAN_FRONTEND=noninteractive XDG_DATA_DIRS=/usr/share PATH=/usr/bin:/bin:/usr/sbin:/sbin
     # Installed as on a user's machine; what it needs is present already.
@@ -77,11 +86,12 @@ package)
         gio info -a standard::content-type "$samples/$sample" | grep content-type
     done
     [ -x /usr/bin/nifview ] && [ -x /usr/bin/nifdump ] && [ -x /usr/bin/nif2gltf ] || failed=1
-    /usr/bin/python3 "$here/thumbnail_factory.py" "$samples" "$scratch/work" || failed=1
+    /usr/bin/python3 "$here/thumbnail_factory.py" "$samples" "$scratch/work" "${models[@]}" ||
+        failed=1
     exit $failed
     ;;
 *)
-    echo "Usage: run_in_namespace.sh files BUILD_DIR SOURCE_DIR | package DEB" >&2
+    echo "Usage: run_in_namespace.sh files BUILD_DIR SOURCE_DIR | package DEB [MAKE_FACTORY_MODELS]" >&2
     exit 2
     ;;
 esac

@@ -4,7 +4,10 @@
 # installed where the factory looks (XDG_DATA_DIRS) with its file types in the MIME database;
 # run_in_namespace.sh arranges that without changing the machine.
 #
-#     thumbnail_factory.py SAMPLES_DIR WORK_DIR
+#     thumbnail_factory.py SAMPLES_DIR WORK_DIR [MODELS_DIR]
+#
+# MODELS_DIR holds what make_factory_models writes: an archive that holds its textures and
+# models whose textures are missing; their cases run when it is given.
 #
 # Each file is typed by GIO, as the file manager types it, then thumbnailed by the factory, which
 # runs nifthumb inside its bubblewrap sandbox; the saved thumbnail's pixels are checked. Prints
@@ -33,9 +36,11 @@ def flipped(data):
     return bytes(data)
 
 
-# What a thumbnail of a case must show: a model drawn, whatever part of a damaged one the reader
-# kept, or nothing (the thumbnailer fails and the factory records the failure).
-MODEL, PARTIAL, FAILURE = "model", "partial", "failure"
+# What a thumbnail of a case must show: a model drawn (textured: thousands of colours; in a
+# material's or vertex colour: red or green in every pixel), whatever part of a damaged one the
+# reader kept, or nothing (the thumbnailer fails and the factory records the failure).
+MODEL, TEXTURED, RED, GREEN = "model", "textured", "red", "green"
+PARTIAL, FAILURE = "partial", "failure"
 
 # name in the work folder, the sample it is made of, how it is changed, the type GIO gives it,
 # the type the factory is asked for (as typed, or by name where GIO cannot tell), the outcome.
@@ -58,12 +63,20 @@ CASES = [
     ("cut.npk", "town01.npk", lambda data: data[:2000], ARCHIVE, ARCHIVE, PARTIAL),
 ]
 
+# Made by make_factory_models: only the file itself is visible in the factory's sandbox.
+MODEL_CASES = [
+    ("textured.npk", "textured.npk", None, ARCHIVE, ARCHIVE, TEXTURED),
+    ("textured.bin", "textured.npk", None, ARCHIVE, ARCHIVE, TEXTURED),
+    ("material.nif", "material.nif", None, NIF, NIF, RED),
+    ("vertexcolours.nif", "vertexcolours.nif", None, NIF, NIF, GREEN),
+]
 
-def prepare(samples, work):
-    for name, source, change, _, _, _ in CASES:
+
+def prepare(cases, sources, work):
+    for name, source, change, _, _, _ in cases:
         data = b""
         if source is not None:
-            with open(os.path.join(samples, source), "rb") as f:
+            with open(os.path.join(sources, source), "rb") as f:
                 data = f.read()
         if change is not None:
             data = change(data)
@@ -76,12 +89,21 @@ def content_type(path):
     return info.get_content_type()
 
 
+def dominant(pixel):
+    """The channel (0 red, 1 green, 2 blue) that stands clearly above the other two, or None."""
+    for channel in range(3):
+        if all(pixel[channel] > pixel[other] + 20 for other in range(3) if other != channel):
+            return channel
+    return None
+
+
 def examine(pixbuf):
-    """Distinct colours of the pixels that are not the background, and their share."""
+    """Distinct colours of the pixels that are not the background, their share, whether they
+    are all grey, and the channels that dominate them."""
     width, height = pixbuf.get_width(), pixbuf.get_height()
     channels, stride = pixbuf.get_n_channels(), pixbuf.get_rowstride()
     data = pixbuf.get_pixels()
-    colours, model = set(), 0
+    colours, model, dominants = set(), 0, set()
     for y in range(height):
         row = y * stride
         for x in range(width):
@@ -91,7 +113,8 @@ def examine(pixbuf):
                 model += 1
                 colours.add(pixel)
     grey = all(r == g == b for r, g, b in colours)
-    return len(colours), model / float(width * height), grey, (width, height)
+    dominants = {dominant(pixel) for pixel in colours}
+    return len(colours), model / float(width * height), grey, dominants, (width, height)
 
 
 def check(factory, path, expected_type, asked_type, outcome, problems):
@@ -126,26 +149,45 @@ def check(factory, path, expected_type, asked_type, outcome, problems):
     if saved is None:
         problems.append(f"{name}: the thumbnail was not saved")
         return
-    colours, share, grey, size = examine(GdkPixbuf.Pixbuf.new_from_file(saved))
+    colours, share, grey, dominants, size = examine(GdkPixbuf.Pixbuf.new_from_file(saved))
     print(f"{name:12} {found_type:27} {seconds:6.3f} s  {size[0]}x{size[1]}, "
           f"{colours} colours, {share:.0%} model{', grey only' if grey else ''}")
     if outcome == FAILURE:
         problems.append(f"{name}: a thumbnail was made of a file that holds no model")
-    elif outcome == MODEL and (colours < 20 or share < 0.25):
-        # A lit model shows many shades over much of the picture; one flat colour, white only
-        # or an almost empty picture is no model drawn.
+    elif outcome in (MODEL, TEXTURED) and (colours < 20 or share < 0.25 or grey):
+        # A lit model shows many coloured shades over much of the picture; one flat colour,
+        # white or grey only, or an almost empty picture is no model drawn as it looks.
         problems.append(f"{name}: {colours} colours over {share:.0%} of the picture")
+    elif outcome == TEXTURED and colours < 1000:
+        problems.append(f"{name}: {colours} colours: not textured")
+    elif outcome in (RED, GREEN):
+        wanted = {RED: 0, GREEN: 1}[outcome]
+        if colours < 20 or share < 0.1 or dominants != {wanted}:
+            problems.append(f"{name}: {colours} colours over {share:.0%}, not all {outcome}")
+    return seconds if pixbuf is not None else None
 
 
 def main():
     samples, work = sys.argv[1], sys.argv[2]
+    models = sys.argv[3] if len(sys.argv) > 3 else None
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    prepare(samples, work)
+    prepare(CASES, samples, work)
+    cases = CASES
+    if models is not None:
+        prepare(MODEL_CASES, models, work)
+        cases = CASES + MODEL_CASES
     factory = GnomeDesktop.DesktopThumbnailFactory.new(GnomeDesktop.DesktopThumbnailSize.NORMAL)
-    problems = []
-    for name, _, _, expected_type, asked_type, outcome in CASES:
-        check(factory, os.path.join(work, name), expected_type, asked_type, outcome, problems)
+    problems, made = [], []
+    for name, _, _, expected_type, asked_type, outcome in cases:
+        seconds = check(factory, os.path.join(work, name), expected_type, asked_type, outcome,
+                        problems)
+        if seconds is not None:
+            made.append(seconds)
+    if made:
+        made.sort()
+        print(f"factory time per thumbnail made: median {made[len(made) // 2]:.3f} s, "
+              f"max {made[-1]:.3f} s over {len(made)}")
     for problem in problems:
         print("FAILED:", problem)
     return 1 if problems else 0

@@ -176,6 +176,44 @@ TEST_F(SandboxedThumbnail, ArchiveHoldingItsTexturesIsTextured) {
     EXPECT_GT(Examine(Out.File("thumb.png")).Colours, 1000u);
 }
 
+// The share of the model's pixels whose red, green or blue channel (0, 1, 2) stands clearly
+// above the other two.
+double DominatedBy(const TPngPixels& image, int channel) {
+    int64_t model = 0, dominated = 0;
+    for (const uint32_t pixel : image.Rgb) {
+        if (pixel == 0x333366)
+            continue;
+        ++model;
+        const int c[3] = {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
+        dominated +=
+            c[channel] > c[(channel + 1) % 3] + 20 && c[channel] > c[(channel + 2) % 3] + 20;
+    }
+    return model == 0 ? 0 : double(dominated) / double(model);
+}
+
+// Where its texture is missing, a shape shows its material's colour lit and shaded (many shades
+// of red, no white), or its vertex colours where it has them.
+TEST_F(SandboxedThumbnail, MissingTextureShowsTheMaterialOrVertexColours) {
+    struct TCase {
+        const char* Name;
+        std::optional<TNifColor> VertexColour;
+        int Channel; // the one that must dominate
+    };
+    const TNifVec3 red{0.8f, 0.1f, 0.1f};
+    const TCase cases[] = {{"material.nif", std::nullopt, 0},
+                           {"vertexcolours.nif", TNifColor{0.1f, 0.7f, 0.2f, 1}, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TProgramRun run =
+            Thumbnail(In.Write(c.Name, BuildUntexturedDomeModel(red, c.VertexColour)));
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const TPixels pixels = Examine(Out.File("thumb.png"));
+        EXPECT_GT(pixels.ModelShare, 0.1);
+        EXPECT_GT(pixels.Colours, 20u); // lit: a shade per facet, not one flat colour
+        EXPECT_EQ(DominatedBy(ReadPngPixels(Out.File("thumb.png")), c.Channel), 1.0);
+    }
+}
+
 // An archive's entry named on the command line is drawn: the same picture as the same model as
 // a file of its own.
 // An entry path names one model of an archive: its picture is the plain file's, textures and all.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -277,5 +279,95 @@ INSTANTIATE_TEST_SUITE_P(
                     TTexturedCase{"ShapeOverridesNode", {{4}, {3}}, true, Orange},
                     TTexturedCase{"UnknownImageKeepsTheBinding", {{}, {3, 9}}, true, Orange}),
     [](const testing::TestParamInfo<TTexturedCase>& info) { return std::string(info.param.Name); });
+
+// A shape drawn without a texture shows its material's diffuse colour, lit; with its texture
+// found it looks as it always did. Blocks: 0 the root, 1 a sibling drawn before the shape, 2 the
+// shape, 3 its quad (facing the light's side, normals, texture coordinates), 4 and 5 the
+// materials, 6 and 7 texturing properties naming 8 (found) and 9 (missing).
+struct TMaterialCase {
+    const char* Name;
+    std::vector<uint32_t> RootProperties, SiblingProperties, ShapeProperties;
+    bool Texturing;
+    std::vector<TNifColor> CornerColors;
+    TDdsColor Expected;
+};
+
+const TNifVec3 Brick{0.6f, 0.2f, 0.1f}, Slate{0.1f, 0.2f, 0.6f};
+
+// GL's fixed-function light on the material colour: the scene's ambient 0.2, the light's
+// ambient 0.1 and its diffuse along the normal (0, 0, 1) from (-0.5, 0, 1), clamped.
+TDdsColor Lit(TNifVec3 colour) {
+    const float factor = 0.2f + 0.1f + 1.0f / std::sqrt(1.25f);
+    const auto channel = [factor](float c) {
+        return static_cast<uint8_t>(std::lround(std::min(1.0f, c * factor) * 255));
+    };
+    return {channel(colour.x), channel(colour.y), channel(colour.z), 255};
+}
+
+std::unique_ptr<TNIFFile> MaterialModel(const TMaterialCase& c) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Properties = c.RootProperties, .Children = {1, 2}});
+    w.Node({.Name = "before", .Properties = c.SiblingProperties});
+    w.TriShape({.Name = "quad", .Properties = c.ShapeProperties, .Data = 3});
+    w.TriShapeData(QuadData({.X = 400,
+                             .Y = 1400,
+                             .Normal = TNifVec3{0, 0, 1},
+                             .TexCoords = true,
+                             .CornerColors = c.CornerColors}));
+    w.MaterialProperty({.Triples = {Brick, Brick, TNifVec3{}, TNifVec3{}}}); // 4
+    w.MaterialProperty({.Triples = {Slate, Slate, TNifVec3{}, TNifVec3{}}}); // 5
+    TNifTexturingProperty found, missing;
+    found.Slots[0] = TNifTextureSlot{.ImageID = 8};
+    missing.Slots[0] = TNifTextureSlot{.ImageID = 9};
+    w.TexturingProperty(found);           // 6
+    w.TexturingProperty(missing);         // 7
+    w.Image({.FileName = "orange.dds"});  // 8
+    w.Image({.FileName = "missing.dds"}); // 9
+    w.EndOfFile();
+    return ReadModel(w);
+}
+
+class MaterialColour : public TextureTest, public testing::WithParamInterface<TMaterialCase> {};
+
+TEST_P(MaterialColour, ShowsWhereNoTextureCovers) {
+    const TMaterialCase& c = GetParam();
+    auto model = MaterialModel(c);
+    // The load leaves orange bound: unbound here, so a shape without a binding of its own finds
+    // no texture.
+    Load(*model);
+    ASSERT_EQ(List().size(), 1u);
+    gl::BindTexture(gl::GL_TEXTURE_2D, 0);
+    Host->Texturing = c.Texturing;
+    Host->Selected = model->Items(0);
+    const QImage image = Host->Frame();
+    const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
+    const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
+    EXPECT_TRUE(Near(pixel, c.Expected.r, c.Expected.g, c.Expected.b))
+        << pixel.red() << "," << pixel.green() << "," << pixel.blue() << " for "
+        << int(c.Expected.r) << "," << int(c.Expected.g) << "," << int(c.Expected.b);
+}
+
+const TNifColor Leaf{0.2f, 0.7f, 0.3f, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaterialColour,
+    testing::Values(
+        TMaterialCase{"TextureMissing", {}, {}, {4, 7}, true, {}, Lit(Brick)},
+        TMaterialCase{"TextureFoundCoversTheMaterial", {}, {}, {4, 6}, true, {}, Orange},
+        TMaterialCase{"TexturingOff", {}, {}, {4, 6}, false, {}, Lit(Brick)},
+        TMaterialCase{"VertexColoursBeforeTheMaterial",
+                      {},
+                      {},
+                      {4, 7},
+                      true,
+                      std::vector<TNifColor>(4, Leaf),
+                      Lit({Leaf.r, Leaf.g, Leaf.b})},
+        TMaterialCase{"RootMaterialServesItsShapes", {4}, {}, {7}, true, {}, Lit(Brick)},
+        TMaterialCase{"ShapeMaterialOverridesTheRoots", {5}, {}, {4, 7}, true, {}, Lit(Brick)},
+        TMaterialCase{"LastMaterialWins", {}, {}, {5, 4, 7}, true, {}, Lit(Brick)},
+        // A material is no GL state left behind: a sibling's does not reach the shape.
+        TMaterialCase{"SiblingMaterialStaysThere", {}, {4}, {7}, true, {}, Lit({1, 1, 1})},
+        TMaterialCase{"NoMaterialIsWhite", {}, {}, {7}, true, {}, Lit({1, 1, 1})}),
+    [](const testing::TestParamInfo<TMaterialCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,6 +57,17 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     return ParseToolArguments(parser, argc, argv);
 }
 
+// Mesa's llvmpipe compiles every vertex shader variant a frame meets (one per combination of
+// lighting, colour and texture-coordinate arrays) with LLVM, 20 to 40 ms each, and a file
+// manager's sandbox leaves it no shader cache to keep them in: for the samples that was 5 of the
+// 7 compilations and most of a thumbnail's time. One frame of a small picture sends few vertices,
+// so the draw module's interpreter shades them sooner than LLVM compiles, with the same pixels
+// (measured on the samples; a 300,000-triangle model draws about 15% slower). Must come before
+// the driver is loaded; a value the user set stays.
+void UseInterpretedVertexShading() {
+    setenv("DRAW_USE_LLVM", "0", 0);
+}
+
 // GL's rows run bottom-up, PNG's top-down.
 std::vector<uint8_t> ReadFrame(int size) {
     std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
@@ -82,6 +94,7 @@ std::vector<uint8_t> Render(const TOptions& options) {
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");
 
+    UseInterpretedVertexShading();
     TEglContext context(options.Size, options.Size);
     if (!gl::BindOpenGL())
         throw Exception("Cannot load the OpenGL libraries libGL.so.1 and libGLU.so.1");
