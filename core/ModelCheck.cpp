@@ -160,6 +160,16 @@ std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths
     return files;
 }
 
+TModelCheck LoadedModelCheck(const TNIFFile& model) {
+    TModelCheck check;
+    check.Damaged = model.DamagedBlocks;
+    check.Unknown = model.UnknownBlocks;
+    check.Message = CutShortText(model);
+    if (check.Damaged > 0 || check.Unknown > 0 || !check.Message.empty())
+        check.Outcome = TCheckOutcome::Partial;
+    return check;
+}
+
 TModelCheck CheckModelFile(const std::string& path) {
     return CheckModelAndTextures(path, nullptr);
 }
@@ -235,8 +245,12 @@ void TCheckCounts::Add(const TModelCheck& check) {
 }
 
 std::string SummaryLine(const TCheckCounts& counts) {
-    return Format("%lld models: %lld ok, %lld partial, %lld failed",
-                  static_cast<long long>(counts.Ok + counts.Partial + counts.Failed),
-                  static_cast<long long>(counts.Ok), static_cast<long long>(counts.Partial),
-                  static_cast<long long>(counts.Failed));
+    const std::string line =
+        Format("%lld models: %lld ok, %lld partial, %lld failed",
+               static_cast<long long>(counts.Ok + counts.Partial + counts.Failed + counts.Skipped),
+               static_cast<long long>(counts.Ok), static_cast<long long>(counts.Partial),
+               static_cast<long long>(counts.Failed));
+    if (counts.Skipped == 0)
+        return line;
+    return line + Format(", %lld skipped", static_cast<long long>(counts.Skipped));
 }

@@ -3,11 +3,14 @@
 #include "Exceptions.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +103,22 @@ CLI::Option* AddWholeNumberOption(CLI::App& parser, const std::string& names, in
         description);
     option->check(wholeNumber);
     return option;
+}
+
+void AddBatchOptions(CLI::App& parser, TBatchArguments& batch) {
+    batch.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    batch.JobsOption = AddWholeNumberOption(parser, "-j,--jobs", batch.Workers, 1, 9999, "");
+    batch.ForceOption = parser.add_flag("--force", batch.Force);
+}
+
+bool NamesManyModels(const std::vector<std::string>& arguments) {
+    if (arguments.size() > 2)
+        return true;
+    std::error_code ec;
+    for (const std::string& argument : arguments)
+        if (std::filesystem::is_directory(argument, ec))
+            return true;
+    return false;
 }
 
 int FailTool(const char* program, const std::string& message) {

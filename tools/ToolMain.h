@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class TParse { Run, Help, Version, Bad };
 
@@ -31,6 +32,22 @@ std::optional<int> ParseWholeNumber(const std::string& text, int min, int max);
 // names the option.
 CLI::Option* AddWholeNumberOption(CLI::App& parser, const std::string& names, int& value, int min,
                                   int max, const std::string& description);
+
+// The options of a tool that writes one file per model when it is given many models.
+struct TBatchArguments {
+    int Workers = 1; // -j N, --jobs N: by default the number of cores
+    bool Force = false;
+    CLI::Option* JobsOption = nullptr;
+    CLI::Option* ForceOption = nullptr;
+};
+
+// Adds -j/--jobs and --force.
+void AddBatchOptions(CLI::App& parser, TBatchArguments& batch);
+
+// Whether the positional arguments "PATH... OUTPUT" name many models, written into the folder
+// OUTPUT, rather than one model and the file OUTPUT: more than one PATH, a PATH that is a folder,
+// or an OUTPUT that is a folder already.
+bool NamesManyModels(const std::vector<std::string>& arguments);
 
 // --help: the usage on standard output, status 0. --version: "<program> <version>", status 0.
 // A bad command line: "<program>: <fault>" and the usage on standard error, status 2. Otherwise
