@@ -1,6 +1,7 @@
 #include "ToolMain.h"
 
 #include "Exceptions.h"
+#include "PathText.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -111,14 +112,25 @@ void AddBatchOptions(CLI::App& parser, TBatchArguments& batch) {
     batch.ForceOption = parser.add_flag("--force", batch.Force);
 }
 
-bool NamesManyModels(const std::vector<std::string>& arguments) {
-    if (arguments.size() > 2)
-        return true;
+bool NamesManyModels(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& singleExtensions) {
+    if (arguments.size() != 2)
+        return arguments.size() > 2;
     std::error_code ec;
-    for (const std::string& argument : arguments)
-        if (std::filesystem::is_directory(argument, ec))
-            return true;
-    return false;
+    if (std::filesystem::is_directory(arguments[0], ec))
+        return true;
+    for (const std::string& extension : singleExtensions)
+        if (HasExtension(arguments[1], extension))
+            return false;
+    return std::filesystem::is_directory(arguments[1], ec);
+}
+
+std::string OutputFolderFault(const std::string& outputFolder) {
+    std::error_code ec;
+    if (std::filesystem::exists(outputFolder, ec) &&
+        !std::filesystem::is_directory(outputFolder, ec))
+        return "OUTDIR " + outputFolder + " is not a folder";
+    return {};
 }
 
 int FailTool(const char* program, const std::string& message) {

@@ -46,8 +46,13 @@ void AddBatchOptions(CLI::App& parser, TBatchArguments& batch);
 
 // Whether the positional arguments "PATH... OUTPUT" name many models, written into the folder
 // OUTPUT, rather than one model and the file OUTPUT: more than one PATH, a PATH that is a folder,
-// or an OUTPUT that is a folder already.
-bool NamesManyModels(const std::vector<std::string>& arguments);
+// or an OUTPUT that is a folder already and does not end in one of the extensions of a single
+// output (in any letter case), which always names the file to write.
+bool NamesManyModels(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& singleExtensions);
+
+// Many models: the fault of an OUTDIR that is there but no folder; empty when there is none.
+std::string OutputFolderFault(const std::string& outputFolder);
 
 // --help: the usage on standard output, status 0. --version: "<program> <version>", status 0.
 // A bad command line: "<program>: <fault>" and the usage on standard error, status 2. Otherwise

@@ -230,4 +230,23 @@ TEST(Nif2gltfBatch, WritesWhatTheOneModelCommandWrites) {
     ExpectValidAsset(folder.File("out/extra.gltf"));
 }
 
+// One model and a folder that is there: the model's asset goes into the folder; a folder named as
+// an asset is still the one asset's name, which cannot be written.
+TEST(Nif2gltfBatch, OneModelIntoAFolderThatIsThere) {
+    TTempFolder folder;
+    const std::string model = folder.Write("extra.nif", Model());
+    const std::string out = folder.Write("out/");
+    const TProgramRun into = RunProgram({NIF2GLTF_PATH, model, out});
+    EXPECT_EQ(into.Status, 0) << into.Err;
+    EXPECT_EQ(into.Out, model + ": ok\n1 models: 1 ok, 0 partial, 0 failed\n");
+    EXPECT_TRUE(fs::is_regular_file(folder.File("out/extra.glb")));
+
+    const std::string named = folder.File("named.glb");
+    fs::create_directory(named);
+    const TProgramRun refused = RunProgram({NIF2GLTF_PATH, model, named});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, "nif2gltf: Cannot write file " + named + ": Is a directory\n");
+    EXPECT_TRUE(fs::is_empty(named));
+}
+
 } // namespace

@@ -37,16 +37,17 @@ const char* const Usage =
     "(parts left out) go to standard error.\n"
     "\n"
     "Many models (more than one PATH, a PATH that is a folder, or an OUTDIR that is a\n"
-    "folder already): every model of the files, the folders (searched for .nif, .npk and\n"
-    ".mpk files in any letter case) and the archives (entry 0 and every .nif entry) gets\n"
-    "its own asset under OUTDIR (made when missing), at its path below the folder given\n"
-    "(a file given by itself: its name) with the extension of --format: DIR/a/b/c.npk\n"
-    "gives OUTDIR/a/b/c.glb from the archive's entry 0 and OUTDIR/a/b/c/inner/h.glb from\n"
-    "its entry inner/h.nif. Prints one line per model in that order, as nifdump --check\n"
-    "does (\"<path>: ok\", \"<path>: partial: ...\", \"<path>: failed: <message>\"),\n"
-    "\"<path>: skipped, up to date\" when the asset is newer than the model's file, and a\n"
-    "summary line; the exit status is 1 when a model failed. An entry name that would\n"
-    "lead out of OUTDIR, or a model whose asset another model already has, fails.\n"
+    "folder already and ends in neither .glb nor .gltf): every model of the files, the\n"
+    "folders (searched for .nif, .npk and .mpk files in any letter case) and the archives\n"
+    "(entry 0 and every .nif entry) gets its own asset under OUTDIR (made when missing),\n"
+    "at its path below the folder given (a file given by itself: its name) with the\n"
+    "extension of --format: DIR/a/b/c.npk gives OUTDIR/a/b/c.glb from the archive's entry\n"
+    "0 and OUTDIR/a/b/c/inner/h.glb from its entry inner/h.nif. Prints one line per model\n"
+    "in that order, as nifdump --check does (\"<path>: ok\", \"<path>: partial: ...\",\n"
+    "\"<path>: failed: <message>\"), \"<path>: skipped, up to date\" when the asset is\n"
+    "newer than the model's file, and a summary line; the exit status is 1 when a model\n"
+    "failed. An entry name that would lead out of OUTDIR, or a model whose asset another\n"
+    "model already has, fails.\n"
     "\n"
     "  --number N   the model number for a template, from 1 to 31 (default 1); one model only\n"
     "  --all        export from the root\n"
@@ -124,10 +125,13 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
         return parsed;
     if (positionals.size() < 2)
         return {TParse::Bad, "OUTPUT is required"};
-    options.Batch = NamesManyModels(positionals);
+    options.Batch = NamesManyModels(positionals, {".glb", ".gltf"});
     if (const std::string fault = ModeFault(options, number, formatOption); !fault.empty())
         return {TParse::Bad, fault};
     options.Output = positionals.back();
+    if (const std::string fault = OutputFolderFault(options.Output);
+        options.Batch && !fault.empty())
+        return {TParse::Bad, fault};
     positionals.pop_back();
     options.Path = positionals.front();
     options.Paths = positionals;

@@ -36,18 +36,19 @@ const char* const Usage =
     "data root and each ROOT given (a folder or an archive), in that order.\n"
     "\n"
     "Many models (more than one PATH, a PATH that is a folder, or an OUTDIR\n"
-    "that is a folder already): every model of the files, the folders\n"
-    "(searched for .nif, .npk and .mpk files in any letter case) and the\n"
-    "archives (entry 0 and every .nif entry) gets its own picture under\n"
-    "OUTDIR (made when missing), at its path below the folder given (a file\n"
-    "given by itself: its name) with the extension .png: DIR/a/b/c.npk gives\n"
-    "OUTDIR/a/b/c.png from the archive's entry 0 and OUTDIR/a/b/c/inner/h.png\n"
-    "from its entry inner/h.nif. Prints one line per model in that order, as\n"
-    "nifdump --check does (\"<path>: ok\", \"<path>: partial: ...\",\n"
-    "\"<path>: failed: <message>\"), \"<path>: skipped, up to date\" when the\n"
-    "picture is newer than the model's file, and a summary line; the exit\n"
-    "status is 1 when a model failed. An entry name that would lead out of\n"
-    "OUTDIR, or a model whose picture another model already has, fails.\n"
+    "that is a folder already and does not end in .png): every model of the\n"
+    "files, the folders (searched for .nif, .npk and .mpk files in any letter\n"
+    "case) and the archives (entry 0 and every .nif entry) gets its own\n"
+    "picture under OUTDIR (made when missing), at its path below the folder\n"
+    "given (a file given by itself: its name) with the extension .png:\n"
+    "DIR/a/b/c.npk gives OUTDIR/a/b/c.png from the archive's entry 0 and\n"
+    "OUTDIR/a/b/c/inner/h.png from its entry inner/h.nif. Prints one line per\n"
+    "model in that order, as nifdump --check does (\"<path>: ok\", \"<path>:\n"
+    "partial: ...\", \"<path>: failed: <message>\"), \"<path>: skipped, up to\n"
+    "date\" when the picture is newer than the model's file, and a summary\n"
+    "line; the exit status is 1 when a model failed. An entry name that would\n"
+    "lead out of OUTDIR, or a model whose picture another model already has,\n"
+    "fails.\n"
     "\n"
     "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
     "  --textures ROOT       look for textures in ROOT too; repeatable\n"
@@ -84,12 +85,15 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
         return parsed;
     if (positionals.size() < 2)
         return {TParse::Bad, "OUTPUT is required"};
-    options.Batch = NamesManyModels(positionals);
+    options.Batch = NamesManyModels(positionals, {".png"});
     for (const CLI::Option* option : {options.Many.JobsOption, options.Many.ForceOption})
         if (!options.Batch && option->count() > 0)
             return {TParse::Bad,
                     option->get_name() + " needs more than one model (PATH... OUTDIR)"};
     options.Output = positionals.back();
+    if (const std::string fault = OutputFolderFault(options.Output);
+        options.Batch && !fault.empty())
+        return {TParse::Bad, fault};
     positionals.pop_back();
     options.Input = positionals.front();
     options.Paths = positionals;
