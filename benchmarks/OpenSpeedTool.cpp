@@ -12,7 +12,8 @@
 //       runs both commands once to warm the caches, then ROUNDS times as a pair (taking turns
 //       at going first), each with its output thrown away, and prints the median wall-clock
 //       times, the median of the per-round ratios against TARGET ("-" for none) and the median
-//       ratio of the processor times
+//       ratio of the processor times, and the median peak resident sizes and their ratio;
+//       TARGET may be TIME/MEMORY to hold the memory ratio to a target of its own
 #include "BenchmarkModels.h"
 #include "FileBlock.h"
 #include "Format.h"
@@ -141,6 +142,7 @@ void ShowErrorLog() {
 struct TTimes {
     double Wall = 0;
     double Cpu = 0;
+    double PeakMb = 0; // the largest resident size of the command and what it waited for
 };
 
 // Runs the command with its output thrown away; false when it could not start or did not exit
@@ -170,6 +172,7 @@ bool TimeCommand(const std::vector<char*>& command, TTimes& times) {
     times.Wall = Now() - start;
     times.Cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    times.PeakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ShowErrorLog();
         if (WIFEXITED(status))
@@ -194,6 +197,8 @@ int Compare(int argc, char** argv) {
     const int rounds = std::atoi(argv[2]);
     const bool hasTarget = std::strcmp(argv[3], "-") != 0;
     const double target = hasTarget ? std::atof(argv[3]) : 0;
+    const char* memorySlash = std::strchr(argv[3], '/');
+    const double memoryTarget = memorySlash != nullptr ? std::atof(memorySlash + 1) : 0;
     const std::string label = argv[4];
     std::vector<char*> command, floor;
     int i = 6;
@@ -209,7 +214,8 @@ int Compare(int argc, char** argv) {
     TTimes commandTime, floorTime;
     if (!TimeCommand(command, commandTime) || !TimeCommand(floor, floorTime))
         return 1;
-    std::vector<double> commandWall, floorWall, wallRatios, cpuRatios;
+    std::vector<double> commandWall, floorWall, wallRatios, cpuRatios, commandMb, floorMb,
+        memoryRatios;
     for (int round = 0; round < rounds; ++round) {
         const bool commandFirst = round % 2 == 0;
         const bool ran = commandFirst
@@ -221,6 +227,9 @@ int Compare(int argc, char** argv) {
         floorWall.push_back(floorTime.Wall);
         wallRatios.push_back(commandTime.Wall / floorTime.Wall);
         cpuRatios.push_back(commandTime.Cpu / std::max(floorTime.Cpu, 1e-6));
+        commandMb.push_back(commandTime.PeakMb);
+        floorMb.push_back(floorTime.PeakMb);
+        memoryRatios.push_back(commandTime.PeakMb / std::max(floorTime.PeakMb, 1e-6));
     }
     // The wall-clock ratio is the figure the targets name; the processor-time ratio is the one a
     // busy machine disturbs least.
@@ -233,6 +242,13 @@ int Compare(int argc, char** argv) {
                 label.c_str(), Median(commandWall) * 1e3, Median(floorWall) * 1e3, ratio,
                 verdict.c_str(), rounds, *std::min_element(wallRatios.begin(), wallRatios.end()),
                 *std::max_element(wallRatios.begin(), wallRatios.end()), Median(cpuRatios));
+    const double memoryRatio = Median(memoryRatios);
+    std::string memoryVerdict;
+    if (memorySlash != nullptr)
+        memoryVerdict = Format("  (target <= %.1f: %s)", memoryTarget,
+                               memoryRatio <= memoryTarget ? "met" : "missed");
+    std::printf("%-34s %7.1f MB  floor %7.1f MB  ratio %5.2f%s  peak resident size\n", "",
+                Median(commandMb), Median(floorMb), memoryRatio, memoryVerdict.c_str());
     return 0;
 }
 

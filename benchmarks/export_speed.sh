@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times nif2gltf exporting the generated block-heavy model (41,001 blocks, about 31 MB: 20,000
 # meshes under 1,000 group nodes) against nifdump reading and printing the same model, paired and
-# repeated in one run, and prints the median ratio (target <= 3.0). Both the binary and the JSON
-# form are timed.
+# repeated in one run, and prints the median ratios of the time and of the peak resident size
+# (target <= 3.0 each). Both the binary and the JSON form are measured.
 #
 # Usage: benchmarks/export_speed.sh [--build DIR] [--rounds N]
 # DIR (default: build) must hold the targets nifdump, nif2gltf and open_speed_tool. The machine is
@@ -31,9 +31,9 @@ models=$(mktemp -d "${TMPDIR:-/tmp}/export-speed-XXXXXX")
 trap 'rm -rf "$models"' EXIT
 "$tool" write "$models"
 
-"$tool" compare "$rounds" 3.0 "nif2gltf block-heavy.nif (.glb)" \
+"$tool" compare "$rounds" 3.0/3.0 "nif2gltf block-heavy.nif (.glb)" \
     -- "$nif2gltf" --all "$models/block-heavy.nif" "$models/out.glb" \
     -- "$nifdump" "$models/block-heavy.nif"
-"$tool" compare "$rounds" 3.0 "nif2gltf block-heavy.nif (.gltf)" \
+"$tool" compare "$rounds" 3.0/3.0 "nif2gltf block-heavy.nif (.gltf)" \
     -- "$nif2gltf" --all "$models/block-heavy.nif" "$models/out.gltf" \
     -- "$nifdump" "$models/block-heavy.nif"

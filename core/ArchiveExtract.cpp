@@ -94,8 +94,6 @@ class TExtraction {
     std::optional<std::string> Extract(int32_t index);
 
   private:
-    std::optional<std::string> OpenFolders(const std::vector<std::string>& segments,
-                                           TFolder& parent);
     std::optional<std::string> CheckTarget(const TFolder& parent, const std::string& file);
 
     TMPKFile& Archive;
@@ -104,13 +102,13 @@ class TExtraction {
     std::map<TFileId, std::string> WrittenFiles; // what this run wrote, by file identity
 };
 
-// Opens the folders the path's segments name below the root, making those that are missing;
-// none of them may be a link.
-std::optional<std::string> TExtraction::OpenFolders(const std::vector<std::string>& segments,
-                                                    TFolder& parent) {
-    parent = TFolder(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Opens the folders the path's segments but its last name below the root, making those that are
+// missing; none of them may be a link.
+std::optional<std::string> OpenFolders(const std::string& root,
+                                       const std::vector<std::string>& segments, TFolder& parent) {
+    parent = TFolder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.Descriptor < 0)
-        throw Exception("Cannot open folder " + Folder + ": " + std::strerror(errno));
+        throw Exception("Cannot open folder " + root + ": " + std::strerror(errno));
     std::string walked;
     for (size_t i = 0; i + 1 < segments.size(); ++i) {
         const char* name = segments[i].c_str();
@@ -148,7 +146,7 @@ std::optional<std::string> TExtraction::Extract(int32_t index) {
     const std::string path = EntryFilePath(name);
     const std::vector<std::string> segments = Segments(path);
     TFolder parent(-1);
-    if (std::optional<std::string> error = OpenFolders(segments, parent))
+    if (std::optional<std::string> error = OpenFolders(Folder, segments, parent))
         return error;
     if (std::optional<std::string> error = CheckTarget(parent, segments.back()))
         return error;
@@ -169,6 +167,11 @@ std::optional<std::string> TExtraction::Extract(int32_t index) {
 }
 
 } // namespace
+
+std::optional<std::string> MakeFoldersBelow(const std::string& folder, const std::string& file) {
+    TFolder parent(-1);
+    return OpenFolders(folder, Segments(file), parent);
+}
 
 std::optional<std::string> UnsafeEntryName(std::string_view name) {
     if (name.empty())

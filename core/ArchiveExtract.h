@@ -20,6 +20,12 @@ std::optional<std::string> UnsafeEntryName(std::string_view name);
 // The relative path a safe name is written to: '\' as '/'.
 std::string EntryFilePath(std::string_view name);
 
+// Makes the folders that file (a path relative to folder, '/' between its segments) names before
+// its last segment, below folder, which must exist; returns why not when one cannot be made or
+// is not a folder (a link to one is refused, so nothing is followed out of folder). Raises
+// Exception when folder cannot be opened.
+std::optional<std::string> MakeFoldersBelow(const std::string& folder, const std::string& file);
+
 // pattern matches name: '*' any run of bytes, '?' any one byte, ASCII letter case and '/' against
 // '\' aside.
 bool EntryNameMatches(std::string_view pattern, std::string_view name);

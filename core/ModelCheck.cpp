@@ -160,6 +160,16 @@ std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths
     return files;
 }
 
+TModelCheck LoadedModelCheck(const TNIFFile& model) {
+    TModelCheck check;
+    check.Damaged = model.DamagedBlocks;
+    check.Unknown = model.UnknownBlocks;
+    check.Message = CutShortText(model);
+    if (check.Damaged > 0 || check.Unknown > 0 || !check.Message.empty())
+        check.Outcome = TCheckOutcome::Partial;
+    return check;
+}
+
 TModelCheck CheckModelFile(const std::string& path) {
     return CheckModelAndTextures(path, nullptr);
 }
@@ -171,30 +181,21 @@ TModelCheck CheckModelAndTextures(const std::string& path,
     // A file name may hold "%d": the file is opened as named, never as a template.
     hooks.Open = [&path](const std::string&) { return OpenForCheck(path); };
     std::unique_ptr<TNIFFile> model;
-    std::string cutShort;
     try {
         TLoadRequest request{path};
         request.ReadTextures = false;
         LoadModelFile(request, model, hooks);
-        check.Damaged = model->DamagedBlocks;
-        check.Unknown = model->UnknownBlocks;
-        if (model->Root() == nullptr)
+        if (model == nullptr || model->Root() == nullptr)
             throw Exception("The model has no root object");
+        check = LoadedModelCheck(*model);
         if (userTextureRoots)
             check.MissingTextures = CountMissingTextures(*model, path, *userTextureRoots);
-        cutShort = CutShortText(*model);
     } catch (const std::bad_alloc&) {
-        check.Message = EOutOfMemory().Message;
+        check = TModelCheck{TCheckOutcome::Failed, 0, 0, EOutOfMemory().Message};
     } catch (const std::exception& error) {
-        check.Message = error.what();
+        check = TModelCheck{TCheckOutcome::Failed, 0, 0, error.what()};
     }
     LogHandler = nullptr;
-    if (!check.Message.empty() || model == nullptr) {
-        check.Outcome = TCheckOutcome::Failed;
-    } else if (check.Damaged > 0 || check.Unknown > 0 || !cutShort.empty()) {
-        check.Outcome = TCheckOutcome::Partial;
-        check.Message = cutShort;
-    }
     return check;
 }
 
@@ -235,8 +236,12 @@ void TCheckCounts::Add(const TModelCheck& check) {
 }
 
 std::string SummaryLine(const TCheckCounts& counts) {
-    return Format("%lld models: %lld ok, %lld partial, %lld failed",
-                  static_cast<long long>(counts.Ok + counts.Partial + counts.Failed),
-                  static_cast<long long>(counts.Ok), static_cast<long long>(counts.Partial),
-                  static_cast<long long>(counts.Failed));
+    const std::string line =
+        Format("%lld models: %lld ok, %lld partial, %lld failed",
+               static_cast<long long>(counts.Ok + counts.Partial + counts.Failed + counts.Skipped),
+               static_cast<long long>(counts.Ok), static_cast<long long>(counts.Partial),
+               static_cast<long long>(counts.Failed));
+    if (counts.Skipped == 0)
+        return line;
+    return line + Format(", %lld skipped", static_cast<long long>(counts.Skipped));
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class TNIFFile;
+
 enum class TCheckOutcome : uint8_t { Ok, Partial, Failed };
 
 struct TModelCheck {
@@ -45,6 +47,10 @@ TModelCheck CheckModelFile(const std::string& path);
 TModelCheck CheckModelAndTextures(const std::string& path,
                                   const std::vector<std::string>* userTextureRoots);
 
+// What a finished load came to: Ok, or Partial with its damaged and unknown blocks and where a
+// block was cut short. For the tools that go on to write something from the model.
+TModelCheck LoadedModelCheck(const TNIFFile& model);
+
 // "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" (followed by "; cut short in
 // <type> block at offset (<offset>)" when a block was cut short; that alone when no block was
 // damaged or unknown) or "<path>: failed: <message>"; when textures were counted and some are
@@ -54,8 +60,10 @@ std::string CheckLine(const std::string& path, const TModelCheck& check);
 
 struct TCheckCounts {
     int64_t Ok = 0, Partial = 0, Failed = 0;
+    int64_t Skipped = 0; // models whose output was up to date (a batch's, never the check's)
     void Add(const TModelCheck& check);
 };
 
-// "<total> models: <ok> ok, <partial> partial, <failed> failed"
+// "<total> models: <ok> ok, <partial> partial, <failed> failed", and ", <skipped> skipped" when
+// any was.
 std::string SummaryLine(const TCheckCounts& counts);

@@ -1,13 +1,17 @@
 #include "ToolMain.h"
 
 #include "Exceptions.h"
+#include "PathText.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +104,33 @@ CLI::Option* AddWholeNumberOption(CLI::App& parser, const std::string& names, in
         description);
     option->check(wholeNumber);
     return option;
+}
+
+void AddBatchOptions(CLI::App& parser, TBatchArguments& batch) {
+    batch.Workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    batch.JobsOption = AddWholeNumberOption(parser, "-j,--jobs", batch.Workers, 1, 9999, "");
+    batch.ForceOption = parser.add_flag("--force", batch.Force);
+}
+
+bool NamesManyModels(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& singleExtensions) {
+    if (arguments.size() != 2)
+        return arguments.size() > 2;
+    std::error_code ec;
+    if (std::filesystem::is_directory(arguments[0], ec))
+        return true;
+    for (const std::string& extension : singleExtensions)
+        if (HasExtension(arguments[1], extension))
+            return false;
+    return std::filesystem::is_directory(arguments[1], ec);
+}
+
+std::string OutputFolderFault(const std::string& outputFolder) {
+    std::error_code ec;
+    if (std::filesystem::exists(outputFolder, ec) &&
+        !std::filesystem::is_directory(outputFolder, ec))
+        return "OUTDIR " + outputFolder + " is not a folder";
+    return {};
 }
 
 int FailTool(const char* program, const std::string& message) {

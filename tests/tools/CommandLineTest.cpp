@@ -224,6 +224,11 @@ TEST(CommandLine, BadValuesNameTheirOption) {
         {"nif2gltf", {"model.nif", "out.glb", "--node"}, "--node needs a value"},
         {"nifthumb", {"--size=64", "model.nif", "out.png"}, "--size"},
         {"nifthumb", {"-s", "2048", "model.nif", "out.png"}, "--size"},
+        // Options of many models, with one model and its output file.
+        {"nif2gltf", {"-j", "2", "model.nif", "out.glb"}, "--jobs needs more than one model"},
+        {"nif2gltf", {"--format=gltf", "model.nif", "out.glb"}, "--format needs more than one"},
+        {"nifthumb", {"--force", "model.nif", "out.png"}, "--force needs more than one model"},
+        {"nif2gltf", {"--number=2", "a.nif", "b.nif", "out"}, "--number needs a single PATH"},
     };
 #ifdef NIFVIEW_PATH
     cases.push_back({"nifview", {"--number=40"}, "--number"});

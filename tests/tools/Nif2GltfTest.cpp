@@ -359,7 +359,7 @@ TEST(Nif2Gltf, BadCommandLinesPrintUsage) {
     const std::string out = folder.File("out.glb");
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                  {model},
-                                                 {model, out, out},
+                                                 {model, model, model}, // many models into a file
                                                  {"--all", "--node", "house", model, out},
                                                  {"--node"},
                                                  {"--number", "32", model, out},

@@ -284,7 +284,7 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"-s", "127", input, output}, {"-s", "1025", input, output},
         {"-s", "2x", input, output},  {input},
-        {input, output, "extra"},     {"-q", input, output},
+        {input, input, input}, // many models into a file     {"-q", input, output},
     };
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};

@@ -2,10 +2,13 @@
 // [--textures ROOT]... PATH OUTPUT: loads the model as nifdump does and
 // writes it, or a part of it, as a glTF 2.0 asset (".glb" or ".gltf" by OUTPUT's extension).
 // Prints one summary line; each warning goes to standard error.
+// nif2gltf [options] [--format glb|gltf] [-j N] [--force] PATH... OUTDIR: the same for every
+// model of the files, folders and archives, one asset each under OUTDIR, one line per model.
 #include "Exceptions.h"
 #include "Format.h"
 #include "GltfExport.h"
 #include "LoadPipeline.h"
+#include "ModelBatch.h"
 #include "ModelPath.h"
 #include "ToolMain.h"
 
@@ -23,6 +26,8 @@ namespace {
 const char* const Usage =
     "Usage: nif2gltf [--number N] [--all | --node NAME] [--rotations] [--up y|z] [--scale S]\n"
     "                [--textures ROOT]... PATH OUTPUT\n"
+    "       nif2gltf [--all | --node NAME] [--rotations] [--up y|z] [--scale S]\n"
+    "                [--textures ROOT]... [--format glb|gltf] [-j N] [--force] PATH... OUTDIR\n"
     "Writes the model at PATH as a glTF 2.0 asset: OUTPUT ending in .glb gives one binary\n"
     "file, .gltf the JSON with its buffer (.bin) and PNG images beside it. By default the\n"
     "part the viewer shows after a load is written: the pre-selected item, else the root.\n"
@@ -31,7 +36,20 @@ const char* const Usage =
     "\"<n> nodes, <n> meshes, <n> triangles, <n> textures, <n> warnings\"; the warnings\n"
     "(parts left out) go to standard error.\n"
     "\n"
-    "  --number N   the model number for a template, from 1 to 31 (default 1)\n"
+    "Many models (more than one PATH, a PATH that is a folder, or an OUTDIR that is a\n"
+    "folder already and ends in neither .glb nor .gltf): every model of the files, the\n"
+    "folders (searched for .nif, .npk and .mpk files in any letter case) and the archives\n"
+    "(entry 0 and every .nif entry) gets its own asset under OUTDIR (made when missing),\n"
+    "at its path below the folder given (a file given by itself: its name) with the\n"
+    "extension of --format: DIR/a/b/c.npk gives OUTDIR/a/b/c.glb from the archive's entry\n"
+    "0 and OUTDIR/a/b/c/inner/h.glb from its entry inner/h.nif. Prints one line per model\n"
+    "in that order, as nifdump --check does (\"<path>: ok\", \"<path>: partial: ...\",\n"
+    "\"<path>: failed: <message>\"), \"<path>: skipped, up to date\" when the asset is\n"
+    "newer than the model's file, and a summary line; the exit status is 1 when a model\n"
+    "failed. An entry name that would lead out of OUTDIR, or a model whose asset another\n"
+    "model already has, fails.\n"
+    "\n"
+    "  --number N   the model number for a template, from 1 to 31 (default 1); one model only\n"
     "  --all        export from the root\n"
     "  --node NAME  export from the first item of that name in tree order\n"
     "  --rotations  apply node rotations, as the viewer's \"Apply node rotations\" (default off)\n"
@@ -40,6 +58,9 @@ const char* const Usage =
     "  --scale S    multiply every position by S, a number above 0 (default 1)\n"
     "  --textures ROOT  look for textures in ROOT too (a folder or an .npk/.mpk archive),\n"
     "               after the model's folder, its archive and its data root; repeatable\n"
+    "  --format glb|gltf  many models: the kind of asset written (default glb)\n"
+    "  -j N, --jobs N  many models: export N models at a time (default: the number of cores)\n"
+    "  --force      many models: write every asset, up to date or not\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "Options that take a value take it as the next argument or after \"=\"\n"
@@ -52,7 +73,27 @@ struct TOptions {
     TGltfExportOptions Export;
     std::vector<std::string> TextureRoots;
     std::string Path, Output;
+    // Many models: the paths and the folder to write into.
+    bool Batch = false;
+    std::vector<std::string> Paths;
+    std::string Extension = ".glb";
+    TBatchArguments Many;
 };
+
+// The command line's faults that concern one model against many.
+std::string ModeFault(const TOptions& options, const CLI::Option* number,
+                      const CLI::Option* format) {
+    if (options.Batch && number->count() > 0)
+        return "--number needs a single PATH and OUTPUT";
+    if (options.Batch)
+        return {};
+    const std::initializer_list<const CLI::Option*> manyOnly = {format, options.Many.JobsOption,
+                                                                options.Many.ForceOption};
+    for (const CLI::Option* option : manyOnly)
+        if (option->count() > 0)
+            return option->get_name() + " needs more than one model (PATH... OUTDIR)";
+    return {};
+}
 
 // A finite number above 0, all of the text.
 std::optional<double> ParseScale(const std::string& text) {
@@ -66,20 +107,37 @@ std::optional<double> ParseScale(const std::string& text) {
 TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     CLI::App parser("", "nif2gltf");
     PrepareToolParser(parser);
-    AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
     CLI::Option* all = parser.add_flag("--all", options.All);
     CLI::Option* node = parser.add_option("--node", options.Node);
     all->excludes(node);
     parser.add_flag("--rotations", options.Export.ApplyRotations);
-    std::string up = "y", scale = "1";
+    std::string up = "y", scale = "1", format = "glb";
     parser.add_option("--up", up);
     parser.add_option("--scale", scale);
     parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
-    parser.add_option("PATH", options.Path)->required();
-    parser.add_option("OUTPUT", options.Output)->required();
+    CLI::Option* formatOption = parser.add_option("--format", format);
+    AddBatchOptions(parser, options.Many);
+    std::vector<std::string> positionals;
+    parser.add_option("PATH", positionals)->required();
     const TParsed parsed = ParseToolArguments(parser, argc, argv);
     if (parsed.Action != TParse::Run)
         return parsed;
+    if (positionals.size() < 2)
+        return {TParse::Bad, "OUTPUT is required"};
+    options.Batch = NamesManyModels(positionals, {".glb", ".gltf"});
+    if (const std::string fault = ModeFault(options, number, formatOption); !fault.empty())
+        return {TParse::Bad, fault};
+    options.Output = positionals.back();
+    if (const std::string fault = OutputFolderFault(options.Output);
+        options.Batch && !fault.empty())
+        return {TParse::Bad, fault};
+    positionals.pop_back();
+    options.Path = positionals.front();
+    options.Paths = positionals;
+    if (format != "glb" && format != "gltf")
+        return {TParse::Bad, "--format: needs glb or gltf, not \"" + format + "\""};
+    options.Extension = "." + format;
     if (up != "y" && up != "z")
         return {TParse::Bad, "--up: needs y or z, not \"" + up + "\""};
     options.Export.Up = up == "z" ? TUpAxis::Z : TUpAxis::Y;
@@ -107,21 +165,23 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
 
 // The load's texture step reads every texture file, and a damaged one ends it with an error; the
 // export reads them again and leaves such a texture out with a warning, so from the moment the
-// tree is ready the model counts as loaded.
-std::vector<TTextureRoot> Load(const TOptions& options, std::unique_ptr<TNIFFile>& model,
-                               std::vector<TTreeItem>& items) {
+// tree is ready the model counts as loaded. Many models are opened as named, never as a template.
+std::vector<TTextureRoot> Load(const TOptions& options, const std::string& path,
+                               std::unique_ptr<TNIFFile>& model, std::vector<TTreeItem>& items) {
     bool treeReady = false;
     TLoadHooks hooks;
     hooks.TreeReady = [&](const TNIFFile&, const std::vector<TTreeItem>& made) {
         items = made;
         treeReady = true;
     };
-    TLoadRequest request{options.Path, options.Number, 0};
+    if (options.Batch)
+        hooks.Open = [&path](const std::string&) { return OpenModelStream(path); };
+    TLoadRequest request{path, options.Number, 0};
     request.UserTextureRoots = options.TextureRoots;
     // The roots are those of the load; one that names nothing ends it before the model is read.
     std::vector<TTextureRoot> roots;
-    hooks.Opened = [&](const std::string& path) {
-        roots = TextureRootsFor(options.Path, path, options.TextureRoots);
+    hooks.Opened = [&](const std::string& opened) {
+        roots = TextureRootsFor(path, opened, options.TextureRoots);
     };
     try {
         LoadModelFile(request, model, hooks);
@@ -132,22 +192,50 @@ std::vector<TTextureRoot> Load(const TOptions& options, std::unique_ptr<TNIFFile
     return roots;
 }
 
-void Export(const TOptions& options) {
+// Writes the asset of the model at path; returns how the load went, with the export's summary.
+TModelCheck Export(const TOptions& options, const std::string& path, const std::string& output,
+                   TGltfExportSummary& summary) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
-    const std::vector<TTextureRoot> roots = Load(options, model, items);
+    const std::vector<TTextureRoot> roots = Load(options, path, model, items);
     // An input that is no model (a text file, a header and nothing else) fails, as it fails the
     // check and the thumbnail, instead of giving an empty asset.
     const std::optional<size_t> start = StartItem(options, items);
     if (!start)
         throw Exception("The model has no root object");
-    const TGltfExportSummary summary =
-        ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start), roots,
-                   options.Output, options.Export);
-    // Warnings name nodes, whose names may hold any byte.
+    summary = ExportGltf(*model, items[*start].Object, TreeAncestors(items, *start), roots, output,
+                         options.Export);
+    return LoadedModelCheck(*model);
+}
+
+// Warnings name nodes, whose names may hold any byte.
+void PrintWarnings(const std::string& prefix, const TGltfExportSummary& summary) {
     for (const std::string& warning : summary.Warnings)
-        std::fprintf(stderr, "nif2gltf: warning: %s\n", EscapeControlBytes(warning).c_str());
+        std::fprintf(stderr, "nif2gltf: warning: %s%s\n", prefix.c_str(),
+                     EscapeControlBytes(warning).c_str());
+}
+
+int ExportOne(const TOptions& options) {
+    TGltfExportSummary summary;
+    Export(options, options.Path, options.Output, summary);
+    PrintWarnings("", summary);
     std::printf("%s\n", SummaryLine(summary).c_str());
+    return 0;
+}
+
+int ExportMany(const TOptions& options) {
+    TBatchOptions batch;
+    batch.OutputFolder = options.Output;
+    batch.Extension = options.Extension;
+    batch.Force = options.Many.Force;
+    batch.Workers = options.Many.Workers;
+    batch.Make = [&options](const std::string& path, const std::string& output) {
+        TGltfExportSummary summary;
+        const TModelCheck check = Export(options, path, output, summary);
+        PrintWarnings(EscapeControlBytes(path) + ": ", summary);
+        return check;
+    };
+    return RunModelBatch(options.Paths, batch);
 }
 
 } // namespace
@@ -155,8 +243,6 @@ void Export(const TOptions& options) {
 int main(int argc, char** argv) {
     TOptions options;
     const TParsed parsed = ParseArguments(argc, argv, options);
-    return RunTool("nif2gltf", Usage, parsed, [&options] {
-        Export(options);
-        return 0;
-    });
+    return RunTool("nif2gltf", Usage, parsed,
+                   [&options] { return options.Batch ? ExportMany(options) : ExportOne(options); });
 }

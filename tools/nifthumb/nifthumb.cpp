@@ -1,13 +1,15 @@
 // nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT: a SIZE x SIZE PNG picture of a model, for
 // file managers. It loads the model as the viewer does, frames what the viewer shows after the load
 // and draws it with the viewer's renderer and textures, through an EGL context that needs no
-// display.
+// display. nifthumb [-s SIZE] [--textures ROOT]... [-j N] [--force] PATH... OUTDIR: a picture of
+// every model of the files, folders and archives under OUTDIR, one line per model.
 #include "AtomicFile.h"
 #include "Camera.h"
 #include "EglContext.h"
 #include "Exceptions.h"
 #include "GLEntryPoints.h"
 #include "LoadPipeline.h"
+#include "ModelBatch.h"
 #include "ModelPath.h"
 #include "PngEncoder.h"
 #include "Renderer.h"
@@ -26,18 +28,38 @@
 
 namespace {
 
-const char* const Usage = "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
-                          "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
-                          "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
-                          "Textures come from the model's folder, the archive it came from, its\n"
-                          "data root and each ROOT given (a folder or an archive), in that order.\n"
-                          "\n"
-                          "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
-                          "  --textures ROOT       look for textures in ROOT too; repeatable\n"
-                          "  --help                show this help and exit\n"
-                          "  --version             show the version and exit\n"
-                          "Options that take a value take it as the next argument or after \"=\"\n"
-                          "(--size=512, -s512); \"--\" ends the options.\n";
+const char* const Usage =
+    "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
+    "       nifthumb [-s SIZE] [--textures ROOT]... [-j N] [--force] PATH... OUTDIR\n"
+    "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
+    "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
+    "Textures come from the model's folder, the archive it came from, its\n"
+    "data root and each ROOT given (a folder or an archive), in that order.\n"
+    "\n"
+    "Many models (more than one PATH, a PATH that is a folder, or an OUTDIR\n"
+    "that is a folder already and does not end in .png): every model of the\n"
+    "files, the folders (searched for .nif, .npk and .mpk files in any letter\n"
+    "case) and the archives (entry 0 and every .nif entry) gets its own\n"
+    "picture under OUTDIR (made when missing), at its path below the folder\n"
+    "given (a file given by itself: its name) with the extension .png:\n"
+    "DIR/a/b/c.npk gives OUTDIR/a/b/c.png from the archive's entry 0 and\n"
+    "OUTDIR/a/b/c/inner/h.png from its entry inner/h.nif. Prints one line per\n"
+    "model in that order, as nifdump --check does (\"<path>: ok\", \"<path>:\n"
+    "partial: ...\", \"<path>: failed: <message>\"), \"<path>: skipped, up to\n"
+    "date\" when the picture is newer than the model's file, and a summary\n"
+    "line; the exit status is 1 when a model failed. An entry name that would\n"
+    "lead out of OUTDIR, or a model whose picture another model already has,\n"
+    "fails.\n"
+    "\n"
+    "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
+    "  --textures ROOT       look for textures in ROOT too; repeatable\n"
+    "  -j N, --jobs N        many models: draw N models at a time (default:\n"
+    "                        the number of cores)\n"
+    "  --force               many models: write every picture, up to date or not\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "Options that take a value take it as the next argument or after \"=\"\n"
+    "(--size=512, -s512); \"--\" ends the options.\n";
 
 constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 
@@ -45,6 +67,10 @@ struct TOptions {
     int Size = DefaultSize;
     std::vector<std::string> TextureRoots;
     std::string Input, Output;
+    // Many models: the paths and the folder to write into.
+    bool Batch = false;
+    std::vector<std::string> Paths;
+    TBatchArguments Many;
 };
 
 TParsed ParseArguments(int argc, char** argv, TOptions& options) {
@@ -52,9 +78,27 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     PrepareToolParser(parser);
     AddWholeNumberOption(parser, "-s,--size", options.Size, MinSize, MaxSize, "");
     parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
-    parser.add_option("INPUT", options.Input)->required();
-    parser.add_option("OUTPUT", options.Output)->required();
-    return ParseToolArguments(parser, argc, argv);
+    AddBatchOptions(parser, options.Many);
+    std::vector<std::string> positionals;
+    parser.add_option("INPUT", positionals)->required();
+    const TParsed parsed = ParseToolArguments(parser, argc, argv);
+    if (parsed.Action != TParse::Run)
+        return parsed;
+    if (positionals.size() < 2)
+        return {TParse::Bad, "OUTPUT is required"};
+    options.Batch = NamesManyModels(positionals, {".png"});
+    for (const CLI::Option* option : {options.Many.JobsOption, options.Many.ForceOption})
+        if (!options.Batch && option->count() > 0)
+            return {TParse::Bad,
+                    option->get_name() + " needs more than one model (PATH... OUTDIR)"};
+    options.Output = positionals.back();
+    if (const std::string fault = OutputFolderFault(options.Output);
+        options.Batch && !fault.empty())
+        return {TParse::Bad, fault};
+    positionals.pop_back();
+    options.Input = positionals.front();
+    options.Paths = positionals;
+    return parsed;
 }
 
 // Mesa's llvmpipe compiles every vertex shader variant a frame meets (one per combination of
@@ -80,24 +124,40 @@ std::vector<uint8_t> ReadFrame(int size) {
     return flipped;
 }
 
-std::vector<uint8_t> Render(const TOptions& options) {
+// The context to draw in: one for the one model, or one per worker process for many, made at the
+// worker's first model (a context is not carried across a fork) and kept for the rest.
+class TDrawContext {
+  public:
+    TDrawContext(int size, bool keep) {
+        static std::unique_ptr<TEglContext> kept;
+        if (keep && kept)
+            return;
+        auto context = std::make_unique<TEglContext>(size, size);
+        if (!gl::BindOpenGL())
+            throw Exception("Cannot load the OpenGL libraries libGL.so.1 and libGLU.so.1");
+        (keep ? kept : Own) = std::move(context);
+    }
+
+  private:
+    std::unique_ptr<TEglContext> Own;
+};
+
+std::vector<uint8_t> Render(const TOptions& options, const std::string& input, TModelCheck& check) {
     // The model is read before any GL is started: a file that holds nothing to draw fails at the
     // cost of reading it, not of bringing up a GL driver as well.
-    TTextureFinder finder(TextureRootsFor(options.Input, options.Input, options.TextureRoots));
+    TTextureFinder finder(TextureRootsFor(input, input, options.TextureRoots));
     std::unique_ptr<TNIFFile> model;
     TLoadHooks hooks;
     // A file name may hold "%d": the input is opened as given, never as a template.
-    hooks.Open = [&options](const std::string&) { return OpenModelStream(options.Input); };
-    const TLoadResult loaded =
-        LoadModelFile({.Text = options.Input, .ReadTextures = false}, model, hooks);
+    hooks.Open = [&input](const std::string&) { return OpenModelStream(input); };
+    const TLoadResult loaded = LoadModelFile({.Text = input, .ReadTextures = false}, model, hooks);
     const TTreeView view = ViewAfterLoad(loaded.Items);
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");
+    check = LoadedModelCheck(*model);
 
     UseInterpretedVertexShading();
-    TEglContext context(options.Size, options.Size);
-    if (!gl::BindOpenGL())
-        throw Exception("Cannot load the OpenGL libraries libGL.so.1 and libGLU.so.1");
+    const TDrawContext context(options.Size, options.Batch);
     TTextureManager textures(nullptr);
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
@@ -119,6 +179,28 @@ std::vector<uint8_t> Render(const TOptions& options) {
     return pixels;
 }
 
+// A file manager must never see half a picture.
+TModelCheck WritePicture(const TOptions& options, const std::string& input,
+                         const std::string& output) {
+    CheckWritableTarget(output);
+    const auto size = static_cast<uint32_t>(options.Size);
+    TModelCheck check;
+    WriteFileAtomically(output, EncodePng({size, size, Render(options, input, check)}));
+    return check;
+}
+
+int WritePictures(const TOptions& options) {
+    TBatchOptions batch;
+    batch.OutputFolder = options.Output;
+    batch.Extension = ".png";
+    batch.Force = options.Many.Force;
+    batch.Workers = options.Many.Workers;
+    batch.Make = [&options](const std::string& path, const std::string& output) {
+        return WritePicture(options, path, output);
+    };
+    return RunModelBatch(options.Paths, batch);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -126,10 +208,9 @@ int main(int argc, char** argv) {
     const TParsed parsed = ParseArguments(argc, argv, options);
     gl::MaskFloatingPointExceptions();
     return RunTool("nifthumb", Usage, parsed, [&options] {
-        // A file manager must never see half a picture.
-        CheckWritableTarget(options.Output);
-        const auto size = static_cast<uint32_t>(options.Size);
-        WriteFileAtomically(options.Output, EncodePng({size, size, Render(options)}));
+        if (options.Batch)
+            return WritePictures(options);
+        WritePicture(options, options.Input, options.Output);
         return 0;
     });
 }
