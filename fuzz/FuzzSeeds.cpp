@@ -112,11 +112,11 @@ std::vector<TSeed> Models() {
     for (TSeed& seed : DamagedModels())
         seeds.push_back(std::move(seed));
     // Nodes that each link many times to the next: the tree repeats shared subtrees under every
-    // parent, past its item limit, past its label limit, and (the last) within both but past
-    // what an export may write for so small a file.
+    // parent, past its item limit, past its label limit, and (the last, 4,369 items) within both
+    // but past the node names an export may write for so small a file.
     seeds.push_back({"shared-subtrees", FanOutModel(4, 15, "").Bytes});
     seeds.push_back({"shared-long-name", FanOutModel(4, 14, std::string(450, 'A')).Bytes});
-    seeds.push_back({"shared-wide-name", FanOutModel(4, 14, std::string(300, '\xcd')).Bytes});
+    seeds.push_back({"shared-wide-name", FanOutModel(3, 16, std::string(300, '\xcd')).Bytes});
     for (int layout : {1, 2}) {
         const std::string v = "-v" + std::to_string(layout);
         seeds.push_back({"scene-collision" + v, FullScene(layout, "collisionswitch", false)});
