@@ -40,8 +40,8 @@ struct TGltfExportSummary {
 // export's cost then grows with the file. Past either limit the export stops with Exception
 // "Export too large: more than %lld nodes" or "Export too large: more than %lld bytes of node
 // names", and nothing is written.
-constexpr int64_t ExportNodeFloor = 10'000;
-constexpr int64_t ExportNameFloor = int64_t(1) << 20;
+constexpr int64_t ExportNodeFloor = 2048;
+constexpr int64_t ExportNameFloor = 128 << 10;
 constexpr int64_t ExportFanOut = 16;
 
 // Writes the asset to outputPath: ".glb" one binary file, ".gltf" the JSON with "<stem>.bin" and

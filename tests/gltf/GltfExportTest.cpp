@@ -572,11 +572,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Export too large: more than " +
                         std::to_string(ExportNameFloor + ExportFanOut * 300) +
                         " bytes of node names"},
+        // The shape of a 944-byte fuzzer find: 3,616 nodes, 1 MB of names; 4.7 s in its build.
+        TFanOutCase{"MegabyteOfNamesFromAKilobyte", 3, 15, std::string(300, '\xcd'), 0,
+                    "Export too large: more than " +
+                        std::to_string(ExportNameFloor + ExportFanOut * 300) +
+                        " bytes of node names"},
         TFanOutCase{"ManyNodes", 4, 14, "", 0,
                     "Export too large: more than " +
                         std::to_string(ExportNodeFloor + ExportFanOut * 5) + " nodes"},
-        // 2,955 nodes, 823 KB of names: within the limits, written whole.
-        TFanOutCase{"WithinTheLimits", 3, 14, std::string(300, '\xcd'), 2955, ""},
+        // 1,885 nodes, 104 KB of names: within the limits, written whole.
+        TFanOutCase{"WithinTheLimits", 3, 12, std::string(60, '\xcd'), 1885, ""},
         // The root and its leaf listed as often as the node limit of two objects allows, and once
         // more.
         TFanOutCase{"AtTheNodeLimit", 1, ExportNodeFloor + ExportFanOut * 2 - 1, "leaf",

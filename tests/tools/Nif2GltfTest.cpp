@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TextInput", {"FOLDER/text.nif", "OUT"}, "nif2gltf: The model has no root object\n"},
         TFailureCase{"FanOutPastTheNodeLimits",
                      {"FOLDER/fanout.nif", "OUT"},
-                     "nif2gltf: Export too large: more than 1053376 bytes of node names\n"},
+                     "nif2gltf: Export too large: more than 135872 bytes of node names\n"},
         TFailureCase{"NoSuchNode",
                      {"--node", "chimney", "MODEL", "OUT"},
                      "nif2gltf: No object named \"chimney\"\n"},
