@@ -4,6 +4,7 @@
 //
 //   fuzz_seeds OUTPUT_FOLDER   -> OUTPUT_FOLDER/{fuzz_nif,fuzz_nifdump,fuzz_inflate,fuzz_dds,
 //                                                fuzz_gltf,fuzz_nifthumb}/
+#include "BenchmarkModels.h"
 #include "DdsWriter.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
@@ -85,16 +86,6 @@ std::vector<TSeed> SmallModels() {
     return seeds;
 }
 
-// Nodes that each link many times to the next: the tree repeats shared subtrees under every
-// parent, past its item limit here.
-std::string SharedSubtrees(uint32_t links, int levels, const std::string& lastName) {
-    TNifWriter w(2);
-    for (int level = 0; level < levels; ++level)
-        w.Node({.Children = std::vector<uint32_t>(links, static_cast<uint32_t>(level + 1))});
-    w.Node({.Name = lastName});
-    return w.Bytes();
-}
-
 // A mesh whose counts claim more than the file holds, between good ones, and the same model cut
 // inside its last mesh: the loader skips the damaged blocks and goes on.
 std::vector<TSeed> DamagedModels() {
@@ -120,8 +111,12 @@ std::vector<TSeed> Models() {
     std::vector<TSeed> seeds = SmallModels();
     for (TSeed& seed : DamagedModels())
         seeds.push_back(std::move(seed));
-    seeds.push_back({"shared-subtrees", SharedSubtrees(15, 4, "")});
-    seeds.push_back({"shared-long-name", SharedSubtrees(14, 4, std::string(450, 'A'))});
+    // Nodes that each link many times to the next: the tree repeats shared subtrees under every
+    // parent, past its item limit, past its label limit, and (the last, 4,369 items) within both
+    // but past the node names an export may write for so small a file.
+    seeds.push_back({"shared-subtrees", FanOutModel(4, 15, "").Bytes});
+    seeds.push_back({"shared-long-name", FanOutModel(4, 14, std::string(450, 'A')).Bytes});
+    seeds.push_back({"shared-wide-name", FanOutModel(3, 16, std::string(300, '\xcd')).Bytes});
     for (int layout : {1, 2}) {
         const std::string v = "-v" + std::to_string(layout);
         seeds.push_back({"scene-collision" + v, FullScene(layout, "collisionswitch", false)});

@@ -1,6 +1,7 @@
 #include "GltfExport.h"
 
 #include "AtomicFile.h"
+#include "Exceptions.h"
 #include "Format.h"
 #include "GltfAsset.h"
 #include "GltfContent.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -58,24 +60,54 @@ double Determinant(const std::array<double, 9>& r) {
            r[2] * (r[3] * r[7] - r[4] * r[6]);
 }
 
-std::string ObjectName(const TNIFNode& object) {
+std::string_view ObjectName(const TNIFNode& object) {
     const auto* named = dynamic_cast<const TNiAVObject*>(&object);
-    return named != nullptr ? named->Name : object.ClassName();
+    return named != nullptr ? std::string_view(named->Name) : object.ClassName();
 }
+
+// The node limits (ExportNodeFloor) for one model, and what the nodes made so far have taken.
+// Counted in each walk, so that a model past them costs no more than the limits allow before
+// the export fails.
+class TNodeBudget {
+  public:
+    explicit TNodeBudget(const TNIFFile& model) {
+        int64_t nameBytes = 0;
+        for (const auto& object : model.Objects)
+            nameBytes += static_cast<int64_t>(ObjectName(*object).size());
+        MaxNodes = ExportNodeFloor + ExportFanOut * model.Count();
+        MaxNameBytes = ExportNameFloor + ExportFanOut * nameBytes;
+    }
+
+    void Take(std::string_view name) {
+        if (++Nodes > MaxNodes)
+            throw Exception(
+                Format("Export too large: more than %lld nodes", static_cast<long long>(MaxNodes)));
+        NameBytes += static_cast<int64_t>(name.size());
+        if (NameBytes > MaxNameBytes)
+            throw Exception(Format("Export too large: more than %lld bytes of node names",
+                                   static_cast<long long>(MaxNameBytes)));
+    }
+
+  private:
+    int64_t MaxNodes = 0, MaxNameBytes = 0;
+    int64_t Nodes = 0, NameBytes = 0;
+};
 
 // The binding the viewer's paint of the selection starts with: the one its previous paint left,
 // which is the walk's last binding, or when the walk binds nothing the texture the load made last.
 class TBindingWalk : public TSceneVisitor {
   public:
-    TBindingWalk(TGltfContent& content, std::optional<int32_t> loadedLast)
-        : Binding(
+    TBindingWalk(TGltfContent& content, std::optional<int32_t> loadedLast, TNodeBudget budget)
+        : Budget(budget),
+          Binding(
               [this, &content](int32_t imageID) { return content.HasTexture(imageID, *Object); },
               loadedLast) {}
 
     TWalkStep Enter(const TNIFNode& object, int, bool) override {
         if (++Entered > DrawObjectBudget)
             return TWalkStep::Stop;
-        const std::string name = ObjectName(object);
+        const std::string name(ObjectName(object));
+        Budget.Take(name);
         Object = &name;
         if (const auto* placed = dynamic_cast<const TTransformableObject*>(&object))
             Binding.Enter(*placed);
@@ -86,6 +118,7 @@ class TBindingWalk : public TSceneVisitor {
     std::optional<int32_t> Bound() const { return Binding.Bound(); }
 
   private:
+    TNodeBudget Budget;
     const std::string* Object = nullptr; // the object whose properties bind, for warnings
     TTextureBinding Binding;
     int64_t Entered = 0;
@@ -94,9 +127,10 @@ class TBindingWalk : public TSceneVisitor {
 class TExportWalk : public TSceneVisitor {
   public:
     TExportWalk(TGltfAsset& asset, TGltfContent& content, TAssetFrame frame, bool applyRotations,
-                std::optional<int32_t> bound, std::vector<std::string>& warnings)
+                std::optional<int32_t> bound, TNodeBudget budget,
+                std::vector<std::string>& warnings)
         : Asset(asset), Content(content), Frame(frame), ApplyRotations(applyRotations),
-          Warnings(warnings), Parents{-1},
+          Warnings(warnings), Budget(budget), Parents{-1},
           Binding([this](int32_t imageID) { return Content.HasTexture(imageID, *Object); }, bound) {
     }
 
@@ -109,7 +143,8 @@ class TExportWalk : public TSceneVisitor {
                                       static_cast<long long>(DrawObjectBudget)));
             return TWalkStep::Stop;
         }
-        const std::string name = ObjectName(object);
+        const std::string name(ObjectName(object));
+        Budget.Take(name);
         const int node = Asset.AddNode(Utf8Text(name), Parents.back());
         Parents.back() = node;
         if (placed != nullptr) {
@@ -178,6 +213,7 @@ class TExportWalk : public TSceneVisitor {
     const TAssetFrame Frame;
     const bool ApplyRotations;
     std::vector<std::string>& Warnings;
+    TNodeBudget Budget;
     std::vector<int> Parents;            // the node of each open object
     const std::string* Object = nullptr; // the object whose properties bind, for warnings
     TTextureBinding Binding;
@@ -206,9 +242,10 @@ TGltfExportSummary BuildGltf(const TNIFFile& model, const TNIFNode* start,
     TGltfExportSummary summary;
     const TAssetFrame frame{options.Up == TUpAxis::Y, options.Scale};
     TGltfContent content(asset, model, textureRoots, frame, summary.Warnings);
-    TBindingWalk binding(content, content.LastLoadedImage());
+    const TNodeBudget budget(model);
+    TBindingWalk binding(content, content.LastLoadedImage(), budget);
     WalkScene(start, binding, ancestors);
-    TExportWalk walk(asset, content, frame, options.ApplyRotations, binding.Bound(),
+    TExportWalk walk(asset, content, frame, options.ApplyRotations, binding.Bound(), budget,
                      summary.Warnings);
     WalkScene(start, walk, ancestors);
     summary.Nodes = asset.NodeCount();

@@ -32,6 +32,18 @@ struct TGltfExportSummary {
     std::vector<std::string> Warnings;
 };
 
+// What the asset's nodes may cost. An object reached through several parents becomes a node
+// under each, so a file of a few KB can ask for tens of thousands of nodes with long names (the
+// tree stops only at MaxTreeItems and MaxTreeLabelBytes). The nodes may number ExportNodeFloor
+// plus ExportFanOut times the model's objects, and their names (as stored) may hold
+// ExportNameFloor plus ExportFanOut times the bytes of the names of the model's objects; the
+// export's cost then grows with the file. Past either limit the export stops with Exception
+// "Export too large: more than %lld nodes" or "Export too large: more than %lld bytes of node
+// names", and nothing is written.
+constexpr int64_t ExportNodeFloor = 2048;
+constexpr int64_t ExportNameFloor = 128 << 10;
+constexpr int64_t ExportFanOut = 16;
+
 // Writes the asset to outputPath: ".glb" one binary file, ".gltf" the JSON with "<stem>.bin" and
 // "<stem>_<n>.png" beside it. Nodes keep names, translation, uniform scale and (by option)
 // rotation; an object reached through several parents becomes a node under each, sharing one
@@ -43,7 +55,8 @@ struct TGltfExportSummary {
 // Damage does not end the export: a mesh with an index past its vertices or a value that is no
 // finite number, and an image not found or not readable, are left out with a warning naming them.
 // The files are written all or none (WriteFilesAtomically). Raises Exception for an output name
-// that ends in neither extension, and "Cannot write file %s: <reason>".
+// that ends in neither extension, for an asset past the node limits above, and "Cannot write
+// file %s: <reason>".
 TGltfExportSummary ExportGltf(const TNIFFile& model, const TNIFNode* start,
                               std::span<const TNIFNode* const> ancestors,
                               const std::vector<TTextureRoot>& textureRoots,

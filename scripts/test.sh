@@ -23,9 +23,4 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 900
 
 # A short fuzz run of every reader (60 s per target) where clang is present.
-# fuzz_gltf is left to runs by hand (scripts/fuzz.sh SECONDS fuzz_gltf) until the export caps its
-# output: a small model that fans out to tens of thousands of named nodes still takes seconds.
-if command -v clang++ >/dev/null; then
-    FUZZ_RSS_LIMIT_MB=512 FUZZ_TIMEOUT=5 scripts/fuzz.sh 60 fuzz_nif fuzz_nifdump fuzz_inflate \
-        fuzz_dds fuzz_entry_name fuzz_nifthumb
-fi
+if command -v clang++ >/dev/null; then FUZZ_RSS_LIMIT_MB=512 FUZZ_TIMEOUT=5 scripts/fuzz.sh 60; fi

@@ -165,3 +165,11 @@ TBenchmarkModel ReReadTrapModel(int64_t size, int period) {
     }
     return {w.Bytes(), w.BlockCount()};
 }
+
+TBenchmarkModel FanOutModel(int levels, uint32_t links, const std::string& leafName) {
+    TNifWriter w(2);
+    for (int level = 0; level < levels; ++level)
+        w.Node({.Children = std::vector<uint32_t>(links, static_cast<uint32_t>(level + 1))});
+    w.Node({.Name = leafName});
+    return {w.Bytes(), w.BlockCount()};
+}

@@ -1,6 +1,7 @@
 // The glTF export: nodes and their placement, shared subtrees and cycles, mesh arrays, lighting,
 // damaged meshes and transforms, names, output files, and the validator's verdict on every
 // fixture.
+#include "BenchmarkModels.h"
 #include "GltfContent.h"
 #include "GltfExportFixtures.h"
 
@@ -526,6 +527,69 @@ TEST(GltfExport, ASharedObjectWarnsOnce) {
         out.Summary.Warnings,
         std::vector<std::string>{"Node \"odd\" (ID 3): rotation is no rotation matrix: left out"});
 }
+
+namespace {
+
+struct TFanOutCase {
+    const char* Name;
+    int Levels;
+    uint32_t Links;
+    std::string LeafName;
+    int64_t Nodes;       // exported, or 0 when the export fails
+    std::string Message; // its error
+};
+
+class GltfExportFanOut : public testing::TestWithParam<TFanOutCase> {};
+
+} // namespace
+
+// The nodes may be many times the model's objects and their names many times the model's names,
+// but not without bound: past the limits the export fails before it has built a large asset, and
+// writes nothing.
+TEST_P(GltfExportFanOut, NodesGrowWithTheFileOrTheExportFails) {
+    const TFanOutCase& c = GetParam();
+    TTempFolder folder;
+    const std::unique_ptr<TNIFFile> model =
+        ReadModel(FanOutModel(c.Levels, c.Links, c.LeafName).Bytes);
+    const std::string output = folder.File("out.glb");
+    try {
+        const TGltfExportSummary summary =
+            ExportGltf(*model, model->Root(), {}, folder.Folder(), output);
+        EXPECT_EQ(summary.Nodes, c.Nodes);
+        EXPECT_EQ(LoadGltf(output).nodes.size(), static_cast<size_t>(c.Nodes));
+        EXPECT_EQ(c.Message, "");
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, c.Message);
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GltfExportFanOut,
+    testing::Values(
+        // 14^4 leaves of 300 bytes that are two each in UTF-8: 23 MB of names from 2 KB.
+        TFanOutCase{"LongNames", 4, 14, std::string(300, '\xcd'), 0,
+                    "Export too large: more than " +
+                        std::to_string(ExportNameFloor + ExportFanOut * 300) +
+                        " bytes of node names"},
+        // The shape of a 944-byte fuzzer find: 3,616 nodes, 1 MB of names; 4.7 s in its build.
+        TFanOutCase{"MegabyteOfNamesFromAKilobyte", 3, 15, std::string(300, '\xcd'), 0,
+                    "Export too large: more than " +
+                        std::to_string(ExportNameFloor + ExportFanOut * 300) +
+                        " bytes of node names"},
+        TFanOutCase{"ManyNodes", 4, 14, "", 0,
+                    "Export too large: more than " +
+                        std::to_string(ExportNodeFloor + ExportFanOut * 5) + " nodes"},
+        // 1,885 nodes, 104 KB of names: within the limits, written whole.
+        TFanOutCase{"WithinTheLimits", 3, 12, std::string(60, '\xcd'), 1885, ""},
+        // The root and its leaf listed as often as the node limit of two objects allows, and once
+        // more.
+        TFanOutCase{"AtTheNodeLimit", 1, ExportNodeFloor + ExportFanOut * 2 - 1, "leaf",
+                    ExportNodeFloor + ExportFanOut * 2, ""},
+        TFanOutCase{"OneNodePastTheLimit", 1, ExportNodeFloor + ExportFanOut * 2, "leaf", 0,
+                    "Export too large: more than " +
+                        std::to_string(ExportNodeFloor + ExportFanOut * 2) + " nodes"}),
+    [](const testing::TestParamInfo<TFanOutCase>& info) { return info.param.Name; });
 
 TEST(GltfExport, BadOutputNamesRaise) {
     TTempFolder folder;

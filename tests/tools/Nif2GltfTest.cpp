@@ -1,5 +1,6 @@
 // nif2gltf, run as a program: which part it exports, its summary line, its warnings and errors,
 // its command line, and the validator's verdict on the bundled samples.
+#include "BenchmarkModels.h"
 #include "DdsWriter.h"
 #include "GltfTestUtil.h"
 #include "MpkWriter.h"
@@ -228,6 +229,8 @@ TEST_P(Nif2GltfFailure, ExitsWithTheMessageAndWritesNothing) {
     TTempFolder folder;
     folder.Write("model.nif", SwitchModel());
     folder.Write("text.nif", "root:x:0:0:root:/root:/bin/bash\n");
+    // 2 KB whose last node is reached 14^4 times: 23 MB of names in UTF-8 for the asset.
+    folder.Write("fanout.nif", FanOutModel(4, 14, std::string(300, '\xcd')).Bytes);
     const auto inFolder = [&](std::string text) {
         if (const size_t at = text.find("FOLDER"); at != std::string::npos)
             text.replace(at, 6, folder.Path);
@@ -256,6 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "nif2gltf: Cannot open file FOLDER/town01.npk\n"},
         TFailureCase{
             "TextInput", {"FOLDER/text.nif", "OUT"}, "nif2gltf: The model has no root object\n"},
+        TFailureCase{"FanOutPastTheNodeLimits",
+                     {"FOLDER/fanout.nif", "OUT"},
+                     "nif2gltf: Export too large: more than 135872 bytes of node names\n"},
         TFailureCase{"NoSuchNode",
                      {"--node", "chimney", "MODEL", "OUT"},
                      "nif2gltf: No object named \"chimney\"\n"},
