@@ -26,44 +26,19 @@ while [ $# -gt 0 ]; do
     esac
 done
 nifview=${nifview:-$build/viewer/nifview}
-tool=$build/benchmarks/input_latency_tool
+latency_tool=$build/benchmarks/input_latency_tool
 probe=$build/benchmarks/libframe_probe.so
-for program in "$tool" "$probe" "$nifview"; do
+for program in "$latency_tool" "$probe" "$nifview"; do
     [ -e "$program" ] || { echo "$program is missing: build it first" >&2; exit 1; }
-done
-for program in Xvfb openbox xdotool; do
-    command -v "$program" >/dev/null || { echo "$program is not installed" >&2; exit 1; }
 done
 probe=$(realpath "$probe")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/input-latency-XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# The desktop tests' own session: an X server, openbox, a home and a config folder of this run's
+# own, all gone on exit.
+source tests/viewer/desktop/desktop_session.sh
+export LIBGL_ALWAYS_SOFTWARE=1
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
-unset WAYLAND_DISPLAY
-mkdir -p "$HOME" "$work/runtime"
-chmod 0700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 30 number <"$work/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xdotool get_num_desktops >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-"$tool" write "$work"
+"$latency_tool" write "$work"
 # Older builds keep no settings and know no --no-settings.
 options=()
 "$nifview" --help 2>/dev/null | grep -q -- --no-settings && options=(--no-settings)
@@ -81,4 +56,4 @@ done
 xdotool windowactivate --sync "$window" || true
 sleep 1
 echo "viewer: $nifview"
-"$tool" measure "$window" "$work/frames.log" "$rounds"
+"$latency_tool" measure "$window" "$work/frames.log" "$rounds"
