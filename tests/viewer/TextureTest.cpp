@@ -46,6 +46,14 @@ class TextureTest : public testing::Test {
     }
     void Load(const TNIFFile& model) { Host->Textures.LoadTextures(model, Folder); }
     const std::vector<TTextureEntry>& List() const { return Host->Textures.TextureList(); }
+    // The frame's pixel at the test quad's centre (400, 1400, 0), seen from the home camera.
+    QColor QuadCentre(const TNIFNode* selected, bool texturing) {
+        Host->Texturing = texturing;
+        Host->Selected = selected;
+        const QImage image = Host->Frame();
+        const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
+        return image.pixelColor(int(centre.X), int(centre.Y));
+    }
 
     TTempFolder Dir{"nifview-texture"};
     std::string Folder = Dir.Folder();
@@ -257,11 +265,7 @@ TEST_P(TexturedQuad, ShowsTheTextureTheLastQualifyingPropertyBinds) {
     Load(*model);
     ASSERT_EQ(List().size(), 2u);
     // Bound last by the load: sky. Each case binds before it draws or keeps that.
-    Host->Texturing = c.Texturing;
-    Host->Selected = model->Items(0);
-    const QImage image = Host->Frame();
-    const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
-    const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
+    const QColor pixel = QuadCentre(model->Items(0), c.Texturing);
     EXPECT_TRUE(Near(pixel, c.Expected.r, c.Expected.g, c.Expected.b))
         << pixel.red() << "," << pixel.green() << "," << pixel.blue();
 }
@@ -337,11 +341,7 @@ TEST_P(MaterialColour, ShowsWhereNoTextureCovers) {
     Load(*model);
     ASSERT_EQ(List().size(), 1u);
     gl::BindTexture(gl::GL_TEXTURE_2D, 0);
-    Host->Texturing = c.Texturing;
-    Host->Selected = model->Items(0);
-    const QImage image = Host->Frame();
-    const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
-    const QColor pixel = image.pixelColor(int(centre.X), int(centre.Y));
+    const QColor pixel = QuadCentre(model->Items(0), c.Texturing);
     EXPECT_TRUE(Near(pixel, c.Expected.r, c.Expected.g, c.Expected.b))
         << pixel.red() << "," << pixel.green() << "," << pixel.blue() << " for "
         << int(c.Expected.r) << "," << int(c.Expected.g) << "," << int(c.Expected.b);
