@@ -245,8 +245,8 @@ TEST(BlenderImport, Dxt5AlphaZeroTexelsArriveOpaque) {
             scene.at("images").at(material.at("base_color_images")[0].get<std::string>());
         EXPECT_EQ(image.at("size"), json::array({8, 8}));
         std::set<std::array<long, 3>> colours;
+        EXPECT_EQ(image.at("alpha_min"), 1.0) << "a texel of the image is not opaque";
         for (const json& texel : image.at("pixels")) {
-            EXPECT_EQ(texel[3].get<double>(), 1.0) << texel.dump();
             colours.insert({std::lround(texel[0].get<double>() * 255),
                             std::lround(texel[1].get<double>() * 255),
                             std::lround(texel[2].get<double>() * 255)});
