@@ -42,10 +42,10 @@ std::string Tail(const std::string& text) {
 std::optional<json> ImportIntoBlender(const TTempFolder& folder,
                                       const std::vector<std::string>& assets) {
     const std::string report = folder.File("blender-report.json");
-    std::vector<std::string> args = {
-        "blender", "-b",       "--factory-startup",  "--python-exit-code",
-        "3",       "--python", BLENDER_SCENE_SCRIPT, "--",
-        report};
+    // No display, no user settings; an error in the script exits with 3, not 0.
+    std::vector<std::string> args = {"blender", "-b", "--factory-startup", "--python-exit-code",
+                                     "3"};
+    args.insert(args.end(), {"--python", BLENDER_SCENE_SCRIPT, "--", report});
     args.insert(args.end(), assets.begin(), assets.end());
     const TProgramRun run = RunProgram(args);
     if (run.Status == 127)
@@ -100,7 +100,7 @@ TEST(BlenderImport, HouseYardHasTheCobblesBehindItsBaseColor) {
     TTempFolder folder;
     const std::string samples = SAMPLES_DIR;
     const std::vector<std::string> assets = {folder.File("house.glb")};
-    Export(samples + "/house.nif", {"--all"}, assets[0]);
+    ASSERT_NO_FATAL_FAILURE(Export(samples + "/house.nif", {"--all"}, assets[0]));
     const std::optional<json> scenes = ImportIntoBlender(folder, assets);
     if (!scenes)
         GTEST_SKIP() << BlenderMissing;
@@ -127,7 +127,7 @@ TEST(BlenderImport, VertexColoursArriveLinear) {
     w.EndOfFile();
     TTempFolder folder;
     const std::vector<std::string> assets = {folder.File("grey.glb")};
-    Export(folder.Write("grey.nif", w.Bytes()), {}, assets[0]);
+    ASSERT_NO_FATAL_FAILURE(Export(folder.Write("grey.nif", w.Bytes()), {}, assets[0]));
     const std::optional<json> scenes = ImportIntoBlender(folder, assets);
     if (!scenes)
         GTEST_SKIP() << BlenderMissing;
@@ -146,11 +146,11 @@ TEST(BlenderImport, VertexColoursArriveLinear) {
                    "colour at " + testing::PrintToString(corner.Position));
 }
 
-// Placements as Blender shows them. Scene (1, 2, 3), a quarter turn about Z) > post (3, -4, 7),
-// a mesh with a vertex at (0, 1, 5), all in the model's Z-up terms. With --up y Blender turns
-// glTF's Y up back to its own Z up, so it reads the model's own numbers, under one root that
-// carries no turn; --up z writes the model as stored, which Blender then turns; --scale scales
-// locations and mesh data; --rotations shows the model's turn about Blender's Z.
+// Placements as Blender shows them. Scene at (1, 2, 3), turned a quarter about Z, > post at
+// (3, -4, 7), a mesh whose third vertex is (0, 1, 5), all in the model's Z-up terms. With --up y
+// Blender turns glTF's Y up back to its own Z up, so it reads the model's own numbers, under one
+// root that carries no turn; --up z writes the model as stored, which Blender then turns; --scale
+// scales locations and mesh data; --rotations shows the model's turn about Blender's Z.
 TEST(BlenderImport, PlacementsReadInBlendersZUp) {
     TNifWriter w(2);
     w.Node({.Name = "Scene",
@@ -178,7 +178,7 @@ TEST(BlenderImport, PlacementsReadInBlendersZUp) {
     std::vector<std::string> assets;
     for (const auto& c : cases) {
         assets.push_back(folder.File("post" + std::to_string(assets.size()) + ".glb"));
-        Export(model, c.Options, assets.back());
+        ASSERT_NO_FATAL_FAILURE(Export(model, c.Options, assets.back()));
     }
     const std::optional<json> scenes = ImportIntoBlender(folder, assets);
     if (!scenes)
@@ -229,7 +229,7 @@ TEST(BlenderImport, Dxt5AlphaZeroTexelsArriveOpaque) {
     const std::string model = folder.Write("wall.nif", w.Bytes());
     const std::vector<std::string> assets = {folder.File("wall.glb"), folder.File("wall.gltf")};
     for (const std::string& asset : assets)
-        Export(model, {}, asset);
+        ASSERT_NO_FATAL_FAILURE(Export(model, {}, asset));
     const std::optional<json> scenes = ImportIntoBlender(folder, assets);
     if (!scenes)
         GTEST_SKIP() << BlenderMissing;
