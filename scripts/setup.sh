@@ -19,6 +19,8 @@ packages=(
     dpkg-dev lintian desktop-file-utils shared-mime-info libglib2.0-bin
     python3-gi gir1.2-gnomedesktop-3.0
     openbox xdotool
+    # The tests import the exported assets with Blender's glTF importer, which needs NumPy.
+    blender python3-numpy
 )
 # The glTF validator runs on Node.js. A Node.js installed from elsewhere (which brings its own
 # npm and conflicts with Debian's npm package) is used as it is.
