@@ -21,6 +21,17 @@ std::unique_ptr<TNIFFile> LoadModel(const TNifWriter& w) {
     return model;
 }
 
+// Scene > p1 > shared > leaf and Scene > p2 > shared > leaf: one object under two parents.
+std::unique_ptr<TNIFFile> SharedChildModel() {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = {1, 2}});
+    w.Node({.Name = "p1", .Children = {3}});
+    w.Node({.Name = "p2", .Children = {3}});
+    w.Node({.Name = "shared", .Children = {4}});
+    w.Node({.Name = "leaf"});
+    return LoadModel(w);
+}
+
 // One line per item: two blanks per depth, "* " when selected, the label.
 std::vector<std::string> Render(const std::vector<TTreeItem>& items) {
     std::vector<std::string> lines;
@@ -240,13 +251,7 @@ TEST(BuildTreeItems, NoRootGivesNoItems) {
 }
 
 TEST(BuildTreeItems, SharedChildGetsAnItemUnderEachParentAndOnlyTheLastIsSelected) {
-    TNifWriter w(2);
-    w.Node({.Name = "Scene", .Children = {1, 2}});
-    w.Node({.Name = "p1", .Children = {3}});
-    w.Node({.Name = "p2", .Children = {3}});
-    w.Node({.Name = "shared", .Children = {4}});
-    w.Node({.Name = "leaf"});
-    auto model = LoadModel(w);
+    auto model = SharedChildModel();
     EXPECT_EQ(Render(BuildTreeItems(*model, model->Items(3))),
               (Lines{"TNiNode\"Scene\" (0 props)", "  TNiNode\"p1\" (0 props)",
                      "    TNiNode\"shared\" (0 props)", "      TNiNode\"leaf\" (0 props)",
@@ -397,13 +402,7 @@ std::vector<const TNIFNode*> Objects(const TNIFFile& model, std::initializer_lis
 // Scene > p1 > shared > leaf and Scene > p2 > shared > leaf: the ancestors depend on which of the
 // shared object's items is meant, and only the items' depths tell them apart.
 TEST(TreeAncestors, FollowTheItemsDepths) {
-    TNifWriter w(2);
-    w.Node({.Name = "Scene", .Children = {1, 2}});
-    w.Node({.Name = "p1", .Children = {3}});
-    w.Node({.Name = "p2", .Children = {3}});
-    w.Node({.Name = "shared", .Children = {4}});
-    w.Node({.Name = "leaf"});
-    auto model = LoadModel(w);
+    auto model = SharedChildModel();
     const std::vector<TTreeItem> items = BuildTreeItems(*model, nullptr);
     ASSERT_EQ(items.size(), 7u); // Scene, p1, shared, leaf, p2, shared, leaf
     EXPECT_EQ(TreeAncestors(items, 3), Objects(*model, {0, 1, 3}));

@@ -159,6 +159,12 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     UseInterpretedVertexShading();
     const TDrawContext context(options.Size, options.Batch);
     TTextureManager textures(nullptr);
+    // A kept context draws the worker's next model: none of this model's textures may stay
+    // bound for it, also when this draw fails (deleting the bound texture unbinds it).
+    struct TFreeTextures {
+        TTextureManager& Textures;
+        ~TFreeTextures() { Textures.FreeTextures(); }
+    } freeTextures{textures};
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
@@ -174,9 +180,7 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     renderer.BeginFrame();
     renderer.DrawSelection(view.Object, camera, true, view.Ancestors);
     gl::Finish();
-    std::vector<uint8_t> pixels = ReadFrame(options.Size);
-    textures.FreeTextures();
-    return pixels;
+    return ReadFrame(options.Size);
 }
 
 // A file manager must never see half a picture.
