@@ -345,20 +345,26 @@ TEST_F(TFormTest, CheckBoxesSwitchGLStateAtOnce) {
 // The timer polls the keys; a paint follows when they moved the camera, and only then.
 TEST_F(TFormTest, TimerPaintsTheViewWhenTheKeysMoveTheCamera) {
     ShowAndExpose();
-    const auto waitFor = [this](int milliseconds) {
+    // Waits until a paint shows `until`, or any paint when it is empty.
+    const auto waitFor = [this](int milliseconds, const QString& until = {}) {
         QDeadlineTimer deadline(milliseconds);
-        while (Form->lblCam->text() == "none yet" && !deadline.hasExpired())
+        const auto done = [&] {
+            const QString text = Form->lblCam->text();
+            return until.isEmpty() ? text != "none yet" : text == until;
+        };
+        while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     QTest::qWait(300); // the paints of the first exposure
     Form->lblCam->setText("none yet");
     waitFor(500);
     EXPECT_EQ(Form->lblCam->text(), "none yet") << "five ticks without a change paint nothing";
-    // A tap of Left between two ticks.
+    // A tap of Left between two ticks. Another test's window on the shared display may expose
+    // this one and paint the old camera first: the tap's paint is the one waited for.
     Form->lblCam->setText("none yet");
     Form->Keys.KeyDown(Qt::Key_Left);
     Form->Keys.KeyUp(Qt::Key_Left);
-    waitFor(2000);
+    waitFor(2000, "-100.00,2000.00");
     EXPECT_EQ(Form->lblCam->text(), "-100.00,2000.00");
     EXPECT_GE(Form->lblCam->width(),
               Form->lblCam->fontMetrics().horizontalAdvance("-100.00,2000.00"));
