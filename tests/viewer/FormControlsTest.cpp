@@ -355,7 +355,15 @@ TEST_F(TFormTest, TimerPaintsTheViewWhenTheKeysMoveTheCamera) {
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    QTest::qWait(300); // the paints of the first exposure
+    // The paints of the first exposure (and its resizes) may run late on a loaded machine: the
+    // view counts as quiet once no frame has begun for 300 ms and none is being drawn.
+    QDeadlineTimer settle(5000);
+    for (std::uint64_t frames = ~0ull; !settle.hasExpired();) {
+        if (frames == Form->glwView->FrameCount() && !Form->glwView->FrameInProgress())
+            break;
+        frames = Form->glwView->FrameCount();
+        QTest::qWait(300);
+    }
     Form->lblCam->setText("none yet");
     waitFor(500);
     EXPECT_EQ(Form->lblCam->text(), "none yet") << "five ticks without a change paint nothing";
