@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -364,9 +365,21 @@ TEST_F(TFormTest, TimerPaintsTheViewWhenTheKeysMoveTheCamera) {
         frames = Form->glwView->FrameCount();
         QTest::qWait(300);
     }
-    Form->lblCam->setText("none yet");
-    waitFor(500);
-    EXPECT_EQ(Form->lblCam->text(), "none yet") << "five ticks without a change paint nothing";
+    // Five ticks without a change begin no frame. A window mapped or moved by another test on
+    // the shared display may expose this one meanwhile, and each exposure rightly begins one:
+    // a stretch is watched again while it had exposures, and never holds more frames than them.
+    for (int stretch = 0; stretch < 10; ++stretch) {
+        Exposures.Count = 0;
+        const std::uint64_t frames = Form->glwView->FrameCount();
+        Form->lblCam->setText("none yet");
+        QTest::qWait(500);
+        EXPECT_LE(Form->glwView->FrameCount() - frames, std::uint64_t(Exposures.Count))
+            << "frames begun by five ticks without a change";
+        if (Exposures.Count == 0) {
+            EXPECT_EQ(Form->lblCam->text(), "none yet") << "five ticks without a change paint";
+            break;
+        }
+    }
     // A tap of Left between two ticks. Another test's window on the shared display may expose
     // this one and paint the old camera first: the tap's paint is the one waited for.
     Form->lblCam->setText("none yet");

@@ -26,6 +26,15 @@ std::string TFormTest::MemoText() const {
     return Form->Memo1->toPlainText().toStdString();
 }
 
+bool TExposureCounter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose) {
+        const auto* window = qobject_cast<QWindow*>(watched);
+        if (window && !window->isTopLevel())
+            ++Count;
+    }
+    return false;
+}
+
 void TFormTest::ShowAndExpose() {
     Form->show();
     QDeadlineTimer deadline(5000);

@@ -6,6 +6,7 @@
 #include "MpkWriter.h"
 #include "NifWriter.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -16,14 +17,29 @@
 #include <string>
 #include <vector>
 
+// Counts exposures of child windows (the GL view is the only one). Each begins a frame of the
+// view, and other programs' windows on the display cause them whenever they are mapped, moved
+// or closed over this one: a test that counts frames allows one more per exposure.
+class TExposureCounter : public QObject {
+  public:
+    int Count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 class TFormTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
         Form = std::make_unique<TForm1>();
         Form->ShowError = [this](const std::string& text) { Errors.push_back(text); };
+        qApp->installEventFilter(&Exposures);
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override {
+        qApp->removeEventFilter(&Exposures);
+        Form.reset();
+    }
 
     // A path inside the temporary folder.
     std::string PathOf(const std::string& name) const {
@@ -49,6 +65,7 @@ class TFormTest : public testing::Test {
     void ShowAndExpose();
 
     QTemporaryDir Folder;
+    TExposureCounter Exposures;
     std::unique_ptr<TForm1> Form;
     std::vector<std::string> Errors;
 };

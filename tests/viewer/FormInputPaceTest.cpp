@@ -69,10 +69,9 @@ TEST_F(TFormTest, InputDuringAHeavyFrameIsHandledBeforeTheFrameIsShown) {
     ASSERT_GT(scroll->maximum(), 0) << "the tree has rows to scroll";
 
     const std::uint64_t before = view->FrameCount();
+    Exposures.Count = 0;
     std::vector<bool> typedWhileDrawing, scrolledWhileDrawing;
-    const auto drawing = [&] {
-        return view->FrameInProgress() && view->FrameCount() == before + 1;
-    };
+    const auto drawing = [&] { return view->FrameInProgress() && view->FrameCount() > before; };
     QObject::connect(Form->edtFile->lineEdit(), &QLineEdit::textEdited, Form.get(),
                      [&] { typedWhileDrawing.push_back(drawing()); });
     QObject::connect(scroll, &QScrollBar::valueChanged, Form.get(),
@@ -104,7 +103,8 @@ TEST_F(TFormTest, InputDuringAHeavyFrameIsHandledBeforeTheFrameIsShown) {
     ASSERT_FALSE(scrolledWhileDrawing.empty());
     EXPECT_TRUE(scrolledWhileDrawing.front()) << "the tree scrolled before the frame was shown";
     EXPECT_GT(parts, 2) << "the frame was drawn in parts";
-    EXPECT_EQ(view->FrameCount(), before + 1) << "typing and scrolling do not begin it again";
+    EXPECT_LE(view->FrameCount() - before, 1u + Exposures.Count)
+        << "typing and scrolling do not begin it again";
     EXPECT_EQ(Errors, std::vector<std::string>{});
 }
 
@@ -120,6 +120,7 @@ TEST_F(TFormTest, LoadDuringAFrameInPartsGivesTheFrameUp) {
     view->SetPartMilliseconds(0);
     const std::string small = WriteFile("house.nif", SingleNodeModel("house"));
     const std::uint64_t before = view->FrameCount();
+    Exposures.Count = 0;
     const TglWindow::TNotifyEvent draw = view->OnDraw;
     int parts = 0;
     view->OnDraw = [&](TglWindow* sender) {
@@ -132,7 +133,8 @@ TEST_F(TFormTest, LoadDuringAFrameInPartsGivesTheFrameUp) {
     RunUntilShown(view, before + 1);
     view->OnDraw = draw;
     EXPECT_EQ(TreeLines(), std::vector<std::string>{"TNiNode\"house\" (0 props)"});
-    EXPECT_EQ(view->FrameCount(), before + 2) << "the frame given up, then the new model's";
+    EXPECT_GE(view->FrameCount() - before, 2u) << "the frame given up, then the new model's";
+    EXPECT_LE(view->FrameCount() - before, 2u + Exposures.Count) << "and no other";
     EXPECT_LT(parts, 100) << "the town was not drawn on after the load";
     EXPECT_EQ(Errors, std::vector<std::string>{});
 }
@@ -160,10 +162,12 @@ TEST_F(TFormTest, WheelNotchesDuringASlowFrameAreDrawnByOneFurtherFrame) {
         draw(sender);
     };
     const std::uint64_t before = view->FrameCount();
+    Exposures.Count = 0;
     view->Invalidate();
     RunEvents(1500);
     EXPECT_FALSE(slow) << "the slow frame was drawn";
-    EXPECT_LE(view->FrameCount() - before, 3u) << "the slow frame and at most two more";
+    EXPECT_LE(view->FrameCount() - before, 3u + Exposures.Count)
+        << "the slow frame and at most two more";
     EXPECT_GE(view->FrameCount() - before, 2u) << "the notches were drawn";
     EXPECT_FLOAT_EQ(Form->Camera.CamZ, expected.CamZ);
     EXPECT_FLOAT_EQ(Form->Camera.CamY, expected.CamY);
@@ -180,12 +184,14 @@ TEST_F(TFormTest, ClickThatSelectsInTheTreeDrawsOneFrame) {
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(Form->SelectedObject(), nullptr);
     const std::uint64_t before = Form->glwView->FrameCount();
+    Exposures.Count = 0;
     QTest::mouseClick(Form->tvwNIF->viewport(), Qt::LeftButton, {},
                       Form->tvwNIF->visualItemRect(item).center());
     ASSERT_NE(Form->SelectedObject(), nullptr);
+    // No event has run since the click: the frame it drew is its own.
     EXPECT_EQ(Form->glwView->FrameCount() - before, 1u) << "drawn at once";
     RunEvents(500);
-    EXPECT_EQ(Form->glwView->FrameCount() - before, 1u) << "and not again";
+    EXPECT_LE(Form->glwView->FrameCount() - before, 1u + Exposures.Count) << "and not again";
 }
 
 // A key held while the event loop is stalled (a slow frame) moves the camera by the ticks that
