@@ -205,6 +205,7 @@ class TSession {
     }
 
     std::vector<TSwap> Swaps() const { return ReadSwaps(FLog); }
+    const std::string& Log() const { return FLog; }
 
   private:
     Display* FDisplay;
@@ -298,24 +299,62 @@ TFiveNotches FiveNotches(const TSession& s, TNanos quiet, double floor) {
     return {beforeFinal, finalAt - done, afterFinal, std::max(2000.0, floor * 2) / 1000};
 }
 
-// A heavy frame is started with a notch on the view (unless idle); 150 ms later the other
-// control is given its input. The answer is the first change of its region on the screen. Idle,
-// the answer is the control's own time: the floor for its answers during a frame.
-std::vector<double> Answers(const TSession& s, int rounds, TNanos quiet, const TRect& region,
-                            size_t minPixels, bool idle, const std::function<void()>& input) {
-    std::vector<double> answers;
+// The time of the last clear of the colour buffer logged (a frame begun), or 0.
+TNanos LastClear(const std::string& log) {
+    std::ifstream in(log);
+    std::string line;
+    TNanos last = 0;
+    while (std::getline(in, line))
+        if (line.rfind("C ", 0) == 0)
+            last = std::stoll(line.substr(2));
+    return last;
+}
+
+struct TAnswers {
+    std::vector<double> Ms;
+    int Missed = 0; // rounds whose heavy frame was shown before the input was given
+};
+
+// The pointer rests over `rest` (where the input goes) before the baseline is taken, so that
+// its hover effects are not counted as the answer. Unless idle, a notch on the view first starts
+// a heavy frame, and the input is given once that frame has begun and is not shown yet. The
+// answer is the first change of the region on the screen after the input was given; the input
+// is timed from the moment it is sent, so it must return at once (xdotool's click waits 100 ms
+// after clicking unless told --delay 0). Idle, the answer is the control's own time: the floor
+// for its answers during a frame.
+TAnswers Answers(const TSession& s, int rounds, TNanos quiet, const TRect& region,
+                 size_t minPixels, bool idle, const TRect& rest,
+                 const std::function<void()>& input) {
+    TAnswers answers;
     for (int i = 0; i < rounds; ++i) {
         s.MoveTo(s.View());
         s.Settle(quiet);
-        Sleep(300 * Millis); // hover effects and carets of the move settle
+        TNanos begun = 0;
+        if (idle) {
+            s.MoveTo(rest);
+            Sleep(300 * Millis); // hover effects and carets of the move settle
+        } else {
+            const TNanos notched = Now();
+            Xdotool(i % 2 ? "click --delay 0 5" : "click --delay 0 4");
+            const TNanos until = Now() + 10'000 * Millis;
+            while ((begun = LastClear(s.Log())) <= notched && Now() < until)
+                Sleep(1 * Millis);
+            s.MoveTo(rest);
+            Sleep(20 * Millis); // the move's hover is painted between two parts of the frame
+        }
         const std::vector<unsigned char> baseline = s.Grab(region);
-        if (!idle)
-            Xdotool(i % 2 ? "click 5" : "click 4");
-        Sleep(150 * Millis);
         const TNanos sent = Now();
+        if (!idle) {
+            const std::vector<TSwap> swaps = s.Swaps();
+            if (std::any_of(swaps.begin(), swaps.end(),
+                            [&](const TSwap& swap) { return swap.Time > begun; })) {
+                ++answers.Missed;
+                continue;
+            }
+        }
         input();
         if (const auto answer = s.WaitRegionChange(region, baseline, minPixels))
-            answers.push_back(Ms(*answer - sent));
+            answers.Ms.push_back(Ms(*answer - sent));
     }
     s.MoveTo(s.View());
     return answers;
@@ -392,25 +431,22 @@ int Measure(const char* windowText, const std::string& log, int rounds) {
     const std::vector<double> notches = NotchLatencies(s, rounds, quiet);
     const TFiveNotches five = FiveNotches(s, quiet, floor);
     Xdotool("click --repeat 6 --delay 20 5"); // back to the framed view
-    const auto scroll = [&] {
-        s.MoveTo(s.Tree());
-        Xdotool("click 5");
-    };
+    const auto scroll = [] { Xdotool("click --delay 0 5"); };
     const size_t scrolled = static_cast<size_t>(s.Tree().Width * 4);
     const int answerRounds = std::max(3, rounds / 2);
-    const std::vector<double> scrollsIdle =
-        Answers(s, answerRounds, quiet, s.Tree(), scrolled, true, scroll);
-    const std::vector<double> scrolls =
-        Answers(s, answerRounds, quiet, s.Tree(), scrolled, false, scroll);
+    const TAnswers scrollsIdle =
+        Answers(s, answerRounds, quiet, s.Tree(), scrolled, true, s.Tree(), scroll);
+    const TAnswers scrolls =
+        Answers(s, answerRounds, quiet, s.Tree(), scrolled, false, s.Tree(), scroll);
     // The path box takes the keys: a click gives it the focus.
     s.MoveTo(s.PathBox());
     Xdotool("click 1");
     s.Settle(quiet);
     const auto type = [] { Xdotool("type --delay 0 MW"); };
-    const std::vector<double> typingIdle =
-        Answers(s, answerRounds, quiet, s.PathBox(), 30, true, type);
-    const std::vector<double> typing =
-        Answers(s, answerRounds, quiet, s.PathBox(), 30, false, type);
+    const TAnswers typingIdle =
+        Answers(s, answerRounds, quiet, s.PathBox(), 30, true, s.View(), type);
+    const TAnswers typing =
+        Answers(s, answerRounds, quiet, s.PathBox(), 30, false, s.View(), type);
     // Every heavy frame of the run counts for the floor.
     const double frame = FrameFloor(s.Swaps(), framed);
     std::printf("floor: one heavy frame             %7.0f ms\n", frame);
@@ -419,13 +455,16 @@ int Measure(const char* windowText, const std::string& log, int rounds) {
                 "after the last (x%.2f of a frame); %d frame(s) in the %.0f s after, unchanged\n",
                 five.FurtherFrames, Ms(five.ShownAfter), Ms(five.ShownAfter) / frame,
                 five.IdleFrames, five.IdleSeconds);
-    PrintFigures("tree scroll during a heavy frame", scrolls, frame);
-    PrintFigures("typing during a heavy frame", typing, frame);
+    PrintFigures("tree scroll during a heavy frame", scrolls.Ms, frame);
+    PrintFigures("typing during a heavy frame", typing.Ms, frame);
+    std::printf("rounds whose frame was shown before the input could be given: %d of %d\n",
+                scrolls.Missed + typing.Missed, 2 * answerRounds);
     std::printf("the same with no frame drawing (the controls' own time):\n");
-    PrintFigures("tree scroll, idle", scrollsIdle, frame);
-    PrintFigures("typing, idle", typingIdle, frame);
+    PrintFigures("tree scroll, idle", scrollsIdle.Ms, frame);
+    PrintFigures("typing, idle", typingIdle.Ms, frame);
     std::printf("during a frame / idle: tree scroll x%.2f, typing x%.2f\n",
-                Median(scrolls) / Median(scrollsIdle), Median(typing) / Median(typingIdle));
+                Median(scrolls.Ms) / Median(scrollsIdle.Ms),
+                Median(typing.Ms) / Median(typingIdle.Ms));
     std::printf("run took %.0f s\n", Ms(Now() - start) / 1000);
     XCloseDisplay(display);
     return 0;
