@@ -322,9 +322,8 @@ struct TAnswers {
 // is timed from the moment it is sent, so it must return at once (xdotool's click waits 100 ms
 // after clicking unless told --delay 0). Idle, the answer is the control's own time: the floor
 // for its answers during a frame.
-TAnswers Answers(const TSession& s, int rounds, TNanos quiet, const TRect& region,
-                 size_t minPixels, bool idle, const TRect& rest,
-                 const std::function<void()>& input) {
+TAnswers Answers(const TSession& s, int rounds, TNanos quiet, const TRect& region, size_t minPixels,
+                 bool idle, const TRect& rest, const std::function<void()>& input) {
     TAnswers answers;
     for (int i = 0; i < rounds; ++i) {
         s.MoveTo(s.View());
@@ -445,8 +444,7 @@ int Measure(const char* windowText, const std::string& log, int rounds) {
     const auto type = [] { Xdotool("type --delay 0 MW"); };
     const TAnswers typingIdle =
         Answers(s, answerRounds, quiet, s.PathBox(), 30, true, s.View(), type);
-    const TAnswers typing =
-        Answers(s, answerRounds, quiet, s.PathBox(), 30, false, s.View(), type);
+    const TAnswers typing = Answers(s, answerRounds, quiet, s.PathBox(), 30, false, s.View(), type);
     // Every heavy frame of the run counts for the floor.
     const double frame = FrameFloor(s.Swaps(), framed);
     std::printf("floor: one heavy frame             %7.0f ms\n", frame);
