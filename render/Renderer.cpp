@@ -68,7 +68,7 @@ void TSceneRenderer::Init(const std::function<void*(const char* name)>& procAddr
     LoadOpenGL13(procAddress);
     Disable(GL_LIGHTING);
     Disable(GL_DEPTH_TEST);
-    ClearColor(0.2f, 0.2f, 0.4f, 1.0f);
+    ClearColor(ViewBackground[0], ViewBackground[1], ViewBackground[2], ViewBackground[3]);
     Enable(GL_CULL_FACE);
     FrontFace(GL_CCW);
     CullFace(GL_BACK);

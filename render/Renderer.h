@@ -22,6 +22,9 @@ class TTextureManager;
 // errors wait for later calls.
 void LogGLError(const std::function<void(const std::string&)>& log);
 
+// The colour every frame is cleared to: what shows where no shape is drawn.
+inline constexpr std::array<float, 4> ViewBackground{0.2f, 0.2f, 0.4f, 1.0f};
+
 // The three view callbacks and the check-box switches. Every call needs the view's context
 // current on the calling thread.
 class TSceneRenderer : private TSceneVisitor {

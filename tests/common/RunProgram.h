@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 struct TProgramRun {
     int Status = -1;       // the exit status; -1 when a signal ended it or the time ran out
     bool TimedOut = false; // killed at the time limit
+    int64_t PeakKiB = 0;   // the most memory the program held resident, from the kernel's account
     std::string Out, Err;
 };
 
@@ -45,7 +48,7 @@ namespace run_program_detail {
 
 // Waits for the child until the time is up; false when it is still running then. Without pidfd
 // support (kernels before 5.3) it waits without a limit.
-inline bool WaitUntil(pid_t child, std::chrono::milliseconds timeout, int& status) {
+inline bool WaitUntil(pid_t child, std::chrono::milliseconds timeout, int& status, rusage& usage) {
     // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     if (pidfd >= 0) {
@@ -61,7 +64,7 @@ inline bool WaitUntil(pid_t child, std::chrono::milliseconds timeout, int& statu
         if (ready == 0)
             return false;
     }
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     return true;
 }
@@ -104,7 +107,8 @@ inline TProgramRun RunProgram(const std::vector<std::string>& args,
         return run;
     setpgid(child, child); // also here, so the group exists whichever runs first
     int status = 0;
-    if (!run_program_detail::WaitUntil(child, options.Timeout, status)) {
+    rusage usage{};
+    if (!run_program_detail::WaitUntil(child, options.Timeout, status, usage)) {
         // Killed while the child is not yet reaped, so its group id cannot have been reused.
         kill(-child, SIGKILL);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -112,6 +116,7 @@ inline TProgramRun RunProgram(const std::vector<std::string>& args,
         run.TimedOut = true;
     }
     run.Status = !run.TimedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.PeakKiB = usage.ru_maxrss;
     run.Out = ReadFileBytes(outPath);
     run.Err = ReadFileBytes(errPath);
     return run;

@@ -1,56 +1,18 @@
 // nifdump run as a program on archives whose directory record claims far more bytes than the
 // entry holds: the claim is a limit, not an allocation. The program's peak memory comes from the
-// kernel's account of the finished child (wait4), not from the program itself.
+// kernel's account of the finished child, not from the program itself.
 #include "MpkWriter.h"
 #include "NifWriter.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
 namespace {
 
-struct TMeasuredRun {
-    int Status = -1;
-    int64_t PeakKiB = 0; // the child's maximum resident set
-    std::string Out;
-};
-
-TMeasuredRun RunMeasured(const TTempFolder& folder, std::vector<std::string> args) {
+TProgramRun RunMeasured(std::vector<std::string> args) {
     args.insert(args.begin(), NIFDUMP_PATH);
-    const std::string outPath = folder.File("stdout");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(out, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    TMeasuredRun run;
-    int status = 0;
-    rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKiB = usage.ru_maxrss;
-    std::ifstream file(outPath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    run.Out = text.str();
-    return run;
+    return RunProgram(args);
 }
 
 std::string SmallModel() {
@@ -85,9 +47,9 @@ TEST(NifDumpClaimedSize, ShortEntryReadsAsPaddedWithZeros) {
             if (*option != '\0')
                 args.push_back(option);
             args.push_back(archive);
-            const TMeasuredRun fromArchive = RunMeasured(folder, args);
+            const TProgramRun fromArchive = RunMeasured(args);
             args.back() = plain;
-            const TMeasuredRun fromFile = RunMeasured(folder, args);
+            const TProgramRun fromFile = RunMeasured(args);
             EXPECT_EQ(fromArchive.Status, 0) << padding << option;
             EXPECT_EQ(fromArchive.Status, fromFile.Status) << padding << option;
             if (*option == '\0') {
@@ -114,7 +76,7 @@ TEST(NifDumpClaimedSize, GibiClaimTakesNoGibiOfMemory) {
     const std::string archive = folder.Write("claim.npk", ClaimingArchive(SmallModel(), 1 << 30));
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{archive}, {"--json", archive}, {"--check", archive}}) {
-        const TMeasuredRun run = RunMeasured(folder, args);
+        const TProgramRun run = RunMeasured(args);
         EXPECT_EQ(run.Status, 0) << args[0];
         EXPECT_LT(run.PeakKiB, 64 * 1024) << args[0];
     }

@@ -2,6 +2,7 @@
 // /usr, nothing else of the system but the loader's cache, and of the user's files only the one
 // input file. The PNG's pixels must show the model; a damaged input must leave no file at all.
 #include "MpkWriter.h"
+#include "NifWriter.h"
 #include "PngPixels.h"
 #include "RunProgram.h"
 #include "SampleScenes.h"
@@ -245,6 +246,42 @@ TEST(NifThumbEntryPath, ArchiveEntryGivesTheEntrysPicture) {
     EXPECT_NE(missing.Err.find("Cannot open file " + in.File("towns.npk/#7")), std::string::npos)
         << missing.Err;
     EXPECT_FALSE(fs::exists(out.File("none.png")));
+}
+
+// A model whose draw sends no vertex gets the picture GL draws for a shape that covers no pixel
+// (one triangle whose corners are one point), and no GL driver is brought up for it: an archive
+// whose record claims 1 GiB for such a model stays far below 64 MB.
+TEST_F(SandboxedThumbnail, NothingToDrawGivesTheBackgroundAlone) {
+    TNifWriter point(2);
+    point.Node({.Name = "Scene", .Children = {1}});
+    point.TriShape({.Name = "point", .Data = 2});
+    point.TriShapeData({.Vertices = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, .Indices = {0, 1, 2}});
+    const TProgramRun drawn = Thumbnail(In.Write("point.nif", point.Bytes()));
+    ASSERT_EQ(drawn.Status, 0) << drawn.Err;
+    const std::string background = ReadFileBytes(Out.File("thumb.png"));
+    ASSERT_EQ(Examine(Out.File("thumb.png")).ModelShare, 0);
+
+    TNifWriter empty(2);
+    empty.Node({.Name = "Scene", .Children = {1}});
+    empty.Node({.Name = "nothing below"});
+    TMpkWriter claim;
+    claim.AddEntry("claim.nif", empty.Bytes()).RecordedUncompressedSize = 1 << 30;
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"empty.nif", empty.Bytes()},
+          {"claim.npk", claim.Bytes()}}) {
+        SCOPED_TRACE(name);
+        const TProgramRun run = Thumbnail(In.Write(name, bytes));
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(ReadFileBytes(Out.File("thumb.png")), background);
+    }
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory is not the program's
+    // Run directly: the sandbox's own processes do not pass on what the program held.
+    const TProgramRun direct =
+        RunProgram({NIFTHUMB_PATH, In.File("claim.npk"), Out.File("direct.png")});
+    ASSERT_EQ(direct.Status, 0) << direct.Err;
+    EXPECT_GT(direct.PeakKiB, 0);
+    EXPECT_LT(direct.PeakKiB, 64 * 1024);
+#endif
 }
 
 // A file a thumbnail cannot be made of leaves no file behind (a file manager would show it),

@@ -11,6 +11,7 @@
 #include "LoadPipeline.h"
 #include "ModelBatch.h"
 #include "ModelPath.h"
+#include "Placement.h"
 #include "PngEncoder.h"
 #include "Renderer.h"
 #include "TextureLookup.h"
@@ -18,6 +19,7 @@
 #include "ToolMain.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +126,15 @@ std::vector<uint8_t> ReadFrame(int size) {
     return flipped;
 }
 
+// The picture of a frame cleared and nothing drawn, as GL stores the clear colour: each channel
+// scaled to 0..255 and rounded.
+std::vector<uint8_t> BackgroundPicture(int size) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(std::lround(ViewBackground[i % 4] * 255.0f));
+    return pixels;
+}
+
 // The context to draw in: one for the one model, or one per worker process for many, made at the
 // worker's first model (a context is not carried across a fork) and kept for the rest.
 class TDrawContext {
@@ -155,6 +166,11 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");
     check = LoadedModelCheck(*model);
+    const TBounds bounds = SelectionBounds(view.Object, false, view.Ancestors);
+    // A draw that would send no vertex shows the background alone: no GL driver (tens of
+    // megabytes and a tenth of a second) is brought up to clear a picture.
+    if (bounds.Empty)
+        return BackgroundPicture(options.Size);
 
     UseInterpretedVertexShading();
     const TDrawContext context(options.Size, options.Batch);
@@ -176,7 +192,7 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
 
     TCamera camera;
     camera.Home();
-    camera.Frame(SelectionBounds(view.Object, false, view.Ancestors), 1.0);
+    camera.Frame(bounds, 1.0);
     renderer.BeginFrame();
     renderer.DrawSelection(view.Object, camera, true, view.Ancestors);
     gl::Finish();
