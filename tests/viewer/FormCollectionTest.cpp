@@ -168,8 +168,7 @@ TEST_F(TCollectionTest, ShortcutsAreInTheMenuAndTheViewsTooltip) {
 
 TEST_F(TCollectionTest, CtrlPageKeysStepModelsAndPageKeysAloneStillMoveTheCamera) {
     ShowAndExpose();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ActivateForm());
     EnterPath(WriteTownFolder());
     for (QWidget* focus : std::initializer_list<QWidget*>{Form->edtFile, Form->tvwNIF}) {
         focus->setFocus();

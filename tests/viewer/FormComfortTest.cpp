@@ -82,8 +82,7 @@ TEST_F(TFormTest, OnlyPlainEnterLoadsFromThePathBox) {
 
 TEST_F(TFormTest, KeypadHomeResetsTheCameraFromATextBox) {
     ShowAndExpose();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ActivateForm());
     for (QWidget* focus : std::initializer_list<QWidget*>{Form->edtFile, Form->edtNum}) {
         focus->setFocus();
         Form->Camera.CamX = 500;

@@ -303,8 +303,7 @@ TEST_F(TFormTest, EnterInThePathBoxIsConsumedAndRunsTheLoad) {
 
 TEST_F(TFormTest, HomeShortcutWorksWhileATextBoxHasTheFocus) {
     ShowAndExpose();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ActivateForm());
     for (QWidget* focus :
          std::initializer_list<QWidget*>{Form->edtFile, Form->edtNum, Form->tvwNIF}) {
         focus->setFocus();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -45,6 +46,18 @@ void TFormTest::ShowAndExpose() {
             break;
     }
     ASSERT_TRUE(Form->glwView->Surface() && Form->glwView->Surface()->isExposed());
+}
+
+bool TFormTest::ActivateForm() {
+    // Asked again while the wait lasts: a window that another program (a test beside this one)
+    // opens at the same moment may take the activation first.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        Form->activateWindow();
+        if (QTest::qWaitForWindowActive(Form.get(), 1000))
+            return true;
+    }
+    return false;
 }
 
 std::string SingleNodeModel(const std::string& rootName) {

@@ -63,6 +63,8 @@ class TFormTest : public testing::Test {
     std::string MemoText() const;
     // Shows the window and waits until the GL view can be drawn on.
     void ShowAndExpose();
+    // Makes the window the active one through the window system, as a user's click would.
+    bool ActivateForm();
 
     QTemporaryDir Folder;
     TExposureCounter Exposures;

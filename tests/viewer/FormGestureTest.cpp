@@ -57,8 +57,7 @@ TEST_F(TFormTest, FFramesTheSelectionWhileTheViewHasTheFocus) {
     Form->Timer1->stop();
     EnterPath(WriteFile("far.nif", FarSquareModel()));
     ASSERT_NE(Form->SelectedObject(), nullptr);
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ActivateForm());
     // Typed into the path box, F is a letter.
     Form->edtFile->setFocus();
     QTest::keyClick(Form->edtFile, Qt::Key_F);
