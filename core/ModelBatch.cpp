@@ -1,9 +1,11 @@
 #include "ModelBatch.h"
 
 #include "ArchiveExtract.h"
+#include "ArchivePath.h"
 #include "CheckWorkers.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "PathText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,20 +44,16 @@ std::vector<TFoundFile> FindFiles(const std::vector<std::string>& paths) {
 // The path without the extension of its last segment; a name that is all extension (".nif")
 // keeps it, so that something is left.
 std::string DropExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= start)
-        return path;
-    return path.substr(0, dot);
+    const std::string stem = StemOf(path);
+    return stem.empty() ? path : FolderPart(path) + stem;
 }
 
 // Entry N of "ARCHIVE/#N", or none for a path that is not an entry's.
-std::optional<int> EntryIndex(const std::string& modelPath, const std::string& file) {
-    if (modelPath.size() <= file.size() + 2 || modelPath.compare(0, file.size(), file) != 0 ||
-        modelPath.compare(file.size(), 2, "/#") != 0)
+std::optional<int32_t> EntryIndex(const std::string& modelPath, const std::string& file) {
+    if (modelPath.size() <= file.size() || modelPath.compare(0, file.size(), file) != 0 ||
+        modelPath[file.size()] != '/')
         return std::nullopt;
-    return std::stoi(modelPath.substr(file.size() + 2));
+    return EntryNumber(std::string_view(modelPath).substr(file.size() + 1));
 }
 
 TBatchModel BatchModel(const TFoundFile& found, const std::string& path, const std::string& name) {
@@ -64,7 +62,7 @@ TBatchModel BatchModel(const TFoundFile& found, const std::string& path, const s
         model.Output.clear();
         model.Problem = "the path names no file for an output";
     }
-    const std::optional<int> entry = EntryIndex(path, found.File);
+    const std::optional<int32_t> entry = EntryIndex(path, found.File);
     if (!entry || *entry == 0 || !model.Problem.empty())
         return model;
     // Entry names come from the archive: one that would lead out of the folder gets no output.

@@ -112,6 +112,8 @@ void AddBatchOptions(CLI::App& parser, TBatchArguments& batch) {
     batch.ForceOption = parser.add_flag("--force", batch.Force);
 }
 
+namespace {
+
 bool NamesManyModels(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& singleExtensions) {
     if (arguments.size() != 2)
@@ -125,11 +127,26 @@ bool NamesManyModels(const std::vector<std::string>& arguments,
     return std::filesystem::is_directory(arguments[1], ec);
 }
 
-std::string OutputFolderFault(const std::string& outputFolder) {
+} // namespace
+
+std::string TakeModelArguments(const std::vector<std::string>& positionals,
+                               const std::vector<std::string>& singleExtensions,
+                               TBatchArguments& batch) {
+    if (positionals.size() < 2)
+        return "OUTPUT is required";
+    batch.Many = NamesManyModels(positionals, singleExtensions);
+    batch.Output = positionals.back();
+    batch.Paths.assign(positionals.begin(), positionals.end() - 1);
+    if (!batch.Many) {
+        for (const CLI::Option* option : {batch.JobsOption, batch.ForceOption})
+            if (option->count() > 0)
+                return option->get_name() + " needs more than one model (PATH... OUTDIR)";
+        return {};
+    }
     std::error_code ec;
-    if (std::filesystem::exists(outputFolder, ec) &&
-        !std::filesystem::is_directory(outputFolder, ec))
-        return "OUTDIR " + outputFolder + " is not a folder";
+    if (std::filesystem::exists(batch.Output, ec) &&
+        !std::filesystem::is_directory(batch.Output, ec))
+        return "OUTDIR " + batch.Output + " is not a folder";
     return {};
 }
 

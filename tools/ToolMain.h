@@ -33,26 +33,31 @@ std::optional<int> ParseWholeNumber(const std::string& text, int min, int max);
 CLI::Option* AddWholeNumberOption(CLI::App& parser, const std::string& names, int& value, int min,
                                   int max, const std::string& description);
 
-// The options of a tool that writes one file per model when it is given many models.
+// The options and positional arguments of a tool that writes one file per model, and many files
+// into a folder when it is given many models.
 struct TBatchArguments {
     int Workers = 1; // -j N, --jobs N: by default the number of cores
     bool Force = false;
     CLI::Option* JobsOption = nullptr;
     CLI::Option* ForceOption = nullptr;
+    // From TakeModelArguments.
+    bool Many = false;
+    std::vector<std::string> Paths; // the PATHs
+    std::string Output;             // the OUTPUT file, or with many models the OUTDIR
 };
 
 // Adds -j/--jobs and --force.
 void AddBatchOptions(CLI::App& parser, TBatchArguments& batch);
 
-// Whether the positional arguments "PATH... OUTPUT" name many models, written into the folder
-// OUTPUT, rather than one model and the file OUTPUT: more than one PATH, a PATH that is a folder,
-// or an OUTPUT that is a folder already and does not end in one of the extensions of a single
-// output (in any letter case), which always names the file to write.
-bool NamesManyModels(const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& singleExtensions);
-
-// Many models: the fault of an OUTDIR that is there but no folder; empty when there is none.
-std::string OutputFolderFault(const std::string& outputFolder);
+// Takes the positional arguments "PATH... OUTPUT" apart into batch. They name many models,
+// written into the folder OUTPUT, rather than one model and the file OUTPUT when there is more
+// than one PATH, a PATH that is a folder, or an OUTPUT that is a folder already and does not end
+// in one of the extensions of a single output (in any letter case), which always names the file
+// to write. Returns the command line's fault, empty when there is none: a missing OUTPUT, -j or
+// --force with one model, many models with an OUTDIR that is there but no folder.
+std::string TakeModelArguments(const std::vector<std::string>& positionals,
+                               const std::vector<std::string>& singleExtensions,
+                               TBatchArguments& batch);
 
 // --help: the usage on standard output, status 0. --version: "<program> <version>", status 0.
 // A bad command line: "<program>: <fault>" and the usage on standard error, status 2. Otherwise

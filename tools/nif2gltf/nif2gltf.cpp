@@ -72,26 +72,17 @@ struct TOptions {
     std::optional<std::string> Node;
     TGltfExportOptions Export;
     std::vector<std::string> TextureRoots;
-    std::string Path, Output;
-    // Many models: the paths and the folder to write into.
-    bool Batch = false;
-    std::vector<std::string> Paths;
-    std::string Extension = ".glb";
-    TBatchArguments Many;
+    std::string Extension = ".glb"; // many models: the kind of asset
+    TBatchArguments Models;
 };
 
 // The command line's faults that concern one model against many.
 std::string ModeFault(const TOptions& options, const CLI::Option* number,
                       const CLI::Option* format) {
-    if (options.Batch && number->count() > 0)
+    if (options.Models.Many && number->count() > 0)
         return "--number needs a single PATH and OUTPUT";
-    if (options.Batch)
-        return {};
-    const std::initializer_list<const CLI::Option*> manyOnly = {format, options.Many.JobsOption,
-                                                                options.Many.ForceOption};
-    for (const CLI::Option* option : manyOnly)
-        if (option->count() > 0)
-            return option->get_name() + " needs more than one model (PATH... OUTDIR)";
+    if (!options.Models.Many && format->count() > 0)
+        return format->get_name() + " needs more than one model (PATH... OUTDIR)";
     return {};
 }
 
@@ -117,24 +108,18 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     parser.add_option("--scale", scale);
     parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
     CLI::Option* formatOption = parser.add_option("--format", format);
-    AddBatchOptions(parser, options.Many);
+    AddBatchOptions(parser, options.Models);
     std::vector<std::string> positionals;
     parser.add_option("PATH", positionals)->required();
     const TParsed parsed = ParseToolArguments(parser, argc, argv);
     if (parsed.Action != TParse::Run)
         return parsed;
-    if (positionals.size() < 2)
-        return {TParse::Bad, "OUTPUT is required"};
-    options.Batch = NamesManyModels(positionals, {".glb", ".gltf"});
+    if (const std::string fault =
+            TakeModelArguments(positionals, {".glb", ".gltf"}, options.Models);
+        !fault.empty())
+        return {TParse::Bad, fault};
     if (const std::string fault = ModeFault(options, number, formatOption); !fault.empty())
         return {TParse::Bad, fault};
-    options.Output = positionals.back();
-    if (const std::string fault = OutputFolderFault(options.Output);
-        options.Batch && !fault.empty())
-        return {TParse::Bad, fault};
-    positionals.pop_back();
-    options.Path = positionals.front();
-    options.Paths = positionals;
     if (format != "glb" && format != "gltf")
         return {TParse::Bad, "--format: needs glb or gltf, not \"" + format + "\""};
     options.Extension = "." + format;
@@ -174,7 +159,7 @@ std::vector<TTextureRoot> Load(const TOptions& options, const std::string& path,
         items = made;
         treeReady = true;
     };
-    if (options.Batch)
+    if (options.Models.Many)
         hooks.Open = [&path](const std::string&) { return OpenModelStream(path); };
     TLoadRequest request{path, options.Number, 0};
     request.UserTextureRoots = options.TextureRoots;
@@ -217,7 +202,7 @@ void PrintWarnings(const std::string& prefix, const TGltfExportSummary& summary)
 
 int ExportOne(const TOptions& options) {
     TGltfExportSummary summary;
-    Export(options, options.Path, options.Output, summary);
+    Export(options, options.Models.Paths.front(), options.Models.Output, summary);
     PrintWarnings("", summary);
     std::printf("%s\n", SummaryLine(summary).c_str());
     return 0;
@@ -225,17 +210,17 @@ int ExportOne(const TOptions& options) {
 
 int ExportMany(const TOptions& options) {
     TBatchOptions batch;
-    batch.OutputFolder = options.Output;
+    batch.OutputFolder = options.Models.Output;
     batch.Extension = options.Extension;
-    batch.Force = options.Many.Force;
-    batch.Workers = options.Many.Workers;
+    batch.Force = options.Models.Force;
+    batch.Workers = options.Models.Workers;
     batch.Make = [&options](const std::string& path, const std::string& output) {
         TGltfExportSummary summary;
         const TModelCheck check = Export(options, path, output, summary);
         PrintWarnings(EscapeControlBytes(path) + ": ", summary);
         return check;
     };
-    return RunModelBatch(options.Paths, batch);
+    return RunModelBatch(options.Models.Paths, batch);
 }
 
 } // namespace
@@ -243,6 +228,7 @@ int ExportMany(const TOptions& options) {
 int main(int argc, char** argv) {
     TOptions options;
     const TParsed parsed = ParseArguments(argc, argv, options);
-    return RunTool("nif2gltf", Usage, parsed,
-                   [&options] { return options.Batch ? ExportMany(options) : ExportOne(options); });
+    return RunTool("nif2gltf", Usage, parsed, [&options] {
+        return options.Models.Many ? ExportMany(options) : ExportOne(options);
+    });
 }

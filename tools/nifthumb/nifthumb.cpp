@@ -68,11 +68,7 @@ constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 struct TOptions {
     int Size = DefaultSize;
     std::vector<std::string> TextureRoots;
-    std::string Input, Output;
-    // Many models: the paths and the folder to write into.
-    bool Batch = false;
-    std::vector<std::string> Paths;
-    TBatchArguments Many;
+    TBatchArguments Models;
 };
 
 TParsed ParseArguments(int argc, char** argv, TOptions& options) {
@@ -80,26 +76,15 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     PrepareToolParser(parser);
     AddWholeNumberOption(parser, "-s,--size", options.Size, MinSize, MaxSize, "");
     parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
-    AddBatchOptions(parser, options.Many);
+    AddBatchOptions(parser, options.Models);
     std::vector<std::string> positionals;
     parser.add_option("INPUT", positionals)->required();
     const TParsed parsed = ParseToolArguments(parser, argc, argv);
     if (parsed.Action != TParse::Run)
         return parsed;
-    if (positionals.size() < 2)
-        return {TParse::Bad, "OUTPUT is required"};
-    options.Batch = NamesManyModels(positionals, {".png"});
-    for (const CLI::Option* option : {options.Many.JobsOption, options.Many.ForceOption})
-        if (!options.Batch && option->count() > 0)
-            return {TParse::Bad,
-                    option->get_name() + " needs more than one model (PATH... OUTDIR)"};
-    options.Output = positionals.back();
-    if (const std::string fault = OutputFolderFault(options.Output);
-        options.Batch && !fault.empty())
+    if (const std::string fault = TakeModelArguments(positionals, {".png"}, options.Models);
+        !fault.empty())
         return {TParse::Bad, fault};
-    positionals.pop_back();
-    options.Input = positionals.front();
-    options.Paths = positionals;
     return parsed;
 }
 
@@ -173,7 +158,7 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
         return BackgroundPicture(options.Size);
 
     UseInterpretedVertexShading();
-    const TDrawContext context(options.Size, options.Batch);
+    const TDrawContext context(options.Size, options.Models.Many);
     TTextureManager textures(nullptr);
     // A kept context draws the worker's next model: none of this model's textures may stay
     // bound for it, also when this draw fails (deleting the bound texture unbinds it).
@@ -211,14 +196,14 @@ TModelCheck WritePicture(const TOptions& options, const std::string& input,
 
 int WritePictures(const TOptions& options) {
     TBatchOptions batch;
-    batch.OutputFolder = options.Output;
+    batch.OutputFolder = options.Models.Output;
     batch.Extension = ".png";
-    batch.Force = options.Many.Force;
-    batch.Workers = options.Many.Workers;
+    batch.Force = options.Models.Force;
+    batch.Workers = options.Models.Workers;
     batch.Make = [&options](const std::string& path, const std::string& output) {
         return WritePicture(options, path, output);
     };
-    return RunModelBatch(options.Paths, batch);
+    return RunModelBatch(options.Models.Paths, batch);
 }
 
 } // namespace
@@ -228,9 +213,9 @@ int main(int argc, char** argv) {
     const TParsed parsed = ParseArguments(argc, argv, options);
     gl::MaskFloatingPointExceptions();
     return RunTool("nifthumb", Usage, parsed, [&options] {
-        if (options.Batch)
+        if (options.Models.Many)
             return WritePictures(options);
-        WritePicture(options, options.Input, options.Output);
+        WritePicture(options, options.Models.Paths.front(), options.Models.Output);
         return 0;
     });
 }
