@@ -184,8 +184,6 @@ void TForm1::FormDestroy() {
     FRenderer.reset();
     Textures.reset();
     FKeyFilter.reset();
-    // The reader's log lines would otherwise go to a window that no longer exists.
-    LogHandler = nullptr;
     delete glwView;
     glwView = nullptr;
 }
