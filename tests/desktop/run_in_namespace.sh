@@ -37,7 +37,8 @@ esac
 
 # Everything the run writes goes to a tmpfs over /tmp that ends with the namespace. A checkout
 # under /tmp would vanish beneath it: the folders read from there are bound back at their own
-# paths, reached through a handle on the /tmp that the tmpfs covers.
+# paths, reached through a handle on the /tmp that the tmpfs covers (taken as it is: spelled
+# out, the handle's path would name the new /tmp).
 # Outer folders first, so one that holds another is bound before it.
 mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | awk '{ print length($0) " " $0 }' |
     sort -n | cut -d' ' -f2-)
@@ -48,7 +49,7 @@ for input in "${inputs[@]}"; do
     /tmp/*)
         if [ ! -e "$input" ]; then
             mkdir -p "$input"
-            mount --bind "/proc/$$/fd/3/${input#/tmp/}" "$input"
+            mount --no-canonicalize --bind "/proc/$$/fd/3/${input#/tmp/}" "$input"
         fi
         ;;
     esac
