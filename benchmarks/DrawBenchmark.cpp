@@ -63,7 +63,6 @@ std::unique_ptr<TNIFFile> Load(const TNifWriter& w) {
     TMemoryStream stream;
     stream.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Bytes().size()));
     stream.SetPosition(0);
-    LogHandler = nullptr;
     model->LoadFromStream(stream);
     return model;
 }

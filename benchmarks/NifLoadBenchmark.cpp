@@ -118,7 +118,6 @@ int main(int argc, char** argv) {
     // iteration's large blocks fresh, as they are in a program that opens one model: without it
     // the floor would read into warm memory and the loads would reuse their arrays' pages.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    LogHandler = nullptr;
     const TModelFile files[] = {{"block-heavy", BlockHeavyModel()},
                                 {"mesh-heavy", MeshHeavyModel()}};
     using TBody = void (*)(benchmark::State&, const TModelFile*);

@@ -1,7 +1,6 @@
-// Checks many model files in worker processes. A process per worker, not a thread: the reader's
-// log sink is one per process, a crash in a reader ends only its worker, and a worker that takes
-// too long can be killed. Each worker holds one model at a time, so the memory stays bounded by
-// the largest model (per worker).
+// Checks many model files in worker processes. A process per worker, not a thread: a crash in a
+// reader ends only its worker, and a worker that takes too long can be killed. Each worker holds
+// one model at a time, so the memory stays bounded by the largest model (per worker).
 #pragma once
 
 #include "ModelCheck.h"

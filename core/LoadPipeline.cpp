@@ -10,9 +10,9 @@ std::unique_ptr<TStream> Open(const TLoadHooks& hooks, const std::string& path) 
     return hooks.Open ? hooks.Open(path) : OpenModelStream(path);
 }
 
-void ReadModel(TStream& stream, std::unique_ptr<TNIFFile>& model) {
+void ReadModel(TStream& stream, std::unique_ptr<TNIFFile>& model, const TLoadHooks& hooks) {
     model = std::make_unique<TNIFFile>();
-    model->LoadFromStream(stream);
+    model->LoadFromStream(stream, hooks.Log);
 }
 
 } // namespace
@@ -21,17 +21,16 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
                           const TLoadHooks& hooks) {
     TLoadResult result;
     result.Path = ResolveModelPath(request.Text, request.Number);
-    // A path that cannot be opened leaves the caller's model and log sink as they were.
+    // A path that cannot be opened leaves the caller's model as it was.
     std::unique_ptr<TStream> stream = Open(hooks, result.Path);
     // A texture root that names nothing ends the load before the model is read.
     if (request.ReadTextures)
         result.TextureRoots = TextureRootsFor(request.Text, result.Path, request.UserTextureRoots,
                                               request.KeptTextureRoots);
-    LogHandler = hooks.Log;
     if (hooks.Opened)
         hooks.Opened(result.Path);
     model.reset();
-    ReadModel(*stream, model);
+    ReadModel(*stream, model, hooks);
     stream.reset();
 
     result.Preselected = ChoosePreselection(*model);

@@ -28,7 +28,7 @@ struct TLoadRequest {
 
 // What each step hands to the caller. Hooks left empty are skipped.
 struct TLoadHooks {
-    // The reader's log sink for this load (LogHandler), and the texture lookup's lines.
+    // The reader's log sink for this load, and the texture lookup's lines.
     std::function<void(const std::string& line)> Log;
     // The stream is open, nothing is read yet: whatever still refers to the previous model must
     // let go of it now, since the model is replaced next. path: the file opened.

@@ -195,7 +195,6 @@ TModelCheck CheckModelAndTextures(const std::string& path,
     } catch (const std::exception& error) {
         check = TModelCheck{TCheckOutcome::Failed, 0, 0, error.what()};
     }
-    LogHandler = nullptr;
     return check;
 }
 

@@ -8,8 +8,6 @@
 #include <charconv>
 #include <unordered_map>
 
-TLogHandler LogHandler;
-
 // ---- The dispatch table
 
 namespace {
@@ -77,14 +75,14 @@ void TNIFFile::Clear() {
 }
 
 void TNIFFile::Log(const std::string& line) const {
-    if (LogHandler)
-        LogHandler(line);
+    if (FLog != nullptr)
+        (*FLog)(line);
 }
 
 // A block logs two lines; on a model of many small blocks, building them piece by piece cost more
 // than reading the blocks, and nothing is built when nobody listens.
 void TNIFFile::Log(std::initializer_list<std::string_view> pieces) const {
-    if (!LogHandler)
+    if (FLog == nullptr)
         return;
     size_t length = 0;
     for (std::string_view piece : pieces)
@@ -93,7 +91,7 @@ void TNIFFile::Log(std::initializer_list<std::string_view> pieces) const {
     line.reserve(length);
     for (std::string_view piece : pieces)
         line += piece;
-    LogHandler(line);
+    (*FLog)(line);
 }
 
 uint8_t TNIFFile::ParseVersion(const std::string& line) {
@@ -254,7 +252,13 @@ void TNIFFile::SkipDamaged(TBinaryReader& reader, TBlockRecord record, int64_t r
     SkipUnknownBlock(reader.Stream);
 }
 
-void TNIFFile::LoadFromStream(TStream& stream) {
+void TNIFFile::LoadFromStream(TStream& stream, const TLogHandler& log) {
+    // An error may end the load anywhere; the sink belongs to the caller and must not outlive it.
+    struct TSinkScope {
+        const TLogHandler*& Sink;
+        ~TSinkScope() { Sink = nullptr; }
+    } scope{FLog};
+    FLog = log ? &log : nullptr;
     {
         TBinaryReader reader(stream);
         Version = ParseVersion(reader.ReadLine());

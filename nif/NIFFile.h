@@ -18,10 +18,9 @@
 
 class TStream;
 
-// The one global log sink: called with each line the reader logs, when set. Lines hold the
-// bytes as read (type strings and names may contain any byte, a zero byte included).
+// A load's log sink: called with each line the reader logs. Lines hold the bytes as read (type
+// strings and names may contain any byte, a zero byte included).
 using TLogHandler = std::function<void(const std::string& line)>;
-extern TLogHandler LogHandler;
 
 // One row of the dispatch table: a type string and the class it creates.
 struct TBlockType {
@@ -65,8 +64,9 @@ class TNIFFile {
     // Reads the whole stream from its current position; leaves the stream open at (or past) its
     // end. Does not empty Objects first. A block whose type string or body claims more bytes than
     // the stream holds is damaged: logged, left without an object and passed over by the scan.
-    // Any other error ends the load unresolved and propagates.
-    void LoadFromStream(TStream& stream);
+    // Any other error ends the load unresolved and propagates. Each line read goes to log, when
+    // set; the file keeps no hold on it after the load.
+    void LoadFromStream(TStream& stream, const TLogHandler& log = {});
     int32_t Count() const { return static_cast<int32_t>(Objects.size()); }
     // EListError "List index out of bounds (%d)" outside 0..Count()-1.
     TNIFNode* Items(int32_t i) const;
@@ -76,11 +76,6 @@ class TNIFFile {
     TNIFNode* FindObject(int32_t id) const;
     // Destroys every object and forgets every block.
     void Clear();
-    // Passes the line to LogHandler when it is set.
-    void Log(const std::string& line) const;
-    // The pieces joined, as one line.
-    void Log(std::initializer_list<std::string_view> pieces) const;
-
     // Header line -> version code: the character after the first "Version " minus 0x32, mod 256
     // (0 when there is no "Version ").
     static uint8_t ParseVersion(const std::string& line);
@@ -96,6 +91,9 @@ class TNIFFile {
     int64_t DamagedBlocks = 0; // damaged type strings included
 
   private:
+    // Pass the line to the load's sink, when there is one.
+    void Log(const std::string& line) const;
+    void Log(std::initializer_list<std::string_view> pieces) const;
     void ReadBlocks(TBinaryReader& reader);
     bool ReadTypeString(TBinaryReader& reader, std::string& type);
     void ReadBlock(TBinaryReader& reader, TBlockRecord record);
@@ -108,4 +106,5 @@ class TNIFFile {
     int64_t FReReadBytes = 0;
     int64_t FReReadLimit = 0;
     int64_t FFurthestRead = 0;
+    const TLogHandler* FLog = nullptr; // the running load's sink
 };

@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -60,6 +61,10 @@ const char* const ViewHelp =
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ShowError = [this](const std::string& text) { ShowErrorMessage(text, this); };
+    TickClock = [] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    };
     Template = BuiltInTemplate();
     CreateControls();
     ConnectHandlers();
@@ -184,8 +189,6 @@ void TForm1::FormDestroy() {
     FRenderer.reset();
     Textures.reset();
     FKeyFilter.reset();
-    // The reader's log lines would otherwise go to a window that no longer exists.
-    LogHandler = nullptr;
     delete glwView;
     glwView = nullptr;
 }

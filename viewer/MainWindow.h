@@ -10,7 +10,6 @@
 #include "RecentFiles.h"
 #include "TextureRoots.h"
 
-#include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -104,6 +103,9 @@ class TForm1 : public QWidget {
     // How an error that ends a command reaches the user: a message box with the error's text
     // unless replaced (the tests record the text instead).
     std::function<void(const std::string& text)> ShowError;
+    // Milliseconds on a clock that only moves forward; the timer's tick measures the time
+    // between ticks by it. The tests replace it to set the pace themselves.
+    std::function<qint64()> TickClock;
 
     // The built-in template of Button1 (also the path box's initial text).
     std::string Template;
@@ -293,9 +295,9 @@ class TForm1 : public QWidget {
     TTexturesWindow* FTexturesWindow = nullptr;         // likewise
     TArchiveWindow* FArchiveWindow = nullptr;           // likewise
     TTextureRootsDialog* FTextureRootsDialog = nullptr; // likewise
-    std::string FSettingsPath; // the settings file read at start; "" when none is kept
-    QElapsedTimer FKeyClock;   // since the previous tick
-    bool FPanning = false;     // a middle-button drag started on the view
+    std::string FSettingsPath;       // the settings file read at start; "" when none is kept
+    std::optional<qint64> FLastTick; // by TickClock
+    bool FPanning = false;           // a middle-button drag started on the view
     std::optional<TBounds> FSelectionBounds; // of the current selection, once worked out
     std::string FPendingLog;                 // UTF-8
     int FPendingLogLines = 0;

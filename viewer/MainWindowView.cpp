@@ -334,9 +334,9 @@ void TForm1::Timer1Timer() {
     // The keys are polled at every tick; the view is drawn again only when they moved it.
     // A slow frame holds the ticks back: a key held meanwhile moves by the ticks that should
     // have passed, so the camera keeps pace with the user's hand whatever a frame costs.
-    const qint64 elapsed = FKeyClock.isValid() ? FKeyClock.restart() : 0;
-    if (!FKeyClock.isValid())
-        FKeyClock.start();
+    const qint64 now = TickClock();
+    const qint64 elapsed = FLastTick ? now - *FLastTick : 0;
+    FLastTick = now;
     const int interval = std::max(1, Timer1->interval());
     const int heldSteps =
         int(std::clamp<qint64>((elapsed + interval / 2) / interval, 1, MaxHeldStepsPerTick));

@@ -60,13 +60,11 @@ TEST_F(TurkishLocale, ModelIsReadAsUnderAnyOtherLocale) {
     bytes = ReplaceAll(bytes, LengthPrefixed("NiSourceTexture"), LengthPrefixed("NISOURCETEXTURE"));
 
     std::vector<std::string> log;
-    LogHandler = [&](const std::string& line) { log.push_back(line); };
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(0);
     TNIFFile model;
-    model.LoadFromStream(stream);
-    LogHandler = nullptr;
+    model.LoadFromStream(stream, [&](const std::string& line) { log.push_back(line); });
     const std::vector<std::string> expectedLog = {
         "NINODE (0)", "  \"Town\"",    "NINODE (1)",          "  \"COLLISIONSWITCH\"",
         "NINODE (2)", "  \"VISIBLE\"", "NISOURCETEXTURE (3)", "  ->WIND.DDS"};

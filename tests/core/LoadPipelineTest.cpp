@@ -107,23 +107,34 @@ TEST(LoadPipeline, RunsTheStepsInOrderThroughAnArchiveTemplate) {
         "upload 6 4x4",
     };
     EXPECT_EQ(recorder.Calls, expected);
-    EXPECT_FALSE(LogHandler == nullptr) << "the reader's lines go to the load's log";
 }
 
-TEST(LoadPipeline, PathThatCannotBeOpenedLeavesTheModelAndLogAsTheyWere) {
+// A load's lines go to its own hooks only: a later load, with other hooks or none, adds nothing
+// to an earlier load's log.
+TEST(LoadPipeline, EachLoadLogsToItsOwnHooks) {
+    TTempFolder folder("nifview-pipeline");
+    const std::string path = folder.Write("town.nif", TexturedTown());
+    std::unique_ptr<TNIFFile> model;
+    TRecorder first;
+    TRecorder second;
+    LoadModelFile({path}, model, first.Hooks());
+    const std::vector<std::string> firstCalls = first.Calls;
+    LoadModelFile({path}, model, {});
+    LoadModelFile({path}, model, second.Hooks());
+    EXPECT_EQ(first.Calls, firstCalls);
+    EXPECT_EQ(second.Calls, firstCalls);
+    EXPECT_NE(std::find(firstCalls.begin(), firstCalls.end(), "log NiImage (6)"), firstCalls.end());
+}
+
+TEST(LoadPipeline, PathThatCannotBeOpenedLeavesTheModelAsItWas) {
     TTempFolder folder("nifview-pipeline");
     auto previous = std::make_unique<TNIFFile>();
     TNIFFile* kept = previous.get();
-    bool oldLogCalled = false;
-    LogHandler = [&](const std::string&) { oldLogCalled = true; };
     TRecorder recorder;
     EXPECT_THROW(LoadModelFile({folder.File("missing.nif")}, previous, recorder.Hooks()),
                  EFOpenError);
     EXPECT_EQ(previous.get(), kept);
     EXPECT_TRUE(recorder.Calls.empty());
-    LogHandler("probe");
-    EXPECT_TRUE(oldLogCalled);
-    LogHandler = nullptr;
 }
 
 TEST(LoadPipeline, ReadErrorKeepsWhatWasReadAndMakesNoTree) {
@@ -147,7 +158,6 @@ TEST(LoadPipeline, ReadErrorKeepsWhatWasReadAndMakesNoTree) {
     EXPECT_EQ(recorder.Calls.front(), "opened cut.nif");
     for (const std::string& call : recorder.Calls)
         EXPECT_NE(call.rfind("tree", 0), 0u) << "no tree after a failed read";
-    LogHandler = nullptr;
 }
 
 TEST(LoadPipeline, DamagedBlockLeavesAPartialModelWithItsTree) {
@@ -168,7 +178,6 @@ TEST(LoadPipeline, DamagedBlockLeavesAPartialModelWithItsTree) {
     EXPECT_EQ(result.Items[1].Label, "TNiNode\"kept\" (0 props)");
     EXPECT_NE(std::find(recorder.Calls.begin(), recorder.Calls.end(), "tree 2 objects 2 items"),
               recorder.Calls.end());
-    LogHandler = nullptr;
 }
 
 TEST(LoadPipeline, TextureErrorComesAfterTheTree) {
@@ -181,5 +190,4 @@ TEST(LoadPipeline, TextureErrorComesAfterTheTree) {
               "Currently unsupported DDS pixel format");
     EXPECT_NE(std::find(recorder.Calls.begin(), recorder.Calls.end(), "tree 7 objects 4 items"),
               recorder.Calls.end());
-    LogHandler = nullptr;
 }

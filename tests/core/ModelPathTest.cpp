@@ -226,10 +226,8 @@ namespace {
 // The reader's log of a load, and where the stream was left.
 std::vector<std::string> LoadLog(TStream& stream) {
     std::vector<std::string> log;
-    LogHandler = [&](const std::string& line) { log.push_back(line); };
     TNIFFile model;
-    model.LoadFromStream(stream);
-    LogHandler = nullptr;
+    model.LoadFromStream(stream, [&](const std::string& line) { log.push_back(line); });
     log.push_back("objects " + std::to_string(model.Count()) + ", stopped at " +
                   std::to_string(stream.Position()));
     return log;

@@ -15,7 +15,6 @@ std::unique_ptr<TNIFFile> Read(const TNifWriter& w) {
     stream.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
     stream.SetPosition(0);
     auto model = std::make_unique<TNIFFile>();
-    LogHandler = nullptr;
     model->LoadFromStream(stream);
     return model;
 }

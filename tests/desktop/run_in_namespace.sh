@@ -28,8 +28,33 @@ if [ "${NIFVIEW_IN_NAMESPACE:-}" != 1 ]; then
     exec unshare -m --propagation private "$0" "$@"
 fi
 
-# Everything the run writes goes to a tmpfs over /tmp that ends with the namespace.
+# The folders the run reads from: the script's own, and the build tree, the source or the package.
+case "${1:-}" in
+files) inputs=("$here" "$(realpath "$2")" "$(realpath "$3")") ;;
+package) inputs=("$here" "$(dirname "$(realpath "$2")")" ${3:+"$(dirname "$(realpath "$3")")"}) ;;
+*) inputs=() ;;
+esac
+
+# Everything the run writes goes to a tmpfs over /tmp that ends with the namespace. A checkout
+# under /tmp would vanish beneath it: the folders read from there are bound back at their own
+# paths, reached through a handle on the /tmp that the tmpfs covers (taken as it is: spelled
+# out, the handle's path would name the new /tmp).
+# Outer folders first, so one that holds another is bound before it.
+mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | awk '{ print length($0) " " $0 }' |
+    sort -n | cut -d' ' -f2-)
+exec 3</tmp
 mount -t tmpfs tmpfs /tmp
+for input in "${inputs[@]}"; do
+    case "$input" in
+    /tmp/*)
+        if [ ! -e "$input" ]; then
+            mkdir -p "$input"
+            mount --no-canonicalize --bind "/proc/$$/fd/3/${input#/tmp/}" "$input"
+        fi
+        ;;
+    esac
+done
+exec 3<&-
 scratch=/tmp/nifview-desktop
 # Inside the namespace: the user's folders of the test run, so no thumbnail or setting of the
 # real user is read or written.

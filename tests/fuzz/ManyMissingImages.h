@@ -29,7 +29,6 @@ struct TManyMissingImages {
         TMemoryStream stream;
         stream.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
         stream.SetPosition(0);
-        LogHandler = nullptr;
         Model.LoadFromStream(stream);
     }
 

@@ -32,7 +32,6 @@ inline std::unique_ptr<TNIFFile> ReadModel(const std::string& bytes) {
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(0);
     auto model = std::make_unique<TNIFFile>();
-    LogHandler = nullptr;
     model->LoadFromStream(stream);
     return model;
 }

@@ -463,22 +463,26 @@ TEST(NIFFile, LogLinesHoldTheBytesAsRead) {
                                  "NiSourceTexture (3)", "  ->tex.dds", "NiMaterialProperty (4)"}));
 }
 
-TEST(NIFFile, LogWithoutHandlerDoesNothing) {
-    LogHandler = nullptr;
-    TNIFFile file;
-    file.Log("nobody listens");
+// Each load writes to the sink it was given and to no other: not to an earlier load's, not to
+// another file's, and nowhere when it was given none.
+TEST(NIFFile, EachLoadLogsToItsOwnSink) {
     TNifWriter w(2);
     w.Node({.Name = "Scene"});
-    auto stream = NifMemoryStream(w.Bytes());
-    file.LoadFromStream(*stream);
-    EXPECT_EQ(file.Count(), 1);
-}
-
-TEST(NIFFile, LogPassesTheLine) {
-    TLogCapture capture;
+    Lines first;
+    Lines second;
+    const TLogHandler toFirst = [&first](const std::string& line) { first.push_back(line); };
+    const TLogHandler toSecond = [&second](const std::string& line) { second.push_back(line); };
     TNIFFile file;
-    file.Log("a line");
-    EXPECT_EQ(capture.Lines, (Lines{"a line"}));
+    TNIFFile other;
+    file.LoadFromStream(*NifMemoryStream(w.Bytes()), toFirst);
+    file.LoadFromStream(*NifMemoryStream(w.Bytes()));
+    other.LoadFromStream(*NifMemoryStream(w.Bytes()), toSecond);
+    other.LoadFromStream(*NifMemoryStream(w.Bytes()), {});
+    EXPECT_EQ(file.Count(), 2);
+    EXPECT_EQ(other.Count(), 2);
+    const Lines once = {"NiNode (0)", "  \"Scene\""};
+    EXPECT_EQ(first, once);
+    EXPECT_EQ(second, once);
 }
 
 TEST(NIFFile, ClearAndSecondLoadAppend) {

@@ -23,15 +23,6 @@ inline std::unique_ptr<TMemoryStream> NifMemoryStream(const std::string& bytes) 
     return stream;
 }
 
-// Routes LogHandler into Lines while it lives, and unsets it afterwards.
-struct TLogCapture {
-    TLogCapture() {
-        LogHandler = [this](const std::string& line) { Lines.push_back(line); };
-    }
-    ~TLogCapture() { LogHandler = nullptr; }
-    std::vector<std::string> Lines;
-};
-
 // Bytes from hex pairs separated by blanks: Hex("01 00 4e") is "\x01\x00N".
 inline std::string Hex(const std::string& text) {
     std::string bytes;
@@ -58,14 +49,13 @@ struct TLoadResult {
 // then holds what was read before it).
 inline TLoadResult LoadStreamAllowingError(TStream& stream) {
     TLoadResult result;
-    TLogCapture capture;
+    const TLogHandler log = [&result](const std::string& line) { result.Log.push_back(line); };
     try {
-        result.File->LoadFromStream(stream);
+        result.File->LoadFromStream(stream, log);
     } catch (const std::exception& error) {
         result.Error = std::current_exception();
         result.ErrorMessage = error.what();
     }
-    result.Log = capture.Lines;
     result.EndPosition = stream.Position();
     return result;
 }

@@ -7,17 +7,6 @@ TEST(NifTestUtil, HexTurnsPairsIntoBytes) {
     EXPECT_EQ(Hex("0a0D"), std::string("\x0a\x0d", 2));
 }
 
-TEST(NifTestUtil, LogCaptureCollectsAndUnsets) {
-    {
-        TLogCapture capture;
-        ASSERT_TRUE(LogHandler);
-        LogHandler("one");
-        LogHandler(std::string("t\0o", 3));
-        EXPECT_EQ(capture.Lines, (std::vector<std::string>{"one", std::string("t\0o", 3)}));
-    }
-    EXPECT_FALSE(LogHandler);
-}
-
 TEST(NifTestUtil, LoadAllowingErrorKeepsTheError) {
     TNifWriter w(2);
     w.Node({.Name = "ab"});

@@ -33,9 +33,8 @@ struct TLoadedSample {
 
 TLoadedSample LoadModel(TStream& stream) {
     TLoadedSample sample;
-    LogHandler = [&sample](const std::string& line) { sample.Log.push_back(line); };
-    sample.Model->LoadFromStream(stream);
-    LogHandler = nullptr;
+    sample.Model->LoadFromStream(
+        stream, [&sample](const std::string& line) { sample.Log.push_back(line); });
     return sample;
 }
 

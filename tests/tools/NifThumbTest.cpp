@@ -28,9 +28,15 @@ std::string SandboxedInput(const std::string& input) {
     return SandboxTmp + "/gnome-desktop-file-to-thumbnail" + fs::path(input).extension().string();
 }
 
+// The built program's folder, shown read-only in a place of its own (an installed nifthumb lies
+// under /usr): where the build lies, under /tmp included, the sandbox's /tmp would hide it.
+const std::string SandboxProgramFolder = "/opt/nifthumb";
+const std::string SandboxedProgram =
+    SandboxProgramFolder + "/" + fs::path(NIFTHUMB_PATH).filename().string();
+
 // The sandbox the factory builds: every namespace unshared (no network, no display socket), /usr
-// read-only, the display variables gone. The program's folder is visible read-only (an installed
-// nifthumb lies under /usr), the input file read-only and the output folder as /tmp.
+// read-only, the display variables gone. The program's folder is visible read-only, the input
+// file read-only and the output folder as /tmp.
 std::vector<std::string> Sandboxed(const std::string& input, const std::string& outFolder,
                                    std::vector<std::string> command) {
     const std::string programFolder = fs::path(NIFTHUMB_PATH).parent_path().string();
@@ -58,7 +64,7 @@ std::vector<std::string> Sandboxed(const std::string& input, const std::string& 
                                      "/dev",
                                      "--ro-bind",
                                      programFolder,
-                                     programFolder,
+                                     SandboxProgramFolder,
                                      "--bind",
                                      outFolder,
                                      SandboxTmp,
@@ -111,7 +117,7 @@ class SandboxedThumbnail : public testing::Test {
     // Runs nifthumb on input as the factory does; the picture lands in Out as "thumb.png".
     TProgramRun Thumbnail(const std::string& input, std::vector<std::string> options = {}) {
         fs::remove(Out.File("thumb.png"));
-        std::vector<std::string> command = {NIFTHUMB_PATH};
+        std::vector<std::string> command = {SandboxedProgram};
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(SandboxedInput(input));
         command.push_back(SandboxTmp + "/thumb.png");

@@ -398,13 +398,6 @@ TEST_F(TFormTest, ClickInTheTreeRepaintsAtOnce) {
     EXPECT_EQ(Form->lblCam->text(), "0.00,2000.00");
 }
 
-TEST_F(TFormTest, ShutDownLeavesNoLogTargetBehind) {
-    EnterPath(WriteFile("house.nif", SingleNodeModel("house")));
-    ASSERT_TRUE(static_cast<bool>(LogHandler));
-    Form.reset();
-    EXPECT_FALSE(static_cast<bool>(LogHandler)); // it pointed at the destroyed window
-}
-
 TEST_F(TFormTest, DragOverTheViewTurnsTheCamera) {
     Form->glwView->OnMouseMove(Form->glwView, Qt::NoButton, 100, 100);
     Form->glwView->OnMouseMove(Form->glwView, Qt::LeftButton, 110, 105);

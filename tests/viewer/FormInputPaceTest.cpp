@@ -194,24 +194,63 @@ TEST_F(TFormTest, ClickThatSelectsInTheTreeDrawsOneFrame) {
     EXPECT_LE(Form->glwView->FrameCount() - before, 1u + Exposures.Count) << "and not again";
 }
 
-// A key held while the event loop is stalled (a slow frame) moves the camera by the ticks that
-// passed meanwhile, not by one step per late tick.
-TEST_F(TFormTest, KeyHeldDuringAStallMovesByTheTicksThatPassed) {
+// The timer's tick, called by hand on a clock the test sets: a key held moves by the ticks whose
+// time passed since the previous tick (a stalled event loop holds them back), rounded to the
+// nearest, at least one and at most twenty; a tap moves one step however late the tick.
+TEST_F(TFormTest, TickMovesAHeldKeyByTheTicksThatPassed) {
+    Form->Timer1->stop();
+    ASSERT_EQ(Form->Timer1->interval(), 100);
+    qint64 now = 1000000;
+    Form->TickClock = [&now] { return now; };
+    enum TPress { Held, Tapped, None };
+    struct TCase {
+        const char* Name;
+        qint64 Gap; // since the previous tick
+        TPress Press;
+        float Moved; // CamX
+    };
+    const TCase cases[] = {
+        {"on time", 100, Held, -100},
+        {"early", 10, Held, -100},
+        {"a little late", 149, Held, -100},
+        {"half a tick late", 150, Held, -200},
+        {"a stall", 1200, Held, -1200},
+        {"a stall past two seconds", 60000, Held, -2000},
+        {"a tap in a stall", 1200, Tapped, -100},
+        {"nothing pressed", 1200, None, 0},
+    };
+    // The first tick has none before it to measure from.
+    const float home = Form->Camera.CamX;
+    Form->Keys.KeyDown(Qt::Key_Left);
+    Form->Timer1Timer();
+    EXPECT_FLOAT_EQ(Form->Camera.CamX - home, -100) << "the first tick";
+    Form->Keys.KeyUp(Qt::Key_Left);
+    now += 100;
+    for (const TCase& c : cases) {
+        Form->Timer1Timer(); // the previous tick, with no key down
+        if (c.Press != None)
+            Form->Keys.KeyDown(Qt::Key_Left);
+        if (c.Press == Tapped)
+            Form->Keys.KeyUp(Qt::Key_Left);
+        now += c.Gap;
+        const float start = Form->Camera.CamX;
+        Form->Timer1Timer();
+        EXPECT_FLOAT_EQ(Form->Camera.CamX - start, c.Moved) << c.Name;
+        Form->Keys.KeyUp(Qt::Key_Left);
+        now += 100;
+    }
+}
+
+// The same on the real clock and timer: a key held through a stall of the event loop moves by
+// the ticks that passed meanwhile, not by one step for the late tick.
+TEST_F(TFormTest, KeyHeldThroughAStallKeepsPaceOnTheRealClock) {
     ShowAndExpose();
     RunEvents(300);
     Form->Keys.KeyDown(Qt::Key_Left);
     RunEvents(150); // a tick that starts the move
     const float start = Form->Camera.CamX;
-    QThread::msleep(1200);
+    QThread::msleep(800);
     RunEvents(150); // the late tick
     Form->Keys.KeyUp(Qt::Key_Left);
-    RunEvents(150);
-    EXPECT_LE(Form->Camera.CamX, start - 1000) << "twelve ticks passed during the stall";
-    // A tap during a stall is one step.
-    const float tapped = Form->Camera.CamX;
-    Form->Keys.KeyDown(Qt::Key_Left);
-    Form->Keys.KeyUp(Qt::Key_Left);
-    QThread::msleep(1200);
-    RunEvents(300);
-    EXPECT_FLOAT_EQ(Form->Camera.CamX, tapped - 100);
+    EXPECT_LE(Form->Camera.CamX, start - 500) << "eight ticks passed during the stall";
 }

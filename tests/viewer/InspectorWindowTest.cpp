@@ -44,7 +44,6 @@ class InspectorTest : public testing::Test {
         WriteBytesToFile(path, std::vector<uint8_t>(w.Bytes().begin(), w.Bytes().end()));
         const TLoadResult result = LoadModelFile({path}, Model, {});
         Textures = ReportTextures(*Model, result.TextureFolder);
-        LogHandler = nullptr;
     }
 
     // The value shown in the row reached through the named rows; fails the test when missing.
