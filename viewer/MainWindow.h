@@ -81,6 +81,7 @@ class TForm1 : public QWidget {
     QAction* atnFrameSelection = nullptr;
     QAction* atnResetCamera = nullptr;
     QAction* atnApplyRotations = nullptr;
+    QAction* atnCacheThumbnails = nullptr;
     QAction* atnSaveImage = nullptr;
     QAction* atnExportGltf = nullptr;
     QAction* atnTextures = nullptr;
@@ -257,6 +258,7 @@ class TForm1 : public QWidget {
     void SaveSettingsNow();
     // A load ran to its end: its path joins the recent list.
     void ModelLoaded();
+    void CacheShownModel();
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 

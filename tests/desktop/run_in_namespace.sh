@@ -60,8 +60,10 @@ files)
     failed=0
     /usr/bin/python3 "$here/thumbnail_factory.py" "$build/viewer/data/samples" "$scratch/work" \
         "$scratch/models" || failed=1
+    window=()
+    [ -x "$build/viewer/nifview" ] && window=("$build/viewer/nifview")
     /usr/bin/python3 "$here/shared_cache.py" /usr/local/bin/nifthumb "$build/viewer/data/samples" \
-        "$scratch/cache/work" || failed=1
+        "$scratch/cache/work" "${window[@]}" || failed=1
     exit $failed
     ;;
 package)
@@ -94,8 +96,8 @@ package)
     [ -x /usr/bin/nifview ] && [ -x /usr/bin/nifdump ] && [ -x /usr/bin/nif2gltf ] || failed=1
     /usr/bin/python3 "$here/thumbnail_factory.py" "$samples" "$scratch/work" "${models[@]}" ||
         failed=1
-    /usr/bin/python3 "$here/shared_cache.py" /usr/bin/nifthumb "$samples" "$scratch/cache/work" ||
-        failed=1
+    /usr/bin/python3 "$here/shared_cache.py" /usr/bin/nifthumb "$samples" "$scratch/cache/work" \
+        /usr/bin/nifview || failed=1
     exit $failed
     ;;
 *)

@@ -3,14 +3,17 @@
 # of models with their textures beside them, and GNOME's factory must take those pictures as they
 # are (lookup), never asking for a new one, until a model changes.
 #
-#     shared_cache.py NIFTHUMB SAMPLES_DIR WORK_DIR
+#     shared_cache.py NIFTHUMB SAMPLES_DIR WORK_DIR [NIFVIEW]
 #
+# With NIFVIEW, the window (under Xvfb, keeping its settings) shows a model and must leave its
+# entry the same way.
 # Run by run_in_namespace.sh, with XDG_CACHE_HOME in the namespace's scratch folder and as root
 # (a read-only mount stands for a cache the user may not write). Exit status 1 when a case fails.
 import os
 import shutil
 import subprocess
 import sys
+import time
 
 import gi
 
@@ -127,6 +130,37 @@ def unusable_caches(nifthumb, work, scratch, problems):
             problems.append(f"{home}: files written {written}")
 
 
+def window_leaves_entry(nifview, factories, work, problems):
+    """The window, after showing a model, leaves an entry the factory takes, drawn textured."""
+    model = os.path.join(work, "shown in the window.npk")
+    shutil.copy(os.path.join(work, "town03.npk"), model)
+    gfile = Gio.File.new_for_path(model)
+    uri, mtime = gfile.get_uri(), int(os.stat(model).st_mtime)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    env.pop("NIFVIEW_NO_SETTINGS", None)
+    window = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", nifview, model],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    start, found = time.monotonic(), None
+    try:
+        while time.monotonic() - start < 60 and found is None:
+            time.sleep(0.2)
+            found = factories[0][0].lookup(uri, mtime)
+    finally:
+        os.killpg(window.pid, 15)
+        window.wait()
+    if found is None:
+        problems.append("the window left no entry the factory takes")
+        return
+    print(f"the window's entry after {time.monotonic() - start:.1f} s")
+    for factory, pixels in factories:
+        path = factory.lookup(uri, mtime)
+        count = colours(path)[0] if path is not None else 0
+        print(f"{os.path.basename(model):28} {pixels:4}: {count} colours")
+        if count < 1000:
+            problems.append(f"the window's entry at {pixels}: {count} colours")
+
+
 def main():
     nifthumb, samples, work = sys.argv[1], sys.argv[2], sys.argv[3]
     shutil.rmtree(work, ignore_errors=True)
@@ -141,6 +175,8 @@ def main():
     fill_and_look_up(nifthumb, factories, work, problems)
     stale_after_touch(nifthumb, factories, work, problems)
     unusable_caches(nifthumb, work, os.path.dirname(work), problems)
+    if len(sys.argv) > 4:
+        window_leaves_entry(sys.argv[4], factories, work, problems)
     for problem in problems:
         print("FAILED:", problem)
     return 1 if problems else 0

@@ -196,6 +196,8 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
     // A framed view draws its axes over the model; a thumbnail shows the model alone.
     renderer.ShowAxes(false);
+    // In a file manager's sandbox the textures beside the model are out of sight.
+    renderer.TintPaleColoursWithoutTexture(true);
 
     TCamera camera;
     camera.Home();
