@@ -78,7 +78,7 @@ TEST_F(ThumbnailCache, WritesPrivateEntriesThatPictureTheFileAsItIs) {
     WriteCacheEntries(Cache, sizes, File, Picture(512), "nifthumb 1");
     EXPECT_EQ(Entry(sizes[0]), Cache + "/normal/" + Md5Hex(File.Uri) + ".png");
     struct stat info {};
-    for (const std::string folder : {Cache, Cache + "/normal", Cache + "/x-large"}) {
+    for (const std::string& folder : {Cache, Cache + "/normal", Cache + "/x-large"}) {
         ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
         EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
     }
@@ -113,13 +113,17 @@ TEST_F(ThumbnailCache, EntryThatIsALinkIsNeitherCurrentNorWrittenThrough) {
     const std::vector<TCacheSize> sizes = CacheSizesUpTo(256);
     PrepareCacheFolders(Cache, sizes);
     WriteCacheEntries(Cache, sizes, File, Picture(256), "nifthumb 1");
-    const std::string target = Temp.Write("elsewhere.png", "keep");
+    // The entry made a link to a file of the user's that holds a valid entry: followed, the
+    // link would pass for current, and a write through it would change the user's file.
+    const std::string target = Temp.File("elsewhere.png");
     fs::rename(Entry(sizes[0]), target);
+    const auto before = fs::file_size(target);
     fs::create_symlink(target, Entry(sizes[0]));
     EXPECT_FALSE(CacheEntryCurrent(Entry(sizes[0]), File, "nifthumb 1"));
-    EXPECT_THROW(WriteCacheEntries(Cache, sizes, File, Picture(256), "nifthumb 1"), Exception);
+    EXPECT_THROW(WriteCacheEntries(Cache, sizes, File, Picture(256), "nifthumb 1.0.1"), Exception);
     EXPECT_TRUE(fs::is_symlink(Entry(sizes[0])));
-    EXPECT_EQ(fs::file_size(target), fs::file_size(Entry(sizes[1])));
+    EXPECT_TRUE(CacheEntryCurrent(target, File, "nifthumb 1"));
+    EXPECT_EQ(fs::file_size(target), before);
 }
 
 TEST_F(ThumbnailCache, FoldersThatAreLinksOrNoFoldersAreRefusedBeforeAnyWrite) {
