@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -20,17 +22,6 @@ std::vector<std::string> WriterArguments(const std::string& nifthumb, const std:
     return arguments;
 }
 
-// In the grandchild of a process that may run threads: only calls that are safe after fork.
-[[noreturn]] void RunDetached(char* const* argv) {
-    ::setsid();
-    const int nothing = ::open("/dev/null", O_RDWR);
-    if (nothing >= 0)
-        for (int descriptor : {0, 1, 2})
-            ::dup2(nothing, descriptor);
-    ::execv(argv[0], argv);
-    ::_exit(127);
-}
-
 } // namespace
 
 std::string NifthumbFor(const std::string& executableDir) {
@@ -44,24 +35,30 @@ std::string NifthumbFor(const std::string& executableDir) {
 
 bool StartThumbnailCacheWriter(const std::string& nifthumb, const std::string& file,
                                const std::vector<std::string>& textureRoots) {
-    // Everything the children need is made before the fork.
     std::vector<std::string> arguments = WriterArguments(nifthumb, file, textureRoots);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
+    // posix_spawn, not fork: glibc's shares the memory until the exec instead of copying the
+    // page tables of a window holding a large model (a fork took a quarter of a second there).
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    for (const int descriptor : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t writer = -1;
+    const int failed = posix_spawn(&writer, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
         return false;
-    if (child == 0) {
-        // The middle process ends at once, so the writer is nobody's child to wait for.
-        const pid_t writer = ::fork();
-        if (writer == 0)
-            RunDetached(argv.data());
-        ::_exit(writer < 0 ? 1 : 0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Reaped by a thread of its own, so that no zombie is left and no one waits for the picture.
+    std::thread([writer] {
+        while (::waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }

@@ -13,7 +13,7 @@
 std::string NifthumbFor(const std::string& executableDir);
 
 // Starts "nifthumb --cache -j 1 [--textures ROOT]... -- FILE" detached: its own session, its
-// output discarded, never waited for and never left a zombie. The calling thread pays for two
-// forks and nothing else. Returns false when no process could be started.
+// output discarded, reaped by a thread of its own (never a zombie, never waited for). The calling
+// thread pays for a spawn and nothing else. Returns false when no process could be started.
 bool StartThumbnailCacheWriter(const std::string& nifthumb, const std::string& file,
                                const std::vector<std::string>& textureRoots);
