@@ -435,16 +435,17 @@ TEST_F(TextureTest, TintLeavesEveryTexturedPixelAsItWas) {
         auto model = MaterialModel(scene);
         Load(*model);
         std::vector<QImage> frames;
-        for (const bool tint : {false, true}) {
+        // The first frame after the load warms the view up; the two after it are compared.
+        for (const bool tint : {false, false, true}) {
             Host->Renderer.TintPaleColoursWithoutTexture(tint);
             Host->Texturing = true;
             Host->Selected = model->Items(0);
             frames.push_back(Host->Frame());
         }
-        EXPECT_EQ(frames[0], frames[1]) << scene.Name;
+        EXPECT_EQ(frames[1], frames[2]) << scene.Name;
         // Orange modulated by the pale colours: the texture is what is drawn.
         const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
-        const QColor pixel = frames[1].pixelColor(int(centre.X), int(centre.Y));
+        const QColor pixel = frames[2].pixelColor(int(centre.X), int(centre.Y));
         EXPECT_TRUE(pixel.red() > 150 && pixel.green() < pixel.red() && pixel.blue() < 60)
             << scene.Name << ": " << pixel.red() << "," << pixel.green() << "," << pixel.blue();
     }
