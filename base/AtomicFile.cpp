@@ -51,12 +51,13 @@ void CheckWritableTarget(const std::string& path) {
             WriteError(path, S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file"));
 }
 
-TAtomicFile::TAtomicFile(std::string path) : Target(std::move(path)) {
+TAtomicFile::TAtomicFile(std::string path, unsigned mode) : Target(std::move(path)) {
     CheckWritableTarget(Target);
     LetFileSizeLimitFailWrites();
     for (int attempt = 0; Descriptor < 0; ++attempt) {
         Temporary = TemporaryName(Target);
-        Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
         if (Descriptor < 0 && (errno != EEXIST || attempt == 16))
             throw Exception(WriteError(Target, std::strerror(errno)));
     }
@@ -120,6 +121,12 @@ void TAtomicFile::Commit() {
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     TAtomicFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+}
+
+void WritePrivateFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    TAtomicFile file(path, 0600);
     file.Write(bytes.data(), bytes.size());
     file.Commit();
 }

@@ -13,8 +13,8 @@ class TAtomicFile {
   public:
     // Raises Exception ("Cannot write file <path>: <reason>") when path names something that
     // is not a regular file (a folder, a device, a FIFO, a link) or the temporary file cannot
-    // be made beside it.
-    explicit TAtomicFile(std::string path);
+    // be made beside it. The file gets mode, less the umask (private files ask for 0600).
+    explicit TAtomicFile(std::string path, unsigned mode = 0666);
     // Removes the temporary file unless Commit succeeded.
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
@@ -43,6 +43,8 @@ class TAtomicFile {
 // The whole of bytes as the file path, by the rule above.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Only the user may read it (0600).
+void WritePrivateFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 struct TFileBytes {
     std::string Path;

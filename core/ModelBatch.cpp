@@ -98,15 +98,35 @@ void WriteLine(const std::string& line) {
         throw Exception(std::string("cannot write the output: ") + std::strerror(errno));
 }
 
+// The models that picture their file: a plain file's, an archive's entry 0. Their outputs are
+// keyed by the file, so the output folder's problems do not concern them.
+std::vector<TBatchModel> FileModels(std::vector<TBatchModel> models) {
+    std::vector<TBatchModel> kept;
+    for (TBatchModel& model : models) {
+        const std::optional<int32_t> entry = EntryIndex(model.Path, model.Source);
+        if (entry && *entry != 0)
+            continue;
+        model.Problem.clear();
+        kept.push_back(std::move(model));
+    }
+    return kept;
+}
+
 class TBatchRun {
   public:
-    TBatchRun(const std::vector<std::string>& paths, const TBatchOptions& options)
-        : Options(options), Models(ListBatchModels(paths)) {}
+    TBatchRun(const TBatchOptions& options, std::vector<TBatchModel> models)
+        : Options(options), Models(std::move(models)) {}
     int Run();
 
   private:
     std::string OutputPath(const TBatchModel& model) const {
+        if (Options.Current)
+            return model.Source;
         return Options.OutputFolder + "/" + model.Output + Options.Extension;
+    }
+    bool UpToDate(const TBatchModel& model) const {
+        return Options.Current ? Options.Current(model.Source)
+                               : ::UpToDate(model.Source, OutputPath(model));
     }
     TModelCheck Make(const std::string& output) const;
     void ReportUntil(size_t end);
@@ -121,6 +141,8 @@ class TBatchRun {
 // In a worker.
 TModelCheck TBatchRun::Make(const std::string& output) const {
     const TBatchModel& model = Models[ByOutput.at(output)];
+    if (Options.Current)
+        return Options.Make(model.Path, output);
     if (const std::optional<std::string> why =
             MakeFoldersBelow(Options.OutputFolder, model.Output + Options.Extension))
         throw Exception(*why);
@@ -144,14 +166,15 @@ void TBatchRun::ReportUntil(size_t end) {
 
 int TBatchRun::Run() {
     std::error_code error;
-    fs::create_directories(Options.OutputFolder, error);
+    if (!Options.Current)
+        fs::create_directories(Options.OutputFolder, error);
     if (error)
         throw Exception("Cannot make folder " + Options.OutputFolder + ": " + error.message());
     std::vector<size_t> jobs;
     std::vector<std::string> outputs; // unique: two models never share one
     for (size_t i = 0; i < Models.size(); ++i) {
         const TBatchModel& model = Models[i];
-        if (!model.Problem.empty() || (!Options.Force && UpToDate(model.Source, OutputPath(model))))
+        if (!model.Problem.empty() || (!Options.Force && UpToDate(model)))
             continue;
         jobs.push_back(i);
         outputs.push_back(OutputPath(model));
@@ -195,6 +218,7 @@ std::vector<TBatchModel> ListBatchModels(const std::vector<std::string>& paths) 
 }
 
 int RunModelBatch(const std::vector<std::string>& paths, const TBatchOptions& options) {
-    TBatchRun run(paths, options);
+    TBatchRun run(options,
+                  options.Current ? FileModels(ListBatchModels(paths)) : ListBatchModels(paths));
     return run.Run();
 }

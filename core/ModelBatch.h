@@ -35,11 +35,17 @@ struct TBatchOptions {
     // What a worker does for one model: writes the output file (through the atomic writer) and
     // says how the model's load went (Ok or Partial), or raises why the model failed.
     std::function<TModelCheck(const std::string& path, const std::string& output)> Make;
+    // Set for outputs kept by file rather than below OutputFolder (the shared thumbnail cache,
+    // whose entries picture files): only a file's own model (a plain file, an archive's entry 0)
+    // takes part, Make gets that file (Source) as its output, and Current says whether the
+    // file's output is up to date. OutputFolder is not used then.
+    std::function<bool(const std::string& source)> Current;
 };
 
 // Writes one line per model to standard output in the order of the models, as nifdump --check
 // does ("<name>: ok", "<name>: partial: ...", "<name>: failed: <message>"), or "<name>: skipped,
-// up to date" for an output that is a regular file newer than its model's file, then the summary
+// up to date" for an output that is a regular file newer than its model's file (or as Current
+// says), then the summary
 // line. The folders of an output are made below the output folder, never through a link. Returns
 // the check's exit status: 1 when any model failed, else 0.
 int RunModelBatch(const std::vector<std::string>& paths, const TBatchOptions& options);

@@ -3,6 +3,7 @@
 #include "Camera.h"
 #include "Format.h"
 #include "GLEntryPoints.h"
+#include "MissingTextureTint.h"
 #include "NIFFile.h"
 #include "SceneWalk.h"
 #include "TextureManager.h"
@@ -148,6 +149,7 @@ void TSceneRenderer::BeginSelection(const TNIFNode* selected, const TCamera& cam
     FFrameCamera = camera;
     FPlacements.assign(1, TPlacement{});
     FMaterialColours.assign(1, std::nullopt);
+    FTextureMissing.assign(1, false);
     // The upload leaves its last texture bound, and that binding serves until a property binds.
     GLint boundTexture = 0;
     GetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
@@ -242,12 +244,14 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
                               ? FPlacements.back().Then(*transformable, FApplyRotations)
                               : FPlacements.back());
     std::optional<TRgb> material = FMaterialColours.back();
+    bool textureMissing = FTextureMissing.back();
     if (transformable != nullptr) {
-        BindTextures(*transformable);
+        textureMissing = TextureMissingAt(*transformable, BindTextures(*transformable));
         if (const std::optional<TRgb> own = OwnDiffuseColour(*transformable))
             material = own;
     }
     FMaterialColours.push_back(material);
+    FTextureMissing.push_back(textureMissing);
     if (auto* shape = NifCast<TNiTriShape>(&object))
         DrawPlaced(shape->Data);
     return TWalkStep::Descend;
@@ -256,13 +260,30 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
 void TSceneRenderer::Leave(const TNIFNode&, int) {
     FPlacements.pop_back();
     FMaterialColours.pop_back();
+    FTextureMissing.pop_back();
 }
 
-void TSceneRenderer::BindTextures(const TTransformableObject& object) {
-    if (FBinding.Enter(object)) {
-        FTextures.BindTexture(*FBinding.Bound());
-        FTextureBound = true;
-    }
+bool TSceneRenderer::BindTextures(const TTransformableObject& object) {
+    if (!FBinding.Enter(object))
+        return false;
+    FTextures.BindTexture(*FBinding.Bound());
+    FTextureBound = true;
+    return true;
+}
+
+bool TSceneRenderer::TextureMissingAt(const TTransformableObject& object, bool bound) const {
+    if (!FTintWithoutTexture || bound)
+        return false;
+    return FTextureMissing.back() ||
+           NamesMissingTexture(object, [this](int32_t id) { return FTextures.HasTexture(id); });
+}
+
+// Only a shape drawn without any texture changes: whatever a found texture shows stays as it was.
+const TColor4* TSceneRenderer::ColoursToDraw(const TNiTriShapeData& shape, bool textured) {
+    if (textured || !FTextureMissing.back() || !PaleColours(shape.Colors))
+        return shape.Colors.data();
+    FTinted = TintWithoutTexture(shape.Colors, FMaterialColours.back());
+    return FTinted.data();
 }
 
 // Nodes are placed on the CPU and each mesh's whole matrix is given to GL at once: GL's matrix
@@ -338,10 +359,12 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
     SetCapability(GL_LIGHTING, shape->HasNormals, FState.Lighting);
     const bool textureSwitchedOn = shape->HasTexCoords && texturing;
     SetCapability(GL_TEXTURE_2D, textureSwitchedOn, FState.Texture2D);
+    const bool textured = textureSwitchedOn && FTextureBound;
+    if (shape->HasColors)
+        FColours = ColoursToDraw(*shape, textured);
     if (!shape->HasColors) {
         // The colour only changes the current colour: the frame's GL state combinations, and
         // with them the shaders a driver builds, stay as they were.
-        const bool textured = textureSwitchedOn && FTextureBound;
         const std::optional<TRgb> material =
             textured || FMaterialColours.empty() ? std::nullopt : FMaterialColours.back();
         const TRgb colour = material.value_or(TRgb{});
@@ -364,7 +387,7 @@ void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {
         NormalPointer(GL_FLOAT, 0, shape.Normals.data());
     SetClientArray(GL_COLOR_ARRAY, shape.HasColors);
     if (shape.HasColors)
-        ColorPointer(4, GL_FLOAT, 0, shape.Colors.data());
+        ColorPointer(4, GL_FLOAT, 0, FColours);
     SetClientArray(GL_TEXTURE_COORD_ARRAY, shape.HasTexCoords);
     if (shape.HasTexCoords)
         TexCoordPointer(2, GL_FLOAT, 0, shape.TexCoords.data());
@@ -380,8 +403,8 @@ void TSceneRenderer::DrawChecked(const TNiTriShapeData& shape) {
             const int32_t k = shape.GetTriangleIndex(i);
             if (shape.HasTexCoords)
                 TexCoord2fv(&shape.GetTexCoord(k)->u);
-            if (shape.HasColors)
-                Color4fv(&shape.GetColor(k)->r);
+            if (shape.HasColors && shape.GetColor(k) != nullptr)
+                Color4fv(&FColours[k].r);
             if (shape.HasNormals)
                 Normal3fv(&shape.GetNormal(k)->x);
             Vertex3fv(&shape.GetVertex(k)->x);

@@ -80,11 +80,17 @@ class TSceneRenderer : private TSceneVisitor {
 
     // On: each node's Rotation turns what is below it (off: translation and scale only).
     void ApplyRotations(bool on) { FApplyRotations = on; }
+    // Thumbnails: pale vertex colours whose texture was named but not found are drawn by the rule
+    // of MissingTextureTint.h, so that a sandboxed thumbnail still reads as the model. Off in
+    // the window, which shows a missing texture as missing.
+    void TintPaleColoursWithoutTexture(bool on) { FTintWithoutTexture = on; }
 
   private:
     TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override;
     void Leave(const TNIFNode& object, int depth) override;
-    void BindTextures(const TTransformableObject& object);
+    bool BindTextures(const TTransformableObject& object); // true when one bound
+    bool TextureMissingAt(const TTransformableObject& object, bool bound) const;
+    const TColor4* ColoursToDraw(const TNiTriShapeData& shape, bool textured);
     void DrawPlaced(const TNIFNode* data);
     void DrawPlaceholder();
     void SetProjection(double nearPlane, double farPlane);
@@ -111,6 +117,11 @@ class TSceneRenderer : private TSceneVisitor {
     // Beside each placement: the material colour in force there, none above the first material.
     std::vector<std::optional<TRgb>> FMaterialColours;
     bool FTextureBound = false; // GL holds a texture: the load's last or a property's binding
+    bool FTintWithoutTexture = false;
+    // Beside each placement: a texture named there or above was not found (and none bound since).
+    std::vector<bool> FTextureMissing;
+    std::vector<TColor4> FTinted;      // the shape's colours by the tint rule, when it applies
+    const TColor4* FColours = nullptr; // the colours the shape being drawn is drawn with
     // Client arrays and one whole matrix per mesh, when the driver has them; else immediate mode
     // and GL's own matrix stack.
     bool FUseArrays = false;

@@ -80,6 +80,7 @@ class TForm1 : public QWidget {
     QAction* atnFrameSelection = nullptr;
     QAction* atnResetCamera = nullptr;
     QAction* atnApplyRotations = nullptr;
+    QAction* atnCacheThumbnails = nullptr;
     QAction* atnSaveImage = nullptr;
     QAction* atnExportGltf = nullptr;
     QAction* atnTextures = nullptr;
@@ -259,6 +260,7 @@ class TForm1 : public QWidget {
     void SaveSettingsNow();
     // A load ran to its end: its path joins the recent list.
     void ModelLoaded();
+    void CacheShownModel();
     static QTreeWidgetItem* NewTreeNode(const TTreeItem& item);
     void FlushLog();
 

@@ -4,14 +4,17 @@
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "ArchivePath.h"
 #include "DisplayText.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "ModelFolder.h"
 #include "PathBox.h"
 #include "Settings.h"
+#include "ThumbnailCacheWriter.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <cstdio>
@@ -97,6 +100,18 @@ void TForm1::edtFileChosen(const QString& path) {
 void TForm1::ModelLoaded() {
     Recent.Add(AbsolutePath(FModelPath));
     edtFile->SetList(Recent.Paths());
+    CacheShownModel();
+}
+
+// A run that keeps no settings writes nothing, the user's thumbnail cache included.
+void TForm1::CacheShownModel() {
+    if (FSettingsPath.empty() || !atnCacheThumbnails->isChecked())
+        return;
+    const std::string nifthumb = NifthumbFor(QCoreApplication::applicationDirPath().toStdString());
+    std::vector<std::string> roots = UserTextureRoots;
+    roots.insert(roots.end(), KeptTextureRoots.begin(), KeptTextureRoots.end());
+    if (nifthumb.empty() || !StartThumbnailCacheWriter(nifthumb, ModelFilePath(FModelPath), roots))
+        AddLogLine("No thumbnail for the file manager: nifthumb cannot be started");
 }
 
 void TForm1::ReadSettings(const TSettingsFile& file) {
@@ -106,6 +121,7 @@ void TForm1::ReadSettings(const TSettingsFile& file) {
     Recent.Assign(settings.RecentFiles);
     edtFile->SetList(Recent.Paths());
     LastFolder = settings.LastFolder;
+    atnCacheThumbnails->setChecked(settings.CacheThumbnails);
     KeptTextureRoots = settings.TextureRoots;
     FSettingsPath = file.Path();
 }
@@ -116,6 +132,7 @@ TSettings TForm1::CurrentSettings() const {
     settings.RecentFiles = Recent.Paths();
     settings.LastFolder = FModelPath.empty() ? LastFolder : BrowseFolder();
     settings.TextureRoots = KeptTextureRoots;
+    settings.CacheThumbnails = atnCacheThumbnails->isChecked();
     return settings;
 }
 

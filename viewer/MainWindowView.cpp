@@ -135,6 +135,10 @@ void TForm1::CreateViewMenu() {
     atnApplyRotations->setCheckable(true);
     connect(atnApplyRotations, &QAction::toggled, this, [this] { atnApplyRotationsExecute(); });
     mnuView->addAction(atnApplyRotations);
+    atnCacheThumbnails = new QAction("Thumbnails for the file manager", this);
+    atnCacheThumbnails->setCheckable(true);
+    atnCacheThumbnails->setChecked(true);
+    mnuView->addAction(atnCacheThumbnails);
     mnuView->addSeparator();
     atnSaveImage = AddViewMenuCommand("Save view as image…", &TForm1::atnSaveImageExecute);
     atnTextures = AddViewMenuCommand("Textures…", &TForm1::atnTexturesExecute);

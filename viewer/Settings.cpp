@@ -63,6 +63,12 @@ void ReadFields(const QJsonObject& root, TSettings& settings) {
     }
     ReadPaths(root, "recentFiles", settings.RecentFiles);
     ReadPaths(root, "textureRoots", settings.TextureRoots);
+    const QJsonValue cache = root.value("thumbnailCache");
+    if (!cache.isUndefined()) {
+        if (!cache.isBool())
+            throw Exception("\"thumbnailCache\" is neither true nor false");
+        settings.CacheThumbnails = cache.toBool();
+    }
     const QJsonValue folder = root.value("lastFolder");
     if (!folder.isUndefined()) {
         if (!folder.isString())
@@ -122,6 +128,7 @@ void TSettingsFile::Write(const TSettings& settings) const {
     root.insert("recentFiles", PathList(settings.RecentFiles));
     root.insert("lastFolder", Text(settings.LastFolder));
     root.insert("textureRoots", PathList(settings.TextureRoots));
+    root.insert("thumbnailCache", settings.CacheThumbnails);
     const std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
     std::error_code error;
     if (!folder.empty())

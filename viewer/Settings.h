@@ -17,6 +17,8 @@ struct TSettings {
     std::string LastFolder;               // where Browse opens before a model is loaded
     // Folders and archives where textures are also looked for, in order (after --textures).
     std::vector<std::string> TextureRoots;
+    // Each model shown leaves its picture in the desktop's shared thumbnail cache.
+    bool CacheThumbnails = true;
 };
 
 class TSettingsFile {

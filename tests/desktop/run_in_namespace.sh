@@ -9,6 +9,8 @@
 #     run_in_namespace.sh package DEB [MAKE_FACTORY_MODELS]
 #         the package installed with apt into overlays of /usr, /etc and /var; checks also the
 #         typing with gio, the desktop entry and the caches the package's triggers update.
+# Both then fill the shared thumbnail cache with nifthumb --cache and read it as the factory does
+# (shared_cache.py).
 # Both add the models make_factory_models writes (from the build tree, or as given) to the
 # samples.
 set -euo pipefail
@@ -80,8 +82,14 @@ files)
     update-mime-database /usr/local/share/mime
     "$build/tests/desktop/make_factory_models" "$scratch/models"
     export XDG_DATA_DIRS=/usr/local/share:/usr/share PATH=/usr/local/bin:/usr/bin:/bin
-    exec /usr/bin/python3 "$here/thumbnail_factory.py" "$build/viewer/data/samples" "$scratch/work" \
-        "$scratch/models"
+    failed=0
+    /usr/bin/python3 "$here/thumbnail_factory.py" "$build/viewer/data/samples" "$scratch/work" \
+        "$scratch/models" || failed=1
+    window=()
+    [ -x "$build/viewer/nifview" ] && window=("$build/viewer/nifview")
+    /usr/bin/python3 "$here/shared_cache.py" /usr/local/bin/nifthumb "$build/viewer/data/samples" \
+        "$scratch/cache/work" "${window[@]}" || failed=1
+    exit $failed
     ;;
 package)
     deb="$(realpath "$2")"
@@ -113,6 +121,8 @@ package)
     [ -x /usr/bin/nifview ] && [ -x /usr/bin/nifdump ] && [ -x /usr/bin/nif2gltf ] || failed=1
     /usr/bin/python3 "$here/thumbnail_factory.py" "$samples" "$scratch/work" "${models[@]}" ||
         failed=1
+    /usr/bin/python3 "$here/shared_cache.py" /usr/bin/nifthumb "$samples" "$scratch/cache/work" \
+        /usr/bin/nifview || failed=1
     exit $failed
     ;;
 *)

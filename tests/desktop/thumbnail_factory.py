@@ -97,13 +97,17 @@ def dominant(pixel):
     return None
 
 
+def near_white(pixel):
+    return min(pixel) >= 210
+
+
 def examine(pixbuf):
     """Distinct colours of the pixels that are not the background, their share, whether they
-    are all grey, and the channels that dominate them."""
+    are all grey, the channels that dominate them, and the share of near-white pixels."""
     width, height = pixbuf.get_width(), pixbuf.get_height()
     channels, stride = pixbuf.get_n_channels(), pixbuf.get_rowstride()
     data = pixbuf.get_pixels()
-    colours, model, dominants = set(), 0, set()
+    colours, model, dominants, white = set(), 0, set(), 0
     for y in range(height):
         row = y * stride
         for x in range(width):
@@ -112,9 +116,11 @@ def examine(pixbuf):
             if pixel != BACKGROUND:
                 model += 1
                 colours.add(pixel)
+            white += near_white(pixel)
     grey = all(r == g == b for r, g, b in colours)
     dominants = {dominant(pixel) for pixel in colours}
-    return len(colours), model / float(width * height), grey, dominants, (width, height)
+    area = float(width * height)
+    return len(colours), model / area, grey, dominants, (width, height), white / area
 
 
 def check(factory, path, expected_type, asked_type, outcome, problems):
@@ -149,15 +155,20 @@ def check(factory, path, expected_type, asked_type, outcome, problems):
     if saved is None:
         problems.append(f"{name}: the thumbnail was not saved")
         return
-    colours, share, grey, dominants, size = examine(GdkPixbuf.Pixbuf.new_from_file(saved))
+    colours, share, grey, dominants, size, white = examine(GdkPixbuf.Pixbuf.new_from_file(saved))
     print(f"{name:12} {found_type:27} {seconds:6.3f} s  {size[0]}x{size[1]}, "
-          f"{colours} colours, {share:.0%} model{', grey only' if grey else ''}")
+          f"{colours} colours, {share:.0%} model, {white:.0%} near-white"
+          f"{', grey only' if grey else ''}")
     if outcome == FAILURE:
         problems.append(f"{name}: a thumbnail was made of a file that holds no model")
     elif outcome in (MODEL, TEXTURED) and (colours < 20 or share < 0.25 or grey):
         # A lit model shows many coloured shades over much of the picture; one flat colour,
         # white or grey only, or an almost empty picture is no model drawn as it looks.
         problems.append(f"{name}: {colours} colours over {share:.0%} of the picture")
+    elif outcome == MODEL and name.startswith("town") and white >= 0.15:
+        # The sandbox hides the town's textures: its pale meadow tint must not come out as a
+        # white sheet.
+        problems.append(f"{name}: {white:.0%} near-white, the meadow drawn as white")
     elif outcome == TEXTURED and colours < 1000:
         problems.append(f"{name}: {colours} colours: not textured")
     elif outcome in (RED, GREEN):

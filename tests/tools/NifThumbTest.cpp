@@ -1,6 +1,7 @@
 // nifthumb run as a file manager runs it: inside a bwrap sandbox with no display, a read-only
 // /usr, nothing else of the system but the loader's cache, and of the user's files only the one
 // input file. The PNG's pixels must show the model; a damaged input must leave no file at all.
+#include "Md5.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
 #include "PngPixels.h"
@@ -8,6 +9,7 @@
 #include "SampleScenes.h"
 #include "TempFolder.h"
 #include "TextureDataFolder.h"
+#include "ThumbnailCache.h"
 
 #include <gtest/gtest.h>
 
@@ -325,9 +327,12 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
     const std::string input = fs::path(SAMPLES_DIR) / "house.nif";
     const std::string output = folder.File("out.png");
     const std::vector<std::vector<std::string>> cases = {
-        {"-s", "127", input, output}, {"-s", "1025", input, output},
-        {"-s", "2x", input, output},  {input},
+        {"-s", "127", input, output},
+        {"-s", "1025", input, output},
+        {"-s", "2x", input, output},
+        {input},
         {input, input, input}, // many models into a file     {"-q", input, output},
+        {"--cache"},           // no PATH
     };
     for (const auto& args : cases) {
         std::vector<std::string> command = {NIFTHUMB_PATH};
@@ -337,6 +342,38 @@ TEST(NifThumbArguments, BadArgumentsWriteNoFileAndShowTheUsage) {
         EXPECT_NE(run.Err.find("Usage: nifthumb"), std::string::npos);
         EXPECT_FALSE(fs::exists(output));
     }
+}
+
+// --cache pictures each file once, under the file's own address: an archive by its entry 0 (the
+// file manager shows the archive, not its entries), a plain model by itself. A second run keeps
+// what is current.
+TEST(NifThumbCache, PicturesEachFileOnceAndKeepsWhatIsCurrent) {
+    TTempFolder in, cache;
+    const std::string house = ReadFileBytes(fs::path(SAMPLES_DIR) / "house.nif");
+    TMpkWriter archive;
+    archive.AddEntry("first.nif", house);
+    archive.AddEntry("inner/second.nif", house);
+    const std::string archivePath = in.Write("models/towns.npk", archive.Bytes());
+    const std::string modelPath = in.Write("models/deeper/house.nif", house);
+    const auto run = [&] {
+        return RunProgram({"env", "XDG_CACHE_HOME=" + cache.Path, NIFTHUMB_PATH, "--cache", "-j",
+                           "2", in.File("models")});
+    };
+    const TProgramRun first = run();
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    EXPECT_NE(first.Out.find("2 models: 2 ok, 0 partial, 0 failed"), std::string::npos)
+        << first.Out;
+    std::set<std::string> entries, expected;
+    for (const auto& entry : fs::recursive_directory_iterator(cache.File("thumbnails")))
+        if (entry.is_regular_file())
+            entries.insert(fs::relative(entry.path(), cache.File("thumbnails")).string());
+    for (const std::string& file : {archivePath, modelPath})
+        for (const char* size : {"normal/", "large/"})
+            expected.insert(size + Md5Hex(FileUri(file)) + ".png");
+    EXPECT_EQ(entries, expected);
+    const TProgramRun second = run();
+    EXPECT_NE(second.Out.find("2 models: 0 ok, 0 partial, 0 failed, 2 skipped"), std::string::npos)
+        << second.Out;
 }
 
 // An output that cannot be written is a failure, not a half-written picture.

@@ -294,6 +294,7 @@ struct TMaterialCase {
     bool Texturing;
     std::vector<TNifColor> CornerColors;
     TDdsColor Expected;
+    bool Tint = false; // the thumbnails' rule for pale vertex colours without their texture
 };
 
 const TNifVec3 Brick{0.6f, 0.2f, 0.1f}, Slate{0.1f, 0.2f, 0.6f};
@@ -341,6 +342,7 @@ TEST_P(MaterialColour, ShowsWhereNoTextureCovers) {
     Load(*model);
     ASSERT_EQ(List().size(), 1u);
     gl::BindTexture(gl::GL_TEXTURE_2D, 0);
+    Host->Renderer.TintPaleColoursWithoutTexture(c.Tint);
     const QColor pixel = QuadCentre(model->Items(0), c.Texturing);
     EXPECT_TRUE(Near(pixel, c.Expected.r, c.Expected.g, c.Expected.b))
         << pixel.red() << "," << pixel.green() << "," << pixel.blue() << " for "
@@ -348,6 +350,10 @@ TEST_P(MaterialColour, ShowsWhereNoTextureCovers) {
 }
 
 const TNifColor Leaf{0.2f, 0.7f, 0.3f, 1};
+// A meadow's tint: pale enough to be one; drawn strong, 0.85 x (1 - 3 x (1 - c)) a channel.
+const TNifColor Pale{0.9f, 0.8f, 0.7f, 1};
+const TNifVec3 PaleStrong{0.595f, 0.34f, 0.085f};
+const TNifVec3 PaleOnBrick{0.9f * Brick.x, 0.8f * Brick.y, 0.7f * Brick.z};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaterialColour,
@@ -367,7 +373,82 @@ INSTANTIATE_TEST_SUITE_P(
         TMaterialCase{"LastMaterialWins", {}, {}, {5, 4, 7}, true, {}, Lit(Brick)},
         // A material is no GL state left behind: a sibling's does not reach the shape.
         TMaterialCase{"SiblingMaterialStaysThere", {}, {4}, {7}, true, {}, Lit({1, 1, 1})},
-        TMaterialCase{"NoMaterialIsWhite", {}, {}, {7}, true, {}, Lit({1, 1, 1})}),
+        TMaterialCase{"NoMaterialIsWhite", {}, {}, {7}, true, {}, Lit({1, 1, 1})},
+        TMaterialCase{"PaleColoursAloneWithoutTheTint",
+                      {},
+                      {},
+                      {7},
+                      true,
+                      std::vector<TNifColor>(4, Pale),
+                      Lit({0.9f, 0.8f, 0.7f})},
+        TMaterialCase{"TintTimesTheMaterial",
+                      {},
+                      {},
+                      {4, 7},
+                      true,
+                      std::vector<TNifColor>(4, Pale),
+                      Lit(PaleOnBrick),
+                      true},
+        TMaterialCase{"TintMadeStrongWithoutAMaterial",
+                      {},
+                      {},
+                      {7},
+                      true,
+                      std::vector<TNifColor>(4, Pale),
+                      Lit(PaleStrong),
+                      true},
+        TMaterialCase{"TintOfATextureMissingAbove",
+                      {7},
+                      {},
+                      {},
+                      true,
+                      std::vector<TNifColor>(4, Pale),
+                      Lit(PaleStrong),
+                      true},
+        // Only a named texture that is missing calls for it, and only pale colours are a tint.
+        TMaterialCase{"NoTextureNamedNoTint",
+                      {},
+                      {},
+                      {},
+                      true,
+                      std::vector<TNifColor>(4, Pale),
+                      Lit({0.9f, 0.8f, 0.7f}),
+                      true},
+        TMaterialCase{"DarkColoursAreNoTint",
+                      {},
+                      {},
+                      {4, 7},
+                      true,
+                      std::vector<TNifColor>(4, Leaf),
+                      Lit({Leaf.r, Leaf.g, Leaf.b}),
+                      true}),
     [](const testing::TestParamInfo<TMaterialCase>& info) { return std::string(info.param.Name); });
+
+// The rule is the thumbnails' stand-in for a texture out of sight: a texture that is found, or a
+// texture drawn at all, keeps every pixel it had.
+TEST_F(TextureTest, TintLeavesEveryTexturedPixelAsItWas) {
+    const TMaterialCase scenes[] = {
+        {"FoundOverPale", {}, {}, {4, 6}, true, std::vector<TNifColor>(4, Pale), {}},
+        {"MissingButBoundBefore", {}, {6}, {4, 7}, true, std::vector<TNifColor>(4, Pale), {}},
+    };
+    for (const TMaterialCase& scene : scenes) {
+        auto model = MaterialModel(scene);
+        Load(*model);
+        std::vector<QImage> frames;
+        // The first frame after the load warms the view up; the two after it are compared.
+        for (const bool tint : {false, false, true}) {
+            Host->Renderer.TintPaleColoursWithoutTexture(tint);
+            Host->Texturing = true;
+            Host->Selected = model->Items(0);
+            frames.push_back(Host->Frame());
+        }
+        EXPECT_EQ(frames[1], frames[2]) << scene.Name;
+        // Orange modulated by the pale colours: the texture is what is drawn.
+        const TScreenPoint centre = ProjectFromHome(400, 1400, 0);
+        const QColor pixel = frames[2].pixelColor(int(centre.X), int(centre.Y));
+        EXPECT_TRUE(pixel.red() > 150 && pixel.green() < pixel.red() && pixel.blue() < 60)
+            << scene.Name << ": " << pixel.red() << "," << pixel.green() << "," << pixel.blue();
+    }
+}
 
 } // namespace

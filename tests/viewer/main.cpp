@@ -27,10 +27,11 @@ int main(int argc, char** argv) {
     // Listing the tests (ctest's discovery) needs no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    // The user's own settings are never read or written: a config folder of this run's own, and
-    // the programs the tests start keep none.
-    QTemporaryDir config;
+    // The user's own settings and thumbnails are never read or written: config and cache folders
+    // of this run's own, and the programs the tests start keep none.
+    QTemporaryDir config, cache;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
     setenv("NIFVIEW_NO_SETTINGS", "1", 1);
     TApplication app(argc, argv);
     // A message box would wait for a click that never comes; an error that gets this far is a

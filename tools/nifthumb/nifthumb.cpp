@@ -2,7 +2,9 @@
 // file managers. It loads the model as the viewer does, frames what the viewer shows after the load
 // and draws it with the viewer's renderer and textures, through an EGL context that needs no
 // display. nifthumb [-s SIZE] [--textures ROOT]... [-j N] [--force] PATH... OUTDIR: a picture of
-// every model of the files, folders and archives under OUTDIR, one line per model.
+// every model of the files, folders and archives under OUTDIR, one line per model. nifthumb --cache
+// PATH...: the same models' pictures into the desktop's shared thumbnail cache, where a file
+// manager finds them drawn with the textures its sandboxed thumbnailer cannot see.
 #include "AtomicFile.h"
 #include "Camera.h"
 #include "EglContext.h"
@@ -16,7 +18,9 @@
 #include "Renderer.h"
 #include "TextureLookup.h"
 #include "TextureManager.h"
+#include "ThumbnailCache.h"
 #include "ToolMain.h"
+#include "Version.h"
 
 #include <cerrno>
 #include <cmath>
@@ -33,6 +37,7 @@ namespace {
 const char* const Usage =
     "Usage: nifthumb [-s SIZE] [--textures ROOT]... INPUT OUTPUT\n"
     "       nifthumb [-s SIZE] [--textures ROOT]... [-j N] [--force] PATH... OUTDIR\n"
+    "       nifthumb --cache [-s SIZE] [--textures ROOT]... [-j N] [--force] PATH...\n"
     "Writes a SIZE x SIZE PNG picture (default 256, 128 to 1024) of the\n"
     "model in INPUT (a .nif file or an .npk/.mpk archive) to OUTPUT.\n"
     "Textures come from the model's folder, the archive it came from, its\n"
@@ -53,11 +58,20 @@ const char* const Usage =
     "lead out of OUTDIR, or a model whose picture another model already has,\n"
     "fails.\n"
     "\n"
+    "--cache: the pictures of the files (a plain model file, an archive's\n"
+    "entry 0) go into the desktop's shared thumbnail cache\n"
+    "($XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails), where file\n"
+    "managers look before they run a thumbnailer: normal (128) and large\n"
+    "(256) pictures, and x-large (512) and xx-large (1024) when SIZE reaches\n"
+    "them. An entry that records the file as it is now is kept (\"skipped, up\n"
+    "to date\") unless --force is given. The cache's folders may not be links.\n"
+    "\n"
     "  -s SIZE, --size SIZE  the picture's width and height in pixels\n"
     "  --textures ROOT       look for textures in ROOT too; repeatable\n"
     "  -j N, --jobs N        many models: draw N models at a time (default:\n"
     "                        the number of cores)\n"
     "  --force               many models: write every picture, up to date or not\n"
+    "  --cache               write into the shared thumbnail cache (no OUTDIR)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "Options that take a value take it as the next argument or after \"=\"\n"
@@ -67,6 +81,7 @@ constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 
 struct TOptions {
     int Size = DefaultSize;
+    bool Cache = false;
     std::vector<std::string> TextureRoots;
     TBatchArguments Models;
 };
@@ -77,11 +92,18 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     AddWholeNumberOption(parser, "-s,--size", options.Size, MinSize, MaxSize, "");
     parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
     AddBatchOptions(parser, options.Models);
+    parser.add_flag("--cache", options.Cache);
     std::vector<std::string> positionals;
     parser.add_option("INPUT", positionals)->required();
     const TParsed parsed = ParseToolArguments(parser, argc, argv);
     if (parsed.Action != TParse::Run)
         return parsed;
+    if (options.Cache) {
+        // Every argument is a PATH: the cache is where the pictures go.
+        options.Models.Many = true;
+        options.Models.Paths = positionals;
+        return parsed;
+    }
     if (const std::string fault = TakeModelArguments(positionals, {".png"}, options.Models);
         !fault.empty())
         return {TParse::Bad, fault};
@@ -174,6 +196,8 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
     // A framed view draws its axes over the model; a thumbnail shows the model alone.
     renderer.ShowAxes(false);
+    // In a file manager's sandbox the textures beside the model are out of sight.
+    renderer.TintPaleColoursWithoutTexture(true);
 
     TCamera camera;
     camera.Home();
@@ -192,6 +216,56 @@ TModelCheck WritePicture(const TOptions& options, const std::string& input,
     TModelCheck check;
     WriteFileAtomically(output, EncodePng({size, size, Render(options, input, check)}));
     return check;
+}
+
+std::string CacheSoftware() {
+    return std::string("nifthumb ") + NifviewVersion;
+}
+
+// The file's details are taken before the model is read: a file changed while it is drawn
+// leaves an entry that is stale at once, never one that passes for the new file.
+TModelCheck WriteCachePictures(const TOptions& options, const std::string& path,
+                               const std::string& file) {
+    const std::string folder = ThumbnailCacheFolder();
+    const std::vector<TCacheSize> sizes = CacheSizesUpTo(options.Size);
+    PrepareCacheFolders(folder, sizes);
+    const TCacheFile cached = CacheFileOf(file);
+    TOptions largest = options;
+    largest.Size = sizes.back().Pixels;
+    TModelCheck check;
+    const auto pixels = static_cast<uint32_t>(largest.Size);
+    WriteCacheEntries(folder, sizes, cached, {pixels, pixels, Render(largest, path, check)},
+                      CacheSoftware());
+    return check;
+}
+
+bool CachePicturesCurrent(const TOptions& options, const std::string& file) {
+    const std::string folder = ThumbnailCacheFolder();
+    TCacheFile cached;
+    try {
+        cached = CacheFileOf(file);
+    } catch (const Exception&) {
+        return false; // the worker reports why
+    }
+    for (const TCacheSize& size : CacheSizesUpTo(options.Size))
+        if (!CacheEntryCurrent(CacheEntryPath(folder, size, cached.Uri), cached, CacheSoftware()))
+            return false;
+    return true;
+}
+
+int WriteCache(const TOptions& options) {
+    // A cache that cannot be written is said once, before any model is drawn.
+    PrepareCacheFolders(ThumbnailCacheFolder(), CacheSizesUpTo(options.Size));
+    TBatchOptions batch;
+    batch.Force = options.Models.Force;
+    batch.Workers = options.Models.Workers;
+    batch.Make = [&options](const std::string& path, const std::string& file) {
+        return WriteCachePictures(options, path, file);
+    };
+    batch.Current = [&options](const std::string& file) {
+        return CachePicturesCurrent(options, file);
+    };
+    return RunModelBatch(options.Models.Paths, batch);
 }
 
 int WritePictures(const TOptions& options) {
@@ -213,6 +287,8 @@ int main(int argc, char** argv) {
     const TParsed parsed = ParseArguments(argc, argv, options);
     gl::MaskFloatingPointExceptions();
     return RunTool("nifthumb", Usage, parsed, [&options] {
+        if (options.Cache)
+            return WriteCache(options);
         if (options.Models.Many)
             return WritePictures(options);
         WritePicture(options, options.Models.Paths.front(), options.Models.Output);
