@@ -402,6 +402,19 @@ void TglWindow::Present() {
         Swap();
     else
         FinishSingleBuffered();
+    FollowSurfaceSize();
+}
+
+// A software GL driver takes the window's size again only at a swap: the first frame shown at a
+// new size was drawn into buffers of the size before (at start, the 160 by 160 of the native
+// window's creation, so only that corner of the view was drawn). One more frame then fills the
+// window.
+void TglWindow::FollowSurfaceSize() {
+    const QSize size(ClientWidth(), ClientHeight());
+    if (size == FPresentedSize)
+        return;
+    FPresentedSize = size;
+    Invalidate();
 }
 
 void TglWindow::FinishSingleBuffered() {

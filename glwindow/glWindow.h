@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QSurfaceFormat>
 #include <QWidget>
 
@@ -252,6 +253,7 @@ class TglWindow : public QWidget {
     void DropFrame();
     void Present();
     void FinishSingleBuffered();
+    void FollowSurfaceSize();
     bool FlushFrame();
     void BindDrawable();
     void SurfaceMouseEvent(QMouseEvent* event);
@@ -282,6 +284,7 @@ class TglWindow : public QWidget {
     bool FExposureAsked = false;
     bool FUpdatePending = false; // Invalidate asked for a frame that has not been drawn yet
     std::uint64_t FFrameCount = 0;
+    QSize FPresentedSize;      // the view's size at the last frame shown
     bool FFrameOpen = false;   // a frame drawn in parts has begun and is not shown yet
     bool FFrameBegins = false; // the OnDraw call running begins its frame
     bool FInParts = false;     // the OnDraw call running may stop when its time is up

@@ -15,6 +15,8 @@ void TCamera::Home() {
     CamRotZ = 0;
     DefaultDepth();
     FocusDepth = 2000;
+    FocusZ = CamZ - FocusDepth;
+    FrameDistance = FocusDepth;
 }
 
 void TCamera::DefaultDepth() {
@@ -67,7 +69,17 @@ void TCamera::MouseMove(bool leftHeld, int x, int y) {
 
 void TCamera::Wheel(double notches) {
     // The view looks along -Z of its own frame, and the camera's position is given in that frame.
-    CamZ = static_cast<float>(CamZ - notches * KeyStep);
+    const double closest = FrameDistance / DollyRange, farthest = FrameDistance * DollyRange;
+    const double distance = CamZ - FocusZ;
+    // Half the closest distance: the 32-bit position rounds the closest stop a little either way.
+    if (!(distance >= closest / 2)) {
+        CamZ = static_cast<float>(CamZ - notches * KeyStep);
+        return;
+    }
+    const double moved = std::clamp(distance * std::pow(1 - DollyShare, notches), closest,
+                                    std::max(farthest, distance));
+    CamZ = static_cast<float>(FocusZ + moved);
+    FocusDepth = moved;
 }
 
 void TCamera::Pan(double dx, double dy, int viewHeight) {
@@ -141,6 +153,8 @@ void TCamera::Frame(const TFrameReach& reach) {
     CamY = static_cast<float>(y);
     CamZ = static_cast<float>(camZ);
     FocusDepth = camZ - (reach.MinZ + reach.MaxZ) / 2;
+    FocusZ = camZ - FocusDepth;
+    FrameDistance = FocusDepth;
     DepthFollows = true;
     FitDepthTo(camZ - reach.MaxZ, camZ - reach.MinZ);
 }

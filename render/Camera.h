@@ -34,8 +34,17 @@ struct TCamera {
     bool DepthFollows = false;
     // How far ahead the camera looks at what it frames: the depth a pan keeps under the mouse.
     double FocusDepth = 2000;
+    // The point looked at, on the view's axis (its z in the camera's frame), and the distance
+    // from which it was framed: the wheel dollies towards it and never past it.
+    double FocusZ = 0;
+    double FrameDistance = 2000;
 
     static constexpr float KeyStep = 100;
+    // A wheel notch covers this share of the distance left to the point looked at.
+    static constexpr double DollyShare = 0.1;
+    // The wheel keeps the camera between FrameDistance / DollyRange and FrameDistance *
+    // DollyRange from that point: close enough to see a detail, never inside the near plane.
+    static constexpr double DollyRange = 1000;
     static constexpr double FieldOfView = 60; // vertical, in degrees
     // The framed bounds' larger projected side spans 1 / FrameMargin of the view's side.
     static constexpr double FrameMargin = 1.05;
@@ -53,7 +62,9 @@ struct TCamera {
     // updated.
     void MouseMove(bool leftHeld, int x, int y);
 
-    // One key step along the view direction per wheel notch; positive notches go forwards.
+    // Along the view direction, a share of the distance to the point looked at per notch
+    // (positive notches go forwards), so the camera slows as it nears the point and never passes
+    // it. Where the keys took the camera beyond that point, a notch is one key step.
     void Wheel(double notches);
     // Moves the camera in the view plane so that what lies at FocusDepth follows the mouse:
     // dx, dy in pixels of a view viewHeight pixels high.

@@ -8,7 +8,7 @@ packages=(
     libgl1 libgl1-mesa-dri libglu1-mesa libglx-mesa0
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    openbox xdotool
+    openbox xdotool x11-utils
     clang libclang-rt-14-dev clang-format
     nlohmann-json3-dev libcli11-dev
     locales

@@ -1,8 +1,12 @@
 #include "KeyState.h"
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 void TKeyState::KeyDown(int qtKey) {
     TKey& key = FKeys[qtKey];
@@ -34,7 +38,18 @@ void TKeyState::ReleaseAll() {
         entry.second.Down = false;
 }
 
-TKeyStateFilter::TKeyStateFilter(TKeyState& keys) : QObject(nullptr), FKeys(keys) {}
+TKeyStateFilter::TKeyStateFilter(TKeyState& keys, std::function<bool()> accepts)
+    : QObject(nullptr), FKeys(keys), FAccepts(std::move(accepts)) {}
+
+bool EditsText(const QWidget* widget) {
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    return false;
+}
 
 bool TKeyStateFilter::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
@@ -48,6 +63,8 @@ bool TKeyStateFilter::eventFilter(QObject*, QEvent* event) {
         // With Ctrl a key is a command (Ctrl+Page Down steps to the next model), not a move.
         if (event->type() == QEvent::KeyPress &&
             keyEvent->modifiers().testFlag(Qt::ControlModifier))
+            break;
+        if (event->type() == QEvent::KeyPress && FAccepts && !FAccepts())
             break;
         if (event->type() == QEvent::KeyPress)
             FKeys.KeyDown(keyEvent->key());

@@ -3,6 +3,10 @@
 
 #include <QObject>
 
+class QWidget;
+
+#include <functional>
+
 #include <unordered_map>
 
 // A key counts while it is down, or once when it was pressed (and perhaps already released)
@@ -30,15 +34,20 @@ class TKeyState {
 
 // Installed on qApp, it sees the key events of every window of the program. It never consumes
 // an event, so keys keep their ordinary effect in the focused control (the arrows still move
-// the tree's selection).
+// the tree's selection). A press counts only where accepts says so (the main window active, no
+// text being edited); releases always do, so a key held while the focus moved is let go.
 class TKeyStateFilter : public QObject {
     Q_OBJECT
   public:
-    explicit TKeyStateFilter(TKeyState& keys);
+    explicit TKeyStateFilter(TKeyState& keys, std::function<bool()> accepts = {});
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     TKeyState& FKeys;
+    std::function<bool()> FAccepts;
 };
+
+// Whether the widget edits text, where the arrows, Home and End move the text cursor.
+bool EditsText(const QWidget* widget);

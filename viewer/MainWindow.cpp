@@ -80,15 +80,6 @@ TForm1::~TForm1() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // The spin box hands the event to its text field directly, past that field's filters.
-    const bool textBox = watched == edtFile || watched == edtNum || watched == edtNum->Edit();
-    if (textBox && event->type() == QEvent::ShortcutOverride) {
-        // A text box would keep Home for its cursor; the camera's shortcut works window-wide.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Home && WithoutKeypad(key->modifiers()) == Qt::NoModifier) {
-            event->ignore();
-            return true;
-        }
-    }
     if (watched == edtFile && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         return edtFileKeyPress(key->key(), key->modifiers());
@@ -119,7 +110,10 @@ void TForm1::FormCreate() {
     const auto log = [this](const std::string& line) { AddLogLine(line); };
     Textures = std::make_unique<TTextureManager>(log);
     FRenderer = std::make_unique<TSceneRenderer>(*Textures, log);
-    FKeyFilter = std::make_unique<TKeyStateFilter>(Keys);
+    // The camera's keys belong to this window: not to the tool windows, nor to a text box here.
+    FKeyFilter = std::make_unique<TKeyStateFilter>(Keys, [this] {
+        return QApplication::activeWindow() == this && !EditsText(QApplication::focusWidget());
+    });
     qApp->installEventFilter(FKeyFilter.get());
 
     glwView = new TglWindow(pnlRender);

@@ -398,13 +398,39 @@ TEST(CameraFrame, EmptyBoundsLeaveTheCameraAsItWas) {
     EXPECT_EQ(camera.Near, TCamera::DefaultNear);
 }
 
-TEST(CameraWheelAndPan, StepsAlongTheViewAndAcrossIt) {
+TEST(CameraWheelAndPan, NotchesDollyAShareOfTheWayToThePointLookedAt) {
     TCamera camera;
-    camera.Home();
+    camera.Home(); // looks at the origin from 2000
     camera.Wheel(1);
-    EXPECT_FLOAT_EQ(camera.CamZ, 2000 - TCamera::KeyStep) << "one notch forwards, one key step";
-    camera.Wheel(-3);
-    EXPECT_FLOAT_EQ(camera.CamZ, 2000 + 2 * TCamera::KeyStep);
+    EXPECT_FLOAT_EQ(camera.CamZ, 1800) << "a tenth of the way";
+    camera.Wheel(-1);
+    EXPECT_FLOAT_EQ(camera.CamZ, 2000) << "and back";
+    camera.Wheel(2.5);
+    EXPECT_NEAR(camera.CamZ, 2000 * std::pow(0.9, 2.5), 1e-3) << "a smooth wheel's fractions";
+
+    // A framed box: however many notches, the camera stops short of its centre, as close as a
+    // thousandth of the framing distance.
+    camera.Frame(TBounds{{-500, -500, 0}, {500, 500, 200}, false}, 4.0 / 3);
+    const double centre = camera.CamZ - camera.FocusDepth, framed = camera.FocusDepth;
+    EXPECT_NEAR(centre, 100, 1e-3);
+    double last = camera.CamZ;
+    for (int notch = 0; notch < 200; ++notch) {
+        camera.Wheel(1);
+        ASSERT_LE(camera.CamZ, last) << "notch " << notch;
+        ASSERT_GT(camera.CamZ - centre, framed / 1001) << "notch " << notch;
+        last = camera.CamZ;
+    }
+    EXPECT_NEAR(camera.CamZ - centre, framed / TCamera::DollyRange, 1e-3);
+    EXPECT_NEAR(camera.FocusDepth, framed / TCamera::DollyRange, 1e-3) << "pans slow down too";
+
+    // The keys may take the camera beyond that point; the wheel then moves by key steps.
+    camera.CamZ = static_cast<float>(centre - 50);
+    camera.Wheel(1);
+    EXPECT_FLOAT_EQ(camera.CamZ, centre - 50 - TCamera::KeyStep);
+}
+
+TEST(CameraWheelAndPan, PansAcrossTheView) {
+    TCamera camera;
     // At the focus depth a view 480 pixels high spans 2 * 2000 * tan 30 units: dragging by a
     // quarter of it moves the camera a quarter of that, against the drag.
     camera.Home();

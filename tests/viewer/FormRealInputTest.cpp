@@ -8,9 +8,12 @@
 #include "Application.h"
 #include "GLEntryPoints.h"
 #include "glWindow.h"
+#include "PathBox.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDrag>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -25,6 +28,7 @@
 namespace {
 
 const char* const ChildFlag = "--real-input-child";
+const char* const RealKeysChildFlag = "--real-keys-child";
 
 // Starts a drag of one file as soon as the button goes down on it.
 class TDragSource : public QWidget {
@@ -135,6 +139,94 @@ int RunRealInputChild(int argc, char** argv) {
                 QToolTip::isVisible() ? QToolTip::text().toLocal8Bit().constData() : "(none)");
     std::fflush(stdout);
     return 0;
+}
+
+// Presses keys with xdotool in the window now active, and lets the window's events run.
+bool PressKeys(const QStringList& keys) {
+    if (!Xdotool(QStringList{"key", "--clearmodifiers", "--delay", "50"} + keys))
+        return false;
+    QTest::qWait(500); // a few of the camera's 100 ms polls
+    return true;
+}
+
+// Gives the window the activation through the window manager, as a click on it would.
+bool Activate(QWidget& window) {
+    window.activateWindow();
+    Xdotool({"windowactivate", "--sync", Number(int(window.winId()))});
+    return WaitFor([&] { return QApplication::activeWindow() == &window; }, 10000);
+}
+
+// The keys' child: where the camera's keys reach the camera and where they must not.
+int RunRealKeysChild(int argc, char** argv) {
+    TApplication app(argc, argv);
+    gl::BindOpenGL();
+    TForm1 form;
+    form.ShowError = [](const std::string& text) { std::printf("error: %s\n", text.c_str()); };
+    form.move(10, 10);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form) ||
+        !WaitFor([&] { return form.frameGeometry() != form.geometry(); }, 20000))
+        return Fail("no window manager");
+    const auto report = [&](const char* what) {
+        std::printf("%s: %s\n", what, form.Camera.Label().c_str());
+        std::fflush(stdout);
+    };
+    // The Properties window, active, takes Down for itself.
+    form.atnPropertiesExecute();
+    QWidget* properties = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != &form && widget->isWindow() && widget->isVisible())
+            properties = widget;
+    if (!properties || !Activate(*properties))
+        return Fail("no Properties window");
+    if (!PressKeys({"Down", "Down", "Down"}))
+        return Fail("xdotool");
+    report("after Down in Properties");
+    properties->close();
+
+    // The main window: Up in the view moves the camera, Home in the path box moves the cursor.
+    if (!Activate(form))
+        return Fail("main window not active");
+    form.glwView->setFocus();
+    if (!PressKeys({"Up"}))
+        return Fail("xdotool");
+    report("after Up in the view");
+    form.edtFile->setFocus();
+    form.edtFile->lineEdit()->setText("models/town01.npk");
+    form.edtFile->lineEdit()->setCursorPosition(6);
+    if (!PressKeys({"Home", "Right", "Left", "End"}))
+        return Fail("xdotool");
+    report("after Home in the path box");
+    std::printf("cursor: %d\n", form.edtFile->lineEdit()->cursorPosition());
+    std::fflush(stdout);
+    return 0;
+}
+
+TEST(RealInput, CameraKeysMoveTheCameraOnlyFromTheMainWindowOutsideTextBoxes) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("WAYLAND_DISPLAY");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
+                             "openbox --sm-disable >/dev/null 2>&1 & \"$0\" \"$@\"",
+                             QCoreApplication::applicationFilePath(), RealKeysChildFlag, "-"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        FAIL() << "the child did not end within 120 s:\n" << child.readAll().toStdString();
+    }
+    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    // The camera starts at 0, 1000, 2000; the label shows X and Z.
+    EXPECT_NE(output.find("after Down in Properties: 0.00,2000.00\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("after Up in the view: 0.00,1900.00\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("after Home in the path box: 0.00,1900.00\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("cursor: 17\n"), std::string::npos) << "End reached the text's end\n"
+                                                              << output;
+    EXPECT_EQ(output.find("error:"), std::string::npos) << output;
 }
 
 TEST(RealInput, FileDroppedOnTheViewLoadsAndTheViewsTooltipShows) {

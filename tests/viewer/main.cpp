@@ -15,10 +15,13 @@ bool RenderImmediateOnly = false;
 
 // A window driven by real input on a display of its own (FormRealInputTest.cpp).
 int RunRealInputChild(int argc, char** argv);
+int RunRealKeysChild(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--real-input-child") == 0)
         return RunRealInputChild(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--real-keys-child") == 0)
+        return RunRealKeysChild(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     // The renderer's pixel tests run a second time on the path without vertex arrays.
     for (int i = 1; i < argc; ++i)
