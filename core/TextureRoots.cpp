@@ -4,6 +4,7 @@
 #include "AsciiText.h"
 #include "Exceptions.h"
 #include "FolderIndex.h"
+#include "KeptArchive.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
 #include "MPKMagic.h"
@@ -272,7 +273,7 @@ std::vector<std::string> TextureNameCandidates(const std::string& storedName) {
 struct TTextureFinder::TRootState {
     std::string Folder; // as matched in letter case: the prefix of the paths found
     std::shared_ptr<TFolderIndex> Index;
-    std::unique_ptr<TMPKFile> Archive; // none when it cannot be read
+    std::shared_ptr<TMPKFile> Archive; // none when it cannot be read
 };
 
 TTextureFinder::TTextureFinder(std::vector<TTextureRoot> roots) : FRoots(std::move(roots)) {
@@ -292,8 +293,7 @@ TTextureFinder::TRootState& TTextureFinder::State(size_t root) {
         return *state;
     }
     try {
-        state->Archive = std::make_unique<TMPKFile>(FRoots[root].Path);
-        state->Archive->ReadDirectory();
+        state->Archive = OpenKeptArchive(FRoots[root].Path);
     } catch (const std::exception&) {
         // A damaged archive holds no texture the lookup can use; the model's own load says why.
         state->Archive.reset();
