@@ -36,6 +36,8 @@ trap 'rm -rf "$work"' EXIT
 archive=$work/many.npk
 "$maker" --archive "$archive" "$count"
 echo "archive: $(stat -c %s "$archive") bytes, $count models"
+# An existing folder is what makes one archive a batch.
+mkdir -p "$work/gltf" "$work/png"
 "$tool" compare "$rounds" 3 "nif2gltf -j 2 over $count archived models" \
     -- "$nif2gltf" -j 2 --force "$archive" "$work/gltf" -- "$nifdump" --check -j 2 "$archive"
 "$tool" compare "$rounds" 3 "nifthumb -j 2 over $count archived models" \

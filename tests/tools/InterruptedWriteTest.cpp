@@ -120,13 +120,14 @@ TEST(InterruptedBatch, LeavesNoTemporaryFile) {
     archive.SaveToFile(folder.File("many.npk"));
     for (const auto delay : Delays) {
         const std::string out = folder.File("out" + std::to_string(delay.count()));
+        fs::create_directories(out); // an existing folder is what makes one archive a batch
         const std::vector<std::string> args = {
             NIF2GLTF_PATH, "--format", "gltf", "-j", "2", folder.File("many.npk"), out};
         const int status = InterruptAfter(args, delay);
-        EXPECT_NE(status, -1);
+        // Cut short, not finished: the test interrupts a batch at work.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+            << delay.count() << " ms: status " << status;
         EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>()) << delay.count() << " ms";
-        // The batch was cut short, not finished: the test interrupts a write in progress.
-        EXPECT_FALSE(fs::exists(out + "/many/m/2999.gltf")) << delay.count() << " ms";
     }
 }
 
