@@ -23,9 +23,9 @@ while [ $# -gt 0 ]; do
     esac
 done
 nifview=$(realpath "$build/viewer/nifview")
-tool=$(realpath "$build/benchmarks/texture_roots_speed_tool")
+maker=$(realpath "$build/benchmarks/texture_roots_speed_tool")
 count_window_pixels=$(realpath "$build/tests/viewer/desktop/count_window_pixels")
-for program in "$nifview" "$tool" "$count_window_pixels"; do
+for program in "$nifview" "$maker" "$count_window_pixels"; do
     [ -x "$program" ] || { echo "$program is missing: build it first" >&2; exit 1; }
 done
 # shellcheck source=../tests/viewer/desktop/desktop_session.sh
@@ -33,7 +33,7 @@ source tests/viewer/desktop/desktop_session.sh
 
 data=$work/data
 mkdir -p "$data"
-"$tool" kept "$data" "$count" "$missing"
+"$maker" kept "$data" "$count" "$missing"
 model=$data/model/missing.nif
 background=333366
 now() { date +%s.%N; }

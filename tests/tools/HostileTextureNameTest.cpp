@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -111,8 +113,15 @@ TEST_P(HostileTextureNames, EveryProgramEndsNormallyAndSmall) {
         {NIFTHUMB_PATH, "-s", "128", model, out + ".png"},
     };
     for (const std::vector<std::string>& args : runs) {
+        const auto start = std::chrono::steady_clock::now();
         const TProgramRun run = RunProgram(args);
         const std::string what = args[0] + " " + args[1];
+        // For the record only: times on a shared machine are no verdict.
+        std::printf("%s: %lld ms, %lld KiB\n", what.c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count()),
+                    static_cast<long long>(run.PeakKiB));
         EXPECT_EQ(run.Status, 0) << what << "\n" << run.Err;
         EXPECT_LT(run.PeakKiB, 100 * 1024) << what;
     }
