@@ -3,12 +3,18 @@
 #include "Exceptions.h"
 #include "PathText.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,13 +25,111 @@ std::string WriteError(const std::string& path, const char* reason) {
     return "Cannot write file " + path + ": " + reason;
 }
 
-// A hidden name beside the target, so the rename stays on one file system.
+// The temporary files of this process, for the signal handler: nodes are only ever added (and
+// reused once free), so the handler walks them without a lock and without allocating.
+struct TLiveTemporary {
+    std::atomic<int> State{0}; // 0 free, 1 being filled in, 2 a path that may exist
+    char* Path = nullptr;
+    size_t Capacity = 0;
+    TLiveTemporary* Next = nullptr;
+};
+std::atomic<TLiveTemporary*> LiveTemporaries{nullptr};
+
+TLiveTemporary* RegisterTemporary(const std::string& path) {
+    for (TLiveTemporary* node = LiveTemporaries.load(); node != nullptr; node = node->Next) {
+        int free = 0;
+        if (node->Capacity > path.size() && node->State.compare_exchange_strong(free, 1)) {
+            std::memcpy(node->Path, path.c_str(), path.size() + 1);
+            node->State = 2;
+            return node;
+        }
+    }
+    auto* node = new TLiveTemporary;
+    node->Capacity = path.size() + 1;
+    node->Path = new char[node->Capacity];
+    std::memcpy(node->Path, path.c_str(), path.size() + 1);
+    node->State = 2;
+    node->Next = LiveTemporaries.load();
+    while (!LiveTemporaries.compare_exchange_weak(node->Next, node)) {
+    }
+    return node;
+}
+
+// Only async-signal-safe calls: unlink, signal, raise.
+extern "C" void RemoveTemporariesAndDie(int signal) {
+    for (TLiveTemporary* node = LiveTemporaries.load(); node != nullptr; node = node->Next)
+        if (node->State.load() == 2)
+            unlink(node->Path);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// An interrupted program leaves no temporary file behind; a signal the program's starter chose
+// to ignore stays ignored, and one the program handles itself is left to it.
+void RemoveTemporariesOnSignals() {
+    static const bool once = [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = RemoveTemporariesAndDie;
+            sigemptyset(&handler.sa_mask);
+            sigaction(signal, &handler, nullptr);
+        }
+        return true;
+    }();
+    (void)once;
+}
+
+// The temporary name's parts around the target's name: ".NAME.<pid><random>.tmp", 22 bytes.
+constexpr size_t TemporaryExtraBytes = 22;
+constexpr size_t LongestFileName = 255;
+
+// A hidden name beside the target, so the rename stays on one file system; the target's name is
+// cut so that any name the file system takes has a temporary name it takes too. The writer's
+// process number in the name tells a later run which ones nobody is writing any more.
 std::string TemporaryName(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}()};
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%08x%08x", static_cast<unsigned>(getpid()),
+                  static_cast<unsigned>(generator()));
     const std::string folder = FolderPart(target);
-    return folder + "." + target.substr(folder.size()) + "." + suffix + ".tmp";
+    const std::string name = target.substr(folder.size(), LongestFileName - TemporaryExtraBytes);
+    return folder + "." + name + "." + suffix + ".tmp";
+}
+
+// The process number of a temporary file's writer, when name is one of ours.
+std::optional<pid_t> TemporaryWriter(std::string_view name) {
+    if (name.size() < TemporaryExtraBytes || name.front() != '.' || !name.ends_with(".tmp"))
+        return std::nullopt;
+    const std::string_view digits = name.substr(name.size() - 20, 16);
+    if (name[name.size() - 21] != '.' ||
+        digits.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    return static_cast<pid_t>(std::stoul(std::string(digits.substr(0, 8)), nullptr, 16));
+}
+
+// Temporary files of ours in the folder whose writer has ended (killed, or its machine went
+// down) are removed, once per folder and run: listing a folder per file would make a batch of
+// thousands of outputs quadratic.
+void RemoveStaleTemporaries(const std::string& folder) {
+    static std::mutex lock;
+    static std::set<std::string> done;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!done.insert(folder).second)
+            return;
+    }
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = readdir(listing)) {
+        const std::optional<pid_t> writer = TemporaryWriter(entry->d_name);
+        if (writer && *writer > 0 && kill(*writer, 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    closedir(listing);
 }
 
 // Past a file-size limit the system sends SIGXFSZ, whose default ends the program with its
@@ -54,13 +158,25 @@ void CheckWritableTarget(const std::string& path) {
 TAtomicFile::TAtomicFile(std::string path, unsigned mode) : Target(std::move(path)) {
     CheckWritableTarget(Target);
     LetFileSizeLimitFailWrites();
+    RemoveTemporariesOnSignals();
+    RemoveStaleTemporaries(FolderPart(Target));
     for (int attempt = 0; Descriptor < 0; ++attempt) {
         Temporary = TemporaryName(Target);
+        Live = RegisterTemporary(Temporary);
         Descriptor = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                           static_cast<mode_t>(mode));
-        if (Descriptor < 0 && (errno != EEXIST || attempt == 16))
-            throw Exception(WriteError(Target, std::strerror(errno)));
+        if (Descriptor < 0) {
+            Forget();
+            if (errno != EEXIST || attempt == 16)
+                throw Exception(WriteError(Target, std::strerror(errno)));
+        }
     }
+}
+
+void TAtomicFile::Forget() {
+    if (Live != nullptr)
+        static_cast<TLiveTemporary*>(Live)->State = 0;
+    Live = nullptr;
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -73,6 +189,7 @@ void TAtomicFile::Discard() {
     Descriptor = -1;
     if (!Temporary.empty())
         unlink(Temporary.c_str());
+    Forget();
     Temporary.clear();
 }
 
@@ -116,6 +233,7 @@ void TAtomicFile::Commit() {
     CheckWritableTarget(Target);
     if (rename(Temporary.c_str(), Target.c_str()) != 0)
         Fail(std::strerror(errno));
+    Forget();
     Temporary.clear();
 }
 

@@ -1,6 +1,8 @@
 // Every file the programs write is written here: into a temporary file in the target's folder,
 // renamed over the target only once it is complete, so a reader never sees half a file and a
-// failed write leaves the earlier file as it was.
+// failed write leaves the earlier file as it was. A program ended by SIGINT, SIGTERM or SIGHUP
+// removes its temporary files first; those of a writer that ended otherwise are removed by the
+// next write into their folder.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +36,12 @@ class TAtomicFile {
   private:
     [[noreturn]] void Fail(const char* reason);
     void Discard();
+    void Forget(); // the temporary file is gone: the signal handler no longer removes it
 
     std::string Target, Temporary;
     int Descriptor = -1;
     bool Closed = false;
+    void* Live = nullptr; // the signal handler's entry for Temporary
 };
 
 // The whole of bytes as the file path, by the rule above.

@@ -1,9 +1,12 @@
 // check_models_tool FOLDER COUNT: writes COUNT small models for check_speed.sh, in subfolders of
 // 500: version-2 towns of 2 to 7 houses (1 to 4 KB), every tenth inside an archive, and a few
 // damaged ones among them (cut short, with unknown blocks, or no model at all).
+// check_models_tool --archive PATH COUNT: writes one archive of COUNT small models (a triangle
+// each) for batch_archive_speed.sh: the cost that grows with the records, not with the models.
 #include "BenchmarkModels.h"
 #include "Format.h"
 #include "MpkWriter.h"
+#include "NifWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +36,32 @@ void Write(const std::string& path, const std::string& bytes) {
     }
 }
 
+std::string Triangle(int i) {
+    TNifWriter w(2);
+    w.Node({.Name = Format("Scene%d", i), .Children = {1}});
+    w.TriShape({.Name = "mesh", .Data = 2});
+    w.TriShapeData({.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, .Indices = {0, 1, 2}});
+    w.EndOfFile();
+    return w.Bytes();
+}
+
+int WriteArchive(const std::string& path, int count) {
+    TMpkWriter archive;
+    for (int i = 0; i < count; ++i)
+        archive.AddEntry(Format("m/%05d.nif", i), Triangle(i));
+    Write(path, archive.Bytes());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--archive" && std::atoi(argv[3]) > 0)
+        return WriteArchive(argv[2], std::atoi(argv[3]));
     if (argc != 3 || std::atoi(argv[2]) < 1) {
-        std::fputs("Usage: check_models_tool FOLDER COUNT\n", stderr);
+        std::fputs("Usage: check_models_tool FOLDER COUNT\n"
+                   "       check_models_tool --archive PATH COUNT\n",
+                   stderr);
         return 2;
     }
     const std::string folder = argv[1];

@@ -9,6 +9,11 @@
 //       subfolder, in other letter case than on disk and with another extension (so that the
 //       index, the ".dds" fallback and the "textures\" forms are all used), one in ten missing;
 //       prints how many were found
+//   texture_roots_speed_tool kept FOLDER COUNT MISSING
+//       writes COUNT empty folders under FOLDER/kept/, the viewer's settings file
+//       FOLDER/config/nifview/nifview.json keeping all of them as texture roots, and
+//       FOLDER/model/missing.nif: a textured square whose MISSING images no root holds
+#include "NifWriter.h"
 #include "TextureRoots.h"
 
 #include <cstdio>
@@ -20,7 +25,8 @@
 namespace {
 
 const char* const Usage = "Usage: texture_roots_speed_tool write FOLDER COUNT\n"
-                          "       texture_roots_speed_tool resolve FOLDER COUNT NAMES\n";
+                          "       texture_roots_speed_tool resolve FOLDER COUNT NAMES\n"
+                          "       texture_roots_speed_tool kept FOLDER COUNT MISSING\n";
 
 constexpr long PerFolder = 1000;
 
@@ -68,6 +74,51 @@ int Resolve(const std::string& folder, long count, long names) {
     std::_Exit(0);
 }
 
+// A square drawn in one shape per image, each image named as nowhere on disk.
+std::string MissingModel(int missing) {
+    TNifWriter w(2);
+    std::vector<uint32_t> children;
+    for (int i = 0; i < missing; ++i)
+        children.push_back(static_cast<uint32_t>(1 + 4 * i));
+    w.Node({.Name = "Scene", .Children = children});
+    for (int i = 0; i < missing; ++i) {
+        const auto shape = static_cast<uint32_t>(1 + 4 * i);
+        w.TriShape(
+            {.Name = "mesh", .Properties = {shape + 2}, .Data = static_cast<int32_t>(shape + 1)});
+        w.TriShapeData({.Vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
+                        .TexCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+                        .Indices = {0, 1, 2, 0, 2, 3}});
+        w.TexturingProperty(
+            {.Slots = {TNifTextureSlot{.ImageID = static_cast<int32_t>(shape + 3)}}});
+        char name[64];
+        std::snprintf(name, sizeof name, "textures\\gone\\missing%02d.dds", i);
+        w.Image({.FileName = name});
+    }
+    w.EndOfFile();
+    return w.Bytes();
+}
+
+int Kept(const std::string& folder, long count, int missing) {
+    ::mkdir((folder + "/kept").c_str(), 0755);
+    std::string settings = "{\"format\": \"nifview settings 1\", \"textureRoots\": [";
+    for (long i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/kept/%06ld", i);
+        if (::mkdir((folder + name).c_str(), 0755) != 0) {
+            std::fprintf(stderr, "Cannot make folder %s%s\n", folder.c_str(), name);
+            return 1;
+        }
+        settings += (i > 0 ? ", \"" : "\"") + folder + name + "\"";
+    }
+    settings += "]}\n";
+    ::mkdir((folder + "/config").c_str(), 0755);
+    ::mkdir((folder + "/config/nifview").c_str(), 0755);
+    ::mkdir((folder + "/model").c_str(), 0755);
+    std::ofstream(folder + "/config/nifview/nifview.json", std::ios::binary) << settings;
+    std::ofstream(folder + "/model/missing.nif", std::ios::binary) << MissingModel(missing);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +127,8 @@ int main(int argc, char** argv) {
         return Write(argv[2], std::atol(argv[3]));
     if (command == "resolve" && argc == 5)
         return Resolve(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    if (command == "kept" && argc == 5)
+        return Kept(argv[2], std::atol(argv[3]), std::atoi(argv[4]));
     std::fputs(Usage, stderr);
     return 2;
 }

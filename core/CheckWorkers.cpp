@@ -160,8 +160,9 @@ bool TPool::Start(TWorker& worker) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Dies with the check, however the check ends; a check that ended before this line
-        // had its chance to send the signal already.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        // had its chance to send the signal already. SIGTERM, not SIGKILL: a worker killed
+        // outright would leave the file it was writing behind.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
             ::_exit(1);
         // Other workers' channels held here would hide their end from the parent.
         for (const TWorker& other : FWorkers)

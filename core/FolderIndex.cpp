@@ -4,6 +4,7 @@
 #include "TextureLookup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -18,12 +19,6 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The part before the last '/', or "".
-std::string ParentKey(const std::string& key) {
-    const size_t slash = key.rfind('/');
-    return slash == std::string::npos ? std::string() : key.substr(0, slash);
-}
-
 // Indexes of this many roots are kept; a viewer that opens models from ever new folders would
 // otherwise keep every listing it ever made.
 constexpr size_t KeptRoots = 8;
@@ -35,65 +30,91 @@ TFolderIndex::TFolderIndex(std::string folder) : FFolder(std::move(folder)) {}
 std::optional<std::string> TFolderIndex::Find(const std::string& relative) {
     const std::lock_guard<std::mutex> lock(FLock);
     const std::string key = AsciiLowerCase(relative);
-    const std::string parent = ParentKey(key);
-    if (!FListed.contains(parent)) {
-        // A name spelled as on disk needs no listing: a model whose textures all exist as
-        // stored never lists its folder.
-        if (IsRegularFile(FFolder + relative))
-            return relative;
-        EnsureListed(parent);
+    // Each part is one map find below the folder before it, so a name costs its length however
+    // deep it goes, and a part that no listing found ends the walk.
+    uint32_t folder = 0;
+    bool statted = false;
+    for (size_t start = 0;;) {
+        if (!FKeyFolders[folder].Listed) {
+            // A name spelled as on disk needs no listing: a model whose textures all exist as
+            // stored never lists their folders.
+            if (!statted && IsRegularFile(FFolder + relative))
+                return relative;
+            statted = true;
+            EnsureListed(folder);
+        }
+        const size_t slash = key.find('/', start);
+        const std::string childKey =
+            ChildKey(folder, std::string_view(key).substr(start, slash - start));
+        if (slash == std::string::npos) {
+            const TSpelling* found = FFiles.Find(childKey);
+            if (found == nullptr)
+                return std::nullopt;
+            std::string first = Spelling(childKey, *found);
+            if (found->Several && first != relative && IsRegularFile(FFolder + relative))
+                return relative;
+            return first;
+        }
+        const auto child = FSubfolders.find(childKey);
+        if (child == FSubfolders.end())
+            return std::nullopt;
+        folder = child->second;
+        start = slash + 1;
     }
-    const TSpelling* found = FFiles.Find(key);
-    if (found == nullptr)
-        return std::nullopt;
-    std::string first = Spelling(key, *found);
-    if (found->Several && first != relative && IsRegularFile(FFolder + relative))
-        return relative;
-    return first;
+}
+
+bool TFolderIndex::KnownEmpty() const {
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FKeyFolders[0].Listed && FSubfolders.empty() && FFiles.Empty();
+}
+
+std::string TFolderIndex::ChildKey(uint32_t folder, std::string_view lowerName) {
+    std::string key(sizeof folder, '\0');
+    std::memcpy(key.data(), &folder, sizeof folder);
+    key += lowerName;
+    return key;
 }
 
 std::string TFolderIndex::Spelling(std::string_view key, const TSpelling& spelling) const {
     const std::string& folder = FFolderSpellings[spelling.Folder];
     return folder + std::string(spelling.NameLength == 0
-                                    ? key.substr(folder.size())
+                                    ? key.substr(sizeof(uint32_t))
                                     : std::string_view(FNames).substr(spelling.NameOffset,
                                                                       spelling.NameLength));
 }
 
-void TFolderIndex::EnsureListed(const std::string& key) {
-    if (FListed.contains(key))
+void TFolderIndex::EnsureListed(uint32_t folder) {
+    if (FKeyFolders[folder].Listed)
         return;
-    if (key.empty()) {
-        FFolderSpellings.emplace_back();
-        List(0, "");
-    } else {
-        EnsureListed(ParentKey(key));
-        const auto spellings = FSubfolders.find(key);
-        if (spellings != FSubfolders.end())
-            for (const std::string& spelling : std::vector<std::string>(spellings->second)) {
-                FFolderSpellings.push_back(spelling);
-                List(static_cast<uint32_t>(FFolderSpellings.size() - 1), key + '/');
-            }
-    }
-    FListed.insert(key);
+    FKeyFolders[folder].Listed = true;
+    // List adds key folders (and may grow the vector), so the spellings are copied first.
+    const std::vector<uint32_t> spellings = FKeyFolders[folder].Spellings;
+    if (folder == 0)
+        List(0, 0);
+    for (const uint32_t spelling : spellings)
+        List(folder, spelling);
 }
 
-void TFolderIndex::List(uint32_t folderIndex, const std::string& key) {
-    const std::string relative = FFolderSpellings[folderIndex];
+void TFolderIndex::List(uint32_t keyFolder, uint32_t spellingIndex) {
+    const std::string relative = FFolderSpellings[spellingIndex];
     if (FolderListingHook)
         FolderListingHook(FFolder + relative);
     const int fd = ::open((FFolder + relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat info {};
-    if (::fstat(fd, &info) == 0)
-        FStamps.push_back({FFolder + relative, info.st_ino, info.st_mtim});
+    // A folder already listed under another name (a link to it, or to a folder above it) is
+    // left out: its names are found under the name it was listed by.
+    if (::fstat(fd, &info) != 0 || !FSeen.emplace(info.st_dev, info.st_ino).second) {
+        ::close(fd);
+        return;
+    }
+    FStamps.push_back({FFolder + relative, info.st_ino, info.st_mtim});
     DIR* folder = ::fdopendir(fd);
     if (folder == nullptr) {
         ::close(fd);
         return;
     }
-    std::string fileKey = key;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
@@ -105,13 +126,18 @@ void TFolderIndex::List(uint32_t folderIndex, const std::string& key) {
                 continue;
             type = S_ISREG(target.st_mode) ? DT_REG : S_ISDIR(target.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
-        fileKey.resize(key.size());
-        for (const char c : name)
-            fileKey += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (type == DT_REG)
-            AddFile(fileKey, folderIndex, name);
-        else if (type == DT_DIR)
-            FSubfolders[fileKey].push_back(relative + std::string(name) + '/');
+        const std::string key = ChildKey(keyFolder, AsciiLowerCase(name));
+        if (type == DT_REG) {
+            AddFile(key, spellingIndex, name);
+        } else if (type == DT_DIR) {
+            const auto [child, added] =
+                FSubfolders.emplace(key, static_cast<uint32_t>(FKeyFolders.size()));
+            if (added)
+                FKeyFolders.emplace_back();
+            FFolderSpellings.push_back(relative + std::string(name) + '/');
+            FKeyFolders[child->second].Spellings.push_back(
+                static_cast<uint32_t>(FFolderSpellings.size() - 1));
+        }
     }
     ::closedir(folder);
 }

@@ -1,6 +1,8 @@
 // The files under a folder by their relative paths in ASCII lower case, for the texture roots.
 // Folders are listed when a name first needs them and each at most once, so a lookup is a map
-// find, and a root of 100,000 files is never listed more than once however many names are asked.
+// find per part of the name, and a root of 100,000 files is never listed more than once however
+// many names are asked. A folder reached again through a link (by device and inode) is not
+// listed again: a link that loops adds nothing, however many times a name goes round it.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,10 @@ class TFolderIndex {
     // ".." parts), every part matched without regard to ASCII letter case: the exact spelling
     // when it exists, else the first spelling in byte order.
     std::optional<std::string> Find(const std::string& relative);
+
+    // Whether the folder was listed and held no file and no folder: a root that is one of
+    // thousands the viewer keeps is passed over without a look per name.
+    bool KnownEmpty() const;
 
     // Whether every folder listed so far still has the modification time (and inode) it had
     // when listed. A folder's time changes when a name in it is added, removed or renamed, not
@@ -52,6 +58,7 @@ class TFolderIndex {
       public:
         std::pair<TSpelling*, bool> Insert(std::string_view key);
         const TSpelling* Find(std::string_view key) const;
+        bool Empty() const { return FEntries.empty(); }
 
       private:
         struct TEntry {
@@ -74,16 +81,23 @@ class TFolderIndex {
         ino_t Inode;
         timespec Modified;
     };
-    void EnsureListed(const std::string& key);
-    void List(uint32_t folder, const std::string& key);
-    void AddFile(const std::string& key, uint32_t folder, std::string_view name);
+    // The folders of one key (its spellings differ in letter case only), listed together.
+    struct TKeyFolder {
+        std::vector<uint32_t> Spellings; // in FFolderSpellings
+        bool Listed = false;
+    };
+    static std::string ChildKey(uint32_t folder, std::string_view lowerName);
+    void EnsureListed(uint32_t folder);
+    void List(uint32_t folder, uint32_t spelling);
+    void AddFile(const std::string& key, uint32_t spelling, std::string_view name);
 
     std::string FFolder;
     mutable std::mutex FLock;
-    TKeyTable FFiles;   // key -> file
-    std::string FNames; // spellings that differ from their keys
-    std::unordered_map<std::string, std::vector<std::string>> FSubfolders; // key -> "a/B/"
-    std::unordered_set<std::string> FListed;   // keys of the folders listed ("" the root)
-    std::vector<std::string> FFolderSpellings; // the folders listed: "" or "a/B/"
+    TKeyTable FFiles;                                      // ChildKey(key folder, name) -> file
+    std::string FNames;                                    // spellings that differ from their keys
+    std::vector<TKeyFolder> FKeyFolders{1};                // [0]: the root
+    std::unordered_map<std::string, uint32_t> FSubfolders; // ChildKey -> key folder
+    std::vector<std::string> FFolderSpellings{""};         // "" or "a/B/"
+    std::set<std::pair<dev_t, ino_t>> FSeen;               // the folders listed
     std::vector<TStamp> FStamps;
 };

@@ -4,6 +4,7 @@
 #include "AsciiText.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "KeptArchive.h"
 #include "MPKFile.h"
 #include "MPKMagic.h"
 #include "PathText.h"
@@ -23,11 +24,11 @@ bool IsArchivePath(const std::string& path) {
 
 std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
     if (const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path)) {
-        TMPKFile archive(split->Archive);
-        const int32_t index = FindArchiveEntry(archive, split->Entry);
+        const std::shared_ptr<TMPKFile> archive = OpenKeptArchive(split->Archive);
+        const int32_t index = FindArchiveEntry(*archive, split->Entry);
         if (index < 0)
             throw EFOpenError(path);
-        return archive.Extract(index);
+        return archive->Extract(index);
     }
     if (!IsArchivePath(path)) {
         // A file whose name does not say is typed by its first bytes, as a file manager does.
@@ -35,9 +36,7 @@ std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
         if (!StartsWithMPKMagic(*file))
             return file;
     }
-    TMPKFile archive(path);
-    archive.ReadDirectory();
-    return archive.Extract(0);
+    return OpenKeptArchive(path)->Extract(0);
 }
 
 std::string TextureFolder(const std::string& text) {

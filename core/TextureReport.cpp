@@ -10,6 +10,10 @@ namespace {
 
 TTextureResult ReadTexture(TTextureFinder& finder, const std::string& storedName) {
     TTextureResult result;
+    if (std::optional<std::string> refusal = TextureNameRefusal(storedName)) {
+        result.Problem = std::move(*refusal);
+        return result;
+    }
     const std::optional<TTextureHit> hit = finder.Find(storedName, &result.Tried);
     if (!hit)
         return result;

@@ -23,7 +23,7 @@ struct TTextureResult {
     int64_t Bytes = 0; // the top level's compressed bytes
     // Why a found file was not loaded: the DDS loader's message, or the load command's line
     // "No pixels loaded!  Bad format?" (without its indentation) for a file too short for a
-    // header.
+    // header. For a name not looked up at all: TextureNameRefusal's reason.
     std::string Problem;
 };
 

@@ -4,6 +4,7 @@
 #include "AsciiText.h"
 #include "Exceptions.h"
 #include "FolderIndex.h"
+#include "KeptArchive.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
 #include "MPKMagic.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -197,13 +199,11 @@ std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::st
                                           const std::vector<std::string>& userRoots,
                                           const std::vector<std::string>& keptRoots) {
     std::vector<TTextureRoot> roots;
-    std::vector<std::string> identities;
+    // The viewer keeps any number of roots: one compare per root, not per pair of them.
+    std::unordered_set<std::string> identities;
     const auto add = [&](TTextureRoot root) {
-        std::string identity = RootIdentity(root);
-        if (std::find(identities.begin(), identities.end(), identity) != identities.end())
-            return;
-        identities.push_back(std::move(identity));
-        roots.push_back(std::move(root));
+        if (identities.insert(RootIdentity(root)).second)
+            roots.push_back(std::move(root));
     };
     const std::string folder = TextureFolder(text);
     add({TTextureRootKind::ModelFolder, folder, false});
@@ -237,8 +237,17 @@ std::optional<TTextureRoot> UserTextureRoot(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<std::string> TextureNameRefusal(const std::string& storedName) {
+    const size_t separators = static_cast<size_t>(std::count_if(
+        storedName.begin(), storedName.end(), [](char c) { return c == '\\' || c == '/'; }));
+    if (separators >= MaxTextureNameParts && NameParts(storedName).size() > MaxTextureNameParts)
+        return "not looked up: the name has more than " + std::to_string(MaxTextureNameParts) +
+               " parts";
+    return std::nullopt;
+}
+
 std::vector<std::string> TextureNameCandidates(const std::string& storedName) {
-    if (storedName.find('\0') != std::string::npos)
+    if (storedName.find('\0') != std::string::npos || TextureNameRefusal(storedName))
         return {};
     const std::vector<std::string> parts = NameParts(storedName);
     if (parts.empty())
@@ -264,7 +273,7 @@ std::vector<std::string> TextureNameCandidates(const std::string& storedName) {
 struct TTextureFinder::TRootState {
     std::string Folder; // as matched in letter case: the prefix of the paths found
     std::shared_ptr<TFolderIndex> Index;
-    std::unique_ptr<TMPKFile> Archive; // none when it cannot be read
+    std::shared_ptr<TMPKFile> Archive; // none when it cannot be read
 };
 
 TTextureFinder::TTextureFinder(std::vector<TTextureRoot> roots) : FRoots(std::move(roots)) {
@@ -284,8 +293,7 @@ TTextureFinder::TRootState& TTextureFinder::State(size_t root) {
         return *state;
     }
     try {
-        state->Archive = std::make_unique<TMPKFile>(FRoots[root].Path);
-        state->Archive->ReadDirectory();
+        state->Archive = OpenKeptArchive(FRoots[root].Path);
     } catch (const std::exception&) {
         // A damaged archive holds no texture the lookup can use; the model's own load says why.
         state->Archive.reset();
@@ -293,7 +301,8 @@ TTextureFinder::TRootState& TTextureFinder::State(size_t root) {
     return *state;
 }
 
-std::optional<TTextureHit> TTextureFinder::FindIn(size_t root, const std::string& name) {
+std::optional<TTextureHit> TTextureFinder::FindIn(size_t root, const std::string& name,
+                                                  const std::string& ddsName) {
     TRootState& state = State(root);
     const auto look = [&](const std::string& wanted) -> std::optional<TTextureHit> {
         if (state.Index) {
@@ -310,24 +319,44 @@ std::optional<TTextureHit> TTextureFinder::FindIn(size_t root, const std::string
         return std::nullopt;
     };
     std::optional<TTextureHit> hit = look(name);
-    if (!hit)
-        hit = look(WithDdsExtension(name));
+    if (!hit && ddsName != name)
+        hit = look(ddsName);
     // A file found under another extension is not replaced by its ".dds" twin.
     if (!hit || !AsciiSameText(LastExtension(hit->Source), ".dds"))
         return std::nullopt;
     return hit;
 }
 
+bool TTextureFinder::Holds(size_t root) {
+    TRootState& state = State(root);
+    if (state.Index)
+        return !state.Index->KnownEmpty();
+    return state.Archive != nullptr;
+}
+
 std::optional<TTextureHit> TTextureFinder::Find(const std::string& storedName,
                                                 std::vector<std::string>* tried) {
     const std::vector<std::string> names = TextureNameCandidates(storedName);
-    for (size_t root = 0; root < FRoots.size(); ++root)
-        for (const std::string& name : names) {
-            if (tried)
-                tried->push_back(FRoots[root].Path + (FRoots[root].Archive ? "/" : "") + name);
-            if (std::optional<TTextureHit> hit = FindIn(root, name))
+    std::vector<std::string> ddsNames;
+    for (const std::string& name : names)
+        ddsNames.push_back(WithDdsExtension(name));
+    size_t more = 0;
+    for (size_t root = 0; root < FRoots.size(); ++root) {
+        // Thousands of kept roots, most of them empty, cost one listing each, not one look per
+        // name.
+        if (names.empty() || !Holds(root))
+            continue;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (tried && tried->size() < MaxTriedPlaces)
+                tried->push_back(FRoots[root].Path + (FRoots[root].Archive ? "/" : "") + names[i]);
+            else if (tried)
+                ++more;
+            if (std::optional<TTextureHit> hit = FindIn(root, names[i], ddsNames[i]))
                 return hit;
         }
+    }
+    if (more > 0)
+        tried->push_back("and " + std::to_string(more) + " more");
     return std::nullopt;
 }
 

@@ -42,11 +42,20 @@ std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::st
 // when it names one; none when it names neither (a root that has gone since it was chosen).
 std::optional<TTextureRoot> UserTextureRoot(const std::string& path);
 
+// Deeper names are not looked up: no texture lies 256 folders down, and a hostile name of
+// 100,000 parts would otherwise cost a walk and a copy per part in every root.
+constexpr size_t MaxTextureNameParts = 256;
+
+// Why the stored name is not looked up at all ("not looked up: the name has more than 256
+// parts"); none for a name the lookup tries.
+std::optional<std::string> TextureNameRefusal(const std::string& storedName);
+
 // The names a stored name is tried under in each root, in order: as stored, with "textures/" in
 // front when its first part is not "textures", from its first "textures" part on, and its bare
 // file name. Backslashes separate parts; drive letters, leading separators, empty and "." parts
 // are dropped and ".." goes back one part, so that a name which would leave its root gives no
-// name. Empty for a name holding a zero byte (the system would open another file).
+// name. Empty for a name holding a zero byte (the system would open another file) or one that
+// TextureNameRefusal refuses.
 std::vector<std::string> TextureNameCandidates(const std::string& storedName);
 
 // What the lookup found for a stored name.
@@ -55,6 +64,10 @@ struct TTextureHit {
     std::string Source; // the file's path, or "ARCHIVE/ENTRY" with the entry's stored name
     int32_t Entry = -1; // the archive's entry; -1 for a file
 };
+
+// The places a report lists for a texture not found; thousands of kept roots would otherwise
+// make a list per image as long as the roots times the names.
+constexpr size_t MaxTriedPlaces = 64;
 
 // Looks stored names up in the roots. A folder root's index is kept between finders (and so
 // between loads) while the modification times of the folders it listed are unchanged: a name
@@ -69,8 +82,9 @@ class TTextureFinder {
 
     // In each root, each candidate name: the name itself, else (when that is missing) the name
     // with its extension replaced by ".dds"; only a ".dds" file or entry counts, and a candidate
-    // found under another extension is not replaced by its ".dds" twin. tried, when given,
-    // receives each root-and-name looked at, in order.
+    // found under another extension is not replaced by its ".dds" twin. A folder root that holds
+    // nothing is passed over. tried, when given, receives each root-and-name looked at, in
+    // order, the first MaxTriedPlaces of them and then "and <n> more".
     std::optional<TTextureHit> Find(const std::string& storedName,
                                     std::vector<std::string>* tried = nullptr);
     // Reads the file or entry as DDS; raises the loader's, the file's and the archive's errors.
@@ -79,7 +93,9 @@ class TTextureFinder {
 
   private:
     struct TRootState;
-    std::optional<TTextureHit> FindIn(size_t root, const std::string& name);
+    std::optional<TTextureHit> FindIn(size_t root, const std::string& name,
+                                      const std::string& ddsName);
+    bool Holds(size_t root);
     TRootState& State(size_t root);
 
     std::vector<TTextureRoot> FRoots;

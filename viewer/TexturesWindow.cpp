@@ -15,7 +15,7 @@ namespace {
 
 QString ResultText(const TTextureResult& result) {
     if (!result.Path)
-        return "not found";
+        return result.Problem.empty() ? QString("not found") : DisplayText(result.Problem);
     if (result.Loaded)
         return QString::fromStdString(Format("loaded: %s %ux%u, %lld bytes", result.Format.c_str(),
                                              result.Width, result.Height,

@@ -8,11 +8,14 @@
 #include "MpkWriter.h"
 #include "NifWriter.h"
 #include "TempFolder.h"
+#include "TextureLookup.h"
 #include "TextureReport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -251,4 +254,82 @@ TEST(FolderIndex, ExactSpellingFirstElseFirstInByteOrder) {
     EXPECT_EQ(index.Find("a/b.dds"), "A/b.dds");
     EXPECT_EQ(index.Find("a/C.DDS"), "A/c.dds");
     EXPECT_EQ(index.Find("a"), std::nullopt); // folders are no files
+}
+
+// A link back above its own folder, or to a folder listed already, adds no folder to list: each
+// folder on disk is listed once, however often a name goes round the loop, and a name through
+// such a link is found under the folder's first name only.
+TEST(FolderIndex, ALinkThatLoopsIsListedOnce) {
+    TTempFolder temp("nifview-index");
+    temp.Write("Textures/a.dds", Dds());
+    temp.Write("Textures/Deep/b.dds", Dds());
+    fs::create_symlink("..", temp.Path + "/Textures/up");
+    fs::create_symlink("Deep", temp.Path + "/Textures/Same");
+    std::vector<std::string> listed;
+    FolderListingHook = [&](const std::string& folder) { listed.push_back(folder); };
+    TFolderIndex index(temp.Folder());
+    std::string round;
+    for (int i = 0; i < 50; ++i)
+        round += "textures/up/";
+    EXPECT_EQ(index.Find(round + "textures/a.dds"), std::nullopt);
+    EXPECT_EQ(index.Find("TEXTURES/DEEP/B.DDS"), "Textures/Deep/b.dds");
+    EXPECT_EQ(index.Find("textures/same/b.dds"), std::nullopt);
+    EXPECT_EQ(index.Find("Textures/up/Textures/a.dds"), std::nullopt);
+    EXPECT_EQ(index.Find("textures/A.dds"), "Textures/a.dds");
+    FolderListingHook = nullptr;
+    std::sort(listed.begin(), listed.end());
+    // Textures/up and Textures/Same are opened to learn that they were listed already.
+    EXPECT_EQ(
+        Describe(listed),
+        Describe({temp.Folder(), temp.Folder() + "Textures/", temp.Folder() + "Textures/Deep/",
+                  temp.Folder() + "Textures/Same/", temp.Folder() + "Textures/up/"}));
+}
+
+// A name of more parts than the cap is not looked up, in any root, and its report says why; one
+// at the cap is looked up as any other.
+TEST(TextureReport, ANameOfTooManyPartsIsNotLookedUp) {
+    TTempFolder temp("nifview-roots");
+    std::string atCap;
+    for (size_t i = 1; i < MaxTextureNameParts; ++i)
+        atCap += "d\\";
+    temp.Write(std::regex_replace(atCap, std::regex("\\\\"), "/") + "t.dds", Dds());
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    w.Image({.FileName = atCap + "t.dds"});
+    w.Image({.FileName = "d\\" + atCap + "t.dds"});
+    const std::string model = temp.Write("m.nif", w.Bytes());
+    TNIFFile nif;
+    TFileStream stream(model);
+    nif.LoadFromStream(stream);
+    const std::vector<TTextureResult> results = ReportTextures(nif, temp.Folder());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].Loaded);
+    EXPECT_FALSE(results[1].Path);
+    EXPECT_TRUE(results[1].Tried.empty());
+    EXPECT_EQ(results[1].Problem, "not looked up: the name has more than 256 parts");
+}
+
+// Thousands of roots where a name is missing: the places tried are listed up to a bound, then
+// counted.
+TEST(TextureReport, TriedPlacesAreBounded) {
+    TTempFolder temp("nifview-roots");
+    std::vector<std::string> kept;
+    for (int i = 0; i < 100; ++i)
+        kept.push_back(temp.Path + "/k" + std::to_string(i) + "/");
+    for (const std::string& folder : kept)
+        fs::create_directories(folder);
+    TNifWriter w(2);
+    w.Node({.Name = "Scene"});
+    w.Image({.FileName = "textures\\gone.dds"});
+    const std::string model = temp.Write("m.nif", w.Bytes());
+    TNIFFile nif;
+    TFileStream stream(model);
+    nif.LoadFromStream(stream);
+    const std::vector<TTextureResult> results =
+        ReportTextures(nif, TextureRootsFor(model, model, {}, kept));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].Tried.size(), MaxTriedPlaces + 1);
+    EXPECT_EQ(results[0].Tried.front(), temp.Folder() + "textures/gone.dds");
+    // 101 roots (the model's folder first), two names each, the first 64 listed.
+    EXPECT_EQ(results[0].Tried.back(), "and " + std::to_string(2 * 101 - MaxTriedPlaces) + " more");
 }
