@@ -186,7 +186,7 @@ TModelCheck TPool::CheckOne(const std::string& path) const {
     try {
         return FOptions.Check(path);
     } catch (const std::exception& error) {
-        return TModelCheck{TCheckOutcome::Failed, 0, 0, error.what()};
+        return TModelCheck{TCheckOutcome::Failed, 0, 0, FailureText(error)};
     } catch (...) {
         return TModelCheck{TCheckOutcome::Failed, 0, 0, "unknown error"};
     }
