@@ -267,8 +267,8 @@ TEST(DDSImage, MissingPixelBytesAreAStreamReadError) {
         {"header only, 4x4", 4, 4, 128},
         {"one byte short", 8, 8, 128 + 4 * 8 - 1},
         {"huge header, tiny file", 8192, 8192, 128 + 8},
-        // 16384 x 16383 blocks of 8 bytes: just below 2^31, so a count that fits.
-        {"nearly 2 GiB", 65536, 65532, 128 + 8},
+        // The largest size the reader takes: 128 MiB of DXT1 blocks.
+        {"largest, tiny file", 16384, 16384, 128 + 8},
     };
     for (const Case& c : cases) {
         const TDdsDescription d = Description(TDdsFormat::DXT1, c.Width, c.Height);

@@ -48,16 +48,19 @@ std::string MessageOf(const std::vector<uint8_t>& dds) {
     return "";
 }
 
-// Columns of blocks in turn red and blue, rows of blocks in turn full and half green.
+// Columns of blocks in turn red and blue.
 std::vector<uint8_t> Stripes(TDdsFormat format, uint32_t width, uint32_t height) {
     TDdsDescription d;
     d.Format = format;
     d.Width = width;
     d.Height = height;
+    // DXT1 would make a low alpha its transparent black; the others keep it, to be made opaque.
+    const uint8_t alpha = format == TDdsFormat::DXT1 ? 255 : 10;
     std::vector<TDdsColor> colors;
     for (uint32_t by = 0; by < DdsBlocksAcross(height); ++by)
         for (uint32_t bx = 0; bx < DdsBlocksAcross(width); ++bx)
-            colors.push_back(bx % 2 == 0 ? TDdsColor{255, 0, 0, 10} : TDdsColor{0, 0, 255, 10});
+            colors.push_back(bx % 2 == 0 ? TDdsColor{255, 0, 0, alpha}
+                                         : TDdsColor{0, 0, 255, alpha});
     return BuildDds(d, colors);
 }
 
