@@ -64,10 +64,10 @@ int64_t TFileStream::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
             break;
         total += n;
     }
-    if (total < count)
-        FileSize(); // the file ended early: it may have shrunk meanwhile
-    else
-        FSize = std::max(FSize, offset + total);
+    // A file that shrank since it was opened ends where the read found its end; a hostile model
+    // reads past the end by the ten thousand, so no read asks the file for its size again.
+    if (total < count && count > 0)
+        FSize = std::min(FSize, offset + total);
     return total;
 }
 
@@ -90,18 +90,19 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
             total += n;
             continue;
         }
+        if (FPosition >= FSize)
+            break; // at or past the end: nothing to read, and no read asked of the file
         if (count - total >= BufferSize) {
-            const int64_t n = ReadAt(FPosition, out + total, count - total);
+            const int64_t n =
+                ReadAt(FPosition, out + total, std::min(count - total, FSize - FPosition));
             FPosition += n;
             total += n;
             break; // short only at the end of the file
         }
-        if (FPosition >= FSize && FPosition >= FileSize())
-            break; // at or past the end: nothing to read, and no read asked of the file
         if (!Buffer)
             Buffer = std::make_unique<uint8_t[]>(BufferSize);
         FBufferStart = FPosition;
-        FBufferLength = ReadAt(FPosition, Buffer.get(), BufferSize);
+        FBufferLength = ReadAt(FPosition, Buffer.get(), std::min(BufferSize, FSize - FPosition));
         if (FBufferLength == 0)
             break;
     }
@@ -112,19 +113,8 @@ int64_t TFileStream::Write(const void*, int64_t) {
     return 0;
 }
 
-int64_t TFileStream::FileSize() {
-    struct stat info {};
-    if (::fstat(Handle, &info) == 0)
-        FSize = info.st_size;
-    return FSize;
-}
-
 int64_t TFileStream::Size() {
-    // Below the size last seen nothing is asked; at or past it the file may have grown.
-    if (LentPosition(FPosition) < FSize)
-        return FSize;
-    const TLendScope scope(*this, FPosition);
-    return FileSize();
+    return FSize;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -134,7 +124,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     const TLendScope scope(*this, FPosition);
     const int64_t base = origin == TSeekOrigin::Beginning ? 0
                          : origin == TSeekOrigin::Current ? FPosition
-                                                          : FileSize();
+                                                          : FSize;
     int64_t position = 0;
     if (!__builtin_add_overflow(base, offset, &position) && position >= 0)
         FPosition = position; // a seek before the start leaves the position

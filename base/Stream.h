@@ -97,9 +97,9 @@ class TStream {
 // Reads go through a buffer and the size is kept, so the many small reads and the position and
 // size queries of a block-by-block reader cost no system call each, and the buffer's bytes are
 // lent for ReadLent, so they cost no virtual call either. Reads of at least a buffer's
-// length go straight to the caller's memory. The size is asked of the file again whenever the
-// position reaches the size last seen, so a file that grew meanwhile is read on; bytes changed in
-// place after they were buffered are not seen again.
+// length go straight to the caller's memory. The size is the file's at opening, asked once: bytes
+// appended later are not read, a file that shrank ends where a read found its end, and bytes
+// changed in place after they were buffered are not seen again.
 class TFileStream : public TStream {
   public:
     static constexpr int64_t BufferSize = 64 * 1024;
@@ -122,11 +122,10 @@ class TFileStream : public TStream {
     // Reads at the file offset, retrying on interruption; returns the bytes delivered (0 at the
     // end of the file or on an error).
     int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
-    int64_t FileSize();
 
     int Handle = -1;
     int64_t FPosition = 0;
-    int64_t FSize = 0;        // the file's size when last asked, or more if reads found more
+    int64_t FSize = 0;        // at opening, or where a read found the end of a shrunk file
     int64_t FBufferStart = 0; // the file offset of Buffer[0]
     int64_t FBufferLength = 0;
     std::unique_ptr<uint8_t[]> Buffer;

@@ -23,7 +23,7 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // A reply fits into one pipe write of at most PIPE_BUF bytes, which the system delivers whole.
-constexpr size_t HeaderBytes = 1 + 8 + 8 + 4 + 8;
+constexpr size_t HeaderBytes = 1 + 8 + 8 + 4 + 8 + 8;
 constexpr size_t MaxMessageBytes = 4000;
 
 // Through a socket with MSG_NOSIGNAL: a worker that has died must not take the check with it
@@ -63,6 +63,7 @@ std::string Encode(const TModelCheck& check) {
     std::memcpy(&bytes[9], &check.Unknown, 8);
     std::memcpy(&bytes[17], &length, 4);
     std::memcpy(&bytes[21], &check.MissingTextures, 8);
+    std::memcpy(&bytes[29], &check.SkippedTriangles, 8);
     return bytes + message;
 }
 
@@ -77,6 +78,7 @@ std::optional<TModelCheck> ReadReply(int fd) {
     std::memcpy(&check.Unknown, header + 9, 8);
     std::memcpy(&length, header + 17, 4);
     std::memcpy(&check.MissingTextures, header + 21, 8);
+    std::memcpy(&check.SkippedTriangles, header + 29, 8);
     check.Message.resize(std::min<size_t>(length, MaxMessageBytes));
     if (!ReadAll(fd, check.Message.data(), check.Message.size()))
         return std::nullopt;
@@ -187,7 +189,7 @@ TModelCheck TPool::CheckOne(const std::string& path) const {
     try {
         return FOptions.Check(path);
     } catch (const std::exception& error) {
-        return TModelCheck{TCheckOutcome::Failed, 0, 0, error.what()};
+        return TModelCheck{TCheckOutcome::Failed, 0, 0, FailureText(error)};
     } catch (...) {
         return TModelCheck{TCheckOutcome::Failed, 0, 0, "unknown error"};
     }

@@ -4,10 +4,12 @@
 #include "AsciiText.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "InflateStream.h"
 #include "LoadPipeline.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
 #include "PathText.h"
+#include "ShapeData.h"
 #include "TextureRoots.h"
 
 #include <algorithm>
@@ -160,12 +162,22 @@ std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths
     return files;
 }
 
+std::string FailureText(const std::exception& error) {
+    if (dynamic_cast<const EZlibError*>(&error) != nullptr)
+        return std::string("damaged compressed data (zlib: ") + error.what() + ")";
+    return error.what();
+}
+
 TModelCheck LoadedModelCheck(const TNIFFile& model) {
     TModelCheck check;
     check.Damaged = model.DamagedBlocks;
     check.Unknown = model.UnknownBlocks;
     check.Message = CutShortText(model);
-    if (check.Damaged > 0 || check.Unknown > 0 || !check.Message.empty())
+    for (const auto& object : model.Objects)
+        if (const auto* data = NifCast<TNiTriShapeData>(object.get()))
+            check.SkippedTriangles += data->SkippedTriangles();
+    if (check.Damaged > 0 || check.Unknown > 0 || !check.Message.empty() ||
+        check.SkippedTriangles > 0)
         check.Outcome = TCheckOutcome::Partial;
     return check;
 }
@@ -193,7 +205,7 @@ TModelCheck CheckModelAndTextures(const std::string& path,
     } catch (const std::bad_alloc&) {
         check = TModelCheck{TCheckOutcome::Failed, 0, 0, EOutOfMemory().Message};
     } catch (const std::exception& error) {
-        check = TModelCheck{TCheckOutcome::Failed, 0, 0, error.what()};
+        check = TModelCheck{TCheckOutcome::Failed, 0, 0, FailureText(error)};
     }
     return check;
 }
@@ -204,15 +216,20 @@ std::string CheckLine(const std::string& path, const TModelCheck& check) {
     case TCheckOutcome::Ok:
         return line + "ok" + MissingText(check);
     case TCheckOutcome::Partial: {
+        std::vector<std::string> parts;
+        if (check.Damaged > 0 || check.Unknown > 0 ||
+            (check.Message.empty() && check.SkippedTriangles == 0))
+            parts.push_back(Format("%lld damaged, %lld unknown blocks",
+                                   static_cast<long long>(check.Damaged),
+                                   static_cast<long long>(check.Unknown)));
+        if (!check.Message.empty())
+            parts.push_back(EscapeControlBytes(check.Message));
+        if (check.SkippedTriangles > 0)
+            parts.push_back(SkippedTrianglesText(check.SkippedTriangles));
         line += "partial: ";
-        if (check.Damaged > 0 || check.Unknown > 0 || check.Message.empty()) {
-            line +=
-                Format("%lld damaged, %lld unknown blocks", static_cast<long long>(check.Damaged),
-                       static_cast<long long>(check.Unknown));
-            if (!check.Message.empty())
-                line += "; ";
-        }
-        return line + EscapeControlBytes(check.Message) + MissingText(check);
+        for (size_t i = 0; i < parts.size(); ++i)
+            line += (i > 0 ? "; " : "") + parts[i];
+        return line + MissingText(check);
     }
     case TCheckOutcome::Failed:
         break;

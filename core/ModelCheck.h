@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TModelCheck {
     // block at offset (<offset>)"), or "" when no block ran past its end.
     std::string Message;
     int64_t MissingTextures = -1; // image blocks whose texture no root holds; -1: not counted
+    int64_t SkippedTriangles = 0; // of every mesh block, by TNiTriShapeData's one rule
 };
 
 // The files to check for the paths given: a file as it is named (whatever its extension); a
@@ -40,21 +42,28 @@ TCheckList ListModels(const std::vector<std::string>& files);
 
 // Loads the file as the viewer loads it (no template; the textures are not read) and says what
 // came of it: an error, or a model without a root object, fails; unknown or damaged blocks, or a
-// block that runs past the end of the file, make it partial.
+// block that runs past the end of the file, or a mesh triangle that every program skips for an
+// index past its vertices, make it partial.
 TModelCheck CheckModelFile(const std::string& path);
 // The same, and with userTextureRoots given, the image blocks whose texture the lookup finds in
 // none of the model's texture roots (the user's last) are counted as MissingTextures.
 TModelCheck CheckModelAndTextures(const std::string& path,
                                   const std::vector<std::string>* userTextureRoots);
 
-// What a finished load came to: Ok, or Partial with its damaged and unknown blocks and where a
-// block was cut short. For the tools that go on to write something from the model.
+// The message of a load's failure as the tools print it: zlib's own ("error") said alone would
+// not say what failed, so an inflate error is "damaged compressed data (zlib: <message>)".
+std::string FailureText(const std::exception& error);
+
+// What a finished load came to: Ok, or Partial with its damaged and unknown blocks, where a
+// block was cut short and the triangles skipped. For the tools that go on to write something from
+// the model.
 TModelCheck LoadedModelCheck(const TNIFFile& model);
 
 // "<path>: ok", "<path>: partial: <n> damaged, <m> unknown blocks" (followed by "; cut short in
 // <type> block at offset (<offset>)" when a block was cut short; that alone when no block was
-// damaged or unknown) or "<path>: failed: <message>"; when textures were counted and some are
-// missing, ok and partial go on with ", <k> textures missing" ("1 texture missing"). Control
+// damaged or unknown), then "; " and SkippedTrianglesText when triangles were skipped (that alone
+// when nothing else was wrong), or "<path>: failed: <message>"; when textures were counted and some
+// are missing, ok and partial go on with ", <k> textures missing" ("1 texture missing"). Control
 // bytes in the path, message or type are shown as \xNN so that one model stays one line.
 std::string CheckLine(const std::string& path, const TModelCheck& check);
 

@@ -25,7 +25,13 @@ void LoadTextureImages(const TNIFFile& model, TTextureFinder& finder,
         if (root.Kind != TTextureRootKind::ModelFolder)
             log("  found in " + DescribeTextureRoot(root));
         TDDSImage dds;
-        finder.Read(*hit, dds);
+        try {
+            finder.Read(*hit, dds);
+        } catch (const ETextureTooLarge& error) {
+            // Not a damaged file but one no reader takes: the model draws on without it.
+            log("  " + error.Message + ": left out");
+            continue;
+        }
         if (dds.PixelSize() < 1)
             log("  No pixels loaded!  Bad format?");
         else

@@ -27,8 +27,9 @@ extern std::function<void(const std::string& folder)> FolderListingHook;
 // "Loading texture " and its path (or "ARCHIVE/ENTRY"), and for a texture found anywhere but in
 // the model's folder "  found in " and the root, read it as DDS, and hand it to upload when it
 // has pixels (else log "  No pixels loaded!  Bad format?"). Images whose file is not found are
-// skipped silently. A DDS error ends the walk and propagates: earlier images stay handled, later
-// ones are not read.
+// skipped silently; a texture past TDDSImage::MaxEdge is left out with a log line that says so.
+// Any other DDS error ends the walk and propagates: earlier images stay handled, later ones are
+// not read.
 void LoadTextureImages(const TNIFFile& model, TTextureFinder& finder,
                        const std::function<void(const std::string&)>& log,
                        const std::function<void(const TNiImage&, const TDDSImage&)>& upload);

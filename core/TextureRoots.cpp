@@ -360,6 +360,12 @@ std::optional<TTextureHit> TTextureFinder::Find(const std::string& storedName,
     return std::nullopt;
 }
 
+std::unique_ptr<TStream> TTextureFinder::Open(const TTextureHit& hit) {
+    if (hit.Entry < 0)
+        return std::make_unique<TFileStream>(hit.Source);
+    return State(hit.Root).Archive->Extract(hit.Entry);
+}
+
 void TTextureFinder::Read(const TTextureHit& hit, TDDSImage& dds) {
     if (hit.Entry < 0) {
         dds.LoadFromFile(hit.Source);

@@ -89,6 +89,9 @@ class TTextureFinder {
                                     std::vector<std::string>* tried = nullptr);
     // Reads the file or entry as DDS; raises the loader's, the file's and the archive's errors.
     void Read(const TTextureHit& hit, TDDSImage& dds);
+    // The file or entry as a stream at its start, for a reader that takes it a piece at a time
+    // (an entry is inflated whole); raises the file's and the archive's errors.
+    std::unique_ptr<TStream> Open(const TTextureHit& hit);
     const std::vector<TTextureRoot>& Roots() const { return FRoots; }
 
   private:

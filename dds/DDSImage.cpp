@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FineStepMemoryStream.h"
+#include "Format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,10 @@ uint64_t TopLevelSize(uint32_t width, uint32_t height, int32_t bytesPerBlock) {
 
 } // namespace
 
+ETextureTooLarge::ETextureTooLarge(uint32_t width, uint32_t height)
+    : Exception(Format("Texture too large: %ux%u, at most %u a side", width, height,
+                       TDDSImage::MaxEdge)) {}
+
 TDDSImage::TDDSImage() : PixelStore(std::make_unique<TVCLMemoryStream>()) {}
 
 TDDSImage::~TDDSImage() = default;
@@ -69,18 +74,9 @@ void TDDSImage::LoadFromFile(const std::string& fileName) {
 
 void TDDSImage::LoadFromStream(TStream& stream) {
     PixelStore->Clear();
-    if (stream.Size() < HeaderBytes)
+    if (!ReadHeader(stream))
         return;
-
-    uint8_t header[HeaderBytes];
-    stream.ReadBuffer(header, HeaderBytes);
-    CheckHeader(header);
-    Height = Get32(header, OffsetHeight);
-    Width = Get32(header, OffsetWidth);
-    MipMapCount = Get32(header, OffsetMipMapCount);
-    SelectFormat(header);
-
-    const auto size = static_cast<int64_t>(TopLevelSize(Width, Height, BytesPerBlock));
+    const int64_t size = TopLevelBytes();
     // Never trust the header's dimensions: a size the stream cannot back fails before the
     // store is grown to it.
     if (size > stream.Size() - stream.Position())
@@ -92,6 +88,25 @@ void TDDSImage::LoadFromStream(TStream& stream) {
         PixelStore->Clear();
         throw;
     }
+}
+
+bool TDDSImage::ReadHeader(TStream& stream) {
+    if (stream.Size() < HeaderBytes)
+        return false;
+    uint8_t header[HeaderBytes];
+    stream.ReadBuffer(header, HeaderBytes);
+    CheckHeader(header);
+    Height = Get32(header, OffsetHeight);
+    Width = Get32(header, OffsetWidth);
+    MipMapCount = Get32(header, OffsetMipMapCount);
+    if (Width > MaxEdge || Height > MaxEdge)
+        throw ETextureTooLarge(Width, Height);
+    SelectFormat(header);
+    return true;
+}
+
+int64_t TDDSImage::TopLevelBytes() const {
+    return static_cast<int64_t>(TopLevelSize(Width, Height, BytesPerBlock));
 }
 
 void TDDSImage::CheckHeader(const uint8_t* header) {

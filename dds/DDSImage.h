@@ -3,6 +3,7 @@
 // nothing is decompressed or converted.
 #pragma once
 
+#include "Exceptions.h"
 #include "Stream.h"
 
 #include <cstdint>
@@ -11,6 +12,13 @@
 
 class TVCLMemoryStream;
 
+// A texture whose header gives an edge past TDDSImage::MaxEdge: refused before a pixel is read, so
+// that a few bytes of header cannot ask for gigabytes. Callers leave that image out and go on.
+class ETextureTooLarge : public Exception {
+  public:
+    ETextureTooLarge(uint32_t width, uint32_t height);
+};
+
 class TDDSImage {
   public:
     static constexpr int64_t HeaderBytes = 128; // magic and the 124-byte header
@@ -18,6 +26,8 @@ class TDDSImage {
     static constexpr uint32_t FormatDXT1 = 0x83F1;
     static constexpr uint32_t FormatDXT3 = 0x83F2;
     static constexpr uint32_t FormatDXT5 = 0x83F3;
+    // No GL driver takes a longer edge, and at it a DXT5 top level is already 256 MiB.
+    static constexpr uint32_t MaxEdge = 16384;
 
     TDDSImage();
     ~TDDSImage();
@@ -29,6 +39,13 @@ class TDDSImage {
     // Reads from the stream's position, which should be the start of the DDS data. A stream
     // shorter than a header is no error: PixelSize stays 0. Header faults raise Exception.
     void LoadFromStream(TStream& stream);
+    // The header alone, checked as LoadFromStream checks it (ETextureTooLarge past MaxEdge); the
+    // stream is left at the first pixel. False, with nothing read, for a stream shorter than a
+    // header (as LoadFromStream, by its size). For readers that take the pixels a block row at a
+    // time.
+    bool ReadHeader(TStream& stream);
+    // The bytes of the top level that LoadFromStream reads for the header read last.
+    int64_t TopLevelBytes() const;
 
     // The top level's compressed bytes; valid until the next load or destruction.
     const uint8_t* Pixels() const;

@@ -18,26 +18,28 @@ namespace {
 
 volatile uint64_t Sink = 0;
 
-// The renderer's DrawShapeData without GL: the attribute accessors in the order a paint calls
-// them. The first accessor error ends the mesh, as it ends the paint.
+// The renderer's DrawShapeData without GL: the triangles it draws, those with an index past the
+// vertices skipped, and the arrays read at each index of the others.
 void DrawShapeData(const TNIFNode* data) {
     const auto* mesh = NifCast<TNiTriShapeData>(data);
     if (mesh == nullptr)
         return;
-    try {
-        for (int32_t i = 0; i < mesh->IndexCount; ++i) {
-            const int32_t k = mesh->GetTriangleIndex(i);
+    const size_t vertices = mesh->UsableVertices();
+    for (size_t triangle = 0; triangle < mesh->StoredTriangles(); ++triangle) {
+        if (!mesh->TriangleUsable(triangle, vertices))
+            continue;
+        for (size_t corner = 0; corner < 3; ++corner) {
+            const size_t k = mesh->TriangleIndices[triangle * 3 + corner];
             if (mesh->HasTexCoords)
-                Consume(mesh->GetTexCoord(k), sizeof(TTexCoord2));
+                Consume(&mesh->TexCoords[k], sizeof(TTexCoord2));
             if (mesh->HasColors)
-                Consume(mesh->GetColor(k), sizeof(TColor4));
+                Consume(&mesh->Colors[k], sizeof(TColor4));
             if (mesh->HasNormals)
-                Consume(mesh->GetNormal(k), sizeof(TVector3));
-            Consume(mesh->GetVertex(k), sizeof(TVector3));
+                Consume(&mesh->Normals[k], sizeof(TVector3));
+            Consume(&mesh->Vertices[k], sizeof(TVector3));
         }
-    } catch (const Exception& error) {
-        Consume(error.Message.size());
     }
+    Consume(static_cast<uint64_t>(mesh->SkippedTriangles()));
 }
 
 // The renderer's visit of an object without GL. Properties and meshes are read on an object's

@@ -3,6 +3,7 @@
 // back-to-back zlib streams, and DDS textures of every format.
 //
 //   fuzz_seeds OUTPUT_FOLDER   -> OUTPUT_FOLDER/{fuzz_nif,fuzz_nifdump,fuzz_inflate,fuzz_dds,
+//                                                fuzz_texture_upload,fuzz_texture_export,
 //                                                fuzz_gltf,fuzz_nifthumb}/
 #include "BenchmarkModels.h"
 #include "DdsWriter.h"
@@ -179,6 +180,33 @@ std::vector<TSeed> Textures() {
     return seeds;
 }
 
+// Headers that claim what the pixels do not back, or sizes no GL driver takes: the upload's and
+// the export's checks, not the reader's, have to stop them.
+std::vector<TSeed> HostileTextures() {
+    std::vector<TSeed> seeds = Textures();
+    const struct {
+        const char* Name;
+        TDdsFormat Format;
+        uint32_t Width, Height;
+        size_t PixelBytes;
+    } cases[] = {
+        {"dxt1-33554432x4", TDdsFormat::DXT1, 33554432, 4, 64},
+        {"dxt1-4x268435456", TDdsFormat::DXT1, 4, 268435456, 64},
+        {"dxt5-16384x16384-cut", TDdsFormat::DXT5, 16384, 16384, 256},
+        {"dxt1-16384x4", TDdsFormat::DXT1, 16384, 4, 32768},
+        {"dxt1-0x0", TDdsFormat::DXT1, 0, 0, 8},
+        {"dxt3-0x16", TDdsFormat::DXT3, 0, 16, 64},
+        {"dxt5-8200x8", TDdsFormat::DXT5, 8200, 8, 65600},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes =
+            BuildDdsHeader({.Format = c.Format, .Width = c.Width, .Height = c.Height});
+        bytes.resize(bytes.size() + c.PixelBytes, 0x55);
+        seeds.push_back({c.Name, std::string(bytes.begin(), bytes.end())});
+    }
+    return seeds;
+}
+
 void WriteSeeds(const fs::path& folder, const std::vector<TSeed>& seeds) {
     fs::create_directories(folder);
     for (const TSeed& seed : seeds) {
@@ -203,5 +231,7 @@ int main(int argc, char** argv) {
     WriteSeeds(out / "fuzz_nifdump", Archives(models));
     WriteSeeds(out / "fuzz_inflate", ZlibPairs(models));
     WriteSeeds(out / "fuzz_dds", Textures());
+    WriteSeeds(out / "fuzz_texture_upload", HostileTextures());
+    WriteSeeds(out / "fuzz_texture_export", HostileTextures());
     return 0;
 }

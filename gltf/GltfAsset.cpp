@@ -140,8 +140,8 @@ int TGltfAsset::AddMesh(int geometry, int material, const std::string& name) {
     return MeshCount() - 1;
 }
 
-int TGltfAsset::AddTexture(const TRgbaImage& image, const std::string& name) {
-    Pngs.push_back(EncodePng(image));
+int TGltfAsset::AddTexture(std::vector<uint8_t> png, const std::string& name) {
+    Pngs.push_back(std::move(png));
     if (Model.samplers.empty()) {
         // As the viewer samples: linear filtering, repeated coordinates, no mip levels.
         tinygltf::Sampler& sampler = Model.samplers.emplace_back();

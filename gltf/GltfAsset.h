@@ -41,7 +41,7 @@ class TGltfAsset {
     // The geometry of the arrays; arrays equal to ones added before give the same geometry.
     int AddGeometry(const TMeshArrays& arrays);
     int AddMesh(int geometry, int material, const std::string& name);
-    int AddTexture(const TRgbaImage& image, const std::string& name);
+    int AddTexture(std::vector<uint8_t> png, const std::string& name);
     int AddMaterial(int texture, bool unlit, const std::string& name);
     // The asset's files as they are written: the .glb alone, or the PNGs, the .bin and the
     // .gltf last. Packs the data into the buffer: call it once, after every Add.

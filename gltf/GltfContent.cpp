@@ -73,18 +73,16 @@ std::string Quoted(const std::string& name) {
 TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
     TMeshConversion result;
     const size_t vertices = data.UsableVertices();
-    size_t indices =
-        std::min(static_cast<size_t>(std::max(data.IndexCount, 0)), data.TriangleIndices.size());
-    indices -= indices % 3;
-    if (indices == 0)
-        return result;
-    for (size_t i = 0; i < indices; ++i)
-        if (data.TriangleIndices[i] >= vertices) {
-            result.Problem = Format("index %u out of range (%zu vertices)",
-                                    unsigned{data.TriangleIndices[i]}, vertices);
-            return result;
-        }
     TMeshArrays arrays;
+    for (size_t triangle = 0; triangle < data.StoredTriangles(); ++triangle)
+        if (data.TriangleUsable(triangle, vertices))
+            arrays.Indices.insert(
+                arrays.Indices.end(),
+                data.TriangleIndices.begin() + static_cast<ptrdiff_t>(triangle * 3),
+                data.TriangleIndices.begin() + static_cast<ptrdiff_t>(triangle * 3 + 3));
+    result.SkippedTriangles = data.SkippedTriangles();
+    if (arrays.Indices.empty())
+        return result;
     arrays.Positions = FirstOf(data.Vertices, true, vertices);
     arrays.Normals = FirstOf(data.Normals, data.HasNormals, vertices);
     arrays.Colors = FirstOf(data.Colors, data.HasColors, vertices);
@@ -96,8 +94,6 @@ TMeshConversion ConvertMesh(const TNiTriShapeData& data) {
     }
     result.ZeroNormals = UnitNormals(arrays.Normals);
     ConvertColors(arrays.Colors);
-    arrays.Indices.assign(data.TriangleIndices.begin(),
-                          data.TriangleIndices.begin() + static_cast<ptrdiff_t>(indices));
     result.Arrays = std::move(arrays);
     return result;
 }
@@ -176,6 +172,8 @@ int TGltfContent::GeometryFor(const TNiTriShapeData& data, const std::string& sh
         return found->second;
     TMeshConversion conversion = ConvertMesh(data);
     const std::string name = "Mesh of " + Quoted(shapeName) + Format(" (ID %d)", data.ID);
+    if (conversion.SkippedTriangles > 0)
+        Warnings.push_back(name + ": " + SkippedTrianglesText(conversion.SkippedTriangles));
     if (!conversion.Problem.empty())
         Warnings.push_back(name + " left out: " + conversion.Problem);
     if (conversion.ZeroNormals > 0)
@@ -222,7 +220,16 @@ TGltfContent::TFileTexture* TGltfContent::FileFor(int32_t imageID, const std::st
         else
             found->second = file;
     }
-    return found->second;
+    TFileTexture* file = found->second;
+    if (file != nullptr && file->Image && !file->ToldScaled &&
+        file->Image->Width != file->Image->SourceWidth) {
+        file->ToldScaled = true;
+        Warnings.push_back("Image " + Quoted(file->Name) +
+                           Format(": %ux%u written as %ux%u", file->Image->SourceWidth,
+                                  file->Image->SourceHeight, file->Image->Width,
+                                  file->Image->Height));
+    }
+    return file;
 }
 
 // The file of the image block read and decoded, once per file found; nullptr when not found.
@@ -236,10 +243,8 @@ TGltfContent::TFileTexture* TGltfContent::ReadImage(const TNiImage& image) {
         file.Path = hit->Source;
         file.Name = Utf8Text(image.FileName);
         try {
-            TDDSImage dds;
-            Finder.Read(*hit, dds);
-            file.Pixels = DecodeDdsImage(dds);
-            MakeOpaque(*file.Pixels);
+            const std::unique_ptr<TStream> stream = Finder.Open(*hit);
+            file.Image = ExportDdsImage(*stream);
         } catch (const std::exception& error) {
             file.Error = error.what();
         }
@@ -253,8 +258,8 @@ int TGltfContent::TextureFor(int32_t imageID, const std::string& shapeName) {
     if (file == nullptr)
         return -1;
     if (file->Texture < 0) {
-        file->Texture = Asset.AddTexture(*file->Pixels, file->Name);
-        file->Pixels.reset();
+        file->Texture = Asset.AddTexture(std::move(file->Image->Png), file->Name);
+        file->Image.reset();
     }
     return file->Texture;
 }

@@ -20,10 +20,12 @@
 struct TMeshConversion {
     std::optional<TMeshArrays> Arrays;
     std::string Problem;
-    int ZeroNormals = 0; // normals of no length, written as (0, 0, 1)
+    int ZeroNormals = 0;          // normals of no length, written as (0, 0, 1)
+    int64_t SkippedTriangles = 0; // with an index past the vertices (TriangleUsable)
 };
 
-// Vertices are those every present array holds; indices are taken in whole triangles. Normals are
+// Vertices are those every present array holds; indices are taken in whole triangles, skipping
+// each with an index past the vertices, as the viewer draws them. Normals are
 // scaled to unit length and colours clamped to 0..1, as GL takes them, their red, green and blue
 // then turned from sRGB to linear, as glTF reads COLOR_0; positions and texture coordinates are
 // kept as stored.
@@ -65,10 +67,11 @@ class TGltfContent {
     int64_t Triangles() const { return TriangleCount; }
 
   private:
-    // A texture file's pixels until the asset takes them, or why it could not be read.
+    // A texture file's image until the asset takes it, or why it could not be read.
     struct TFileTexture {
         std::string Path, Name;
-        std::optional<TRgbaImage> Pixels;
+        std::optional<TExportedImage> Image;
+        bool ToldScaled = false;
         int Texture = -1;
         std::string Error;
     };

@@ -140,6 +140,23 @@ size_t TNiTriShapeData::UsableVertices() const {
     return count;
 }
 
+std::string SkippedTrianglesText(int64_t count) {
+    return Format("%lld triangle%s skipped: an index past its mesh's vertices",
+                  static_cast<long long>(count), count == 1 ? "" : "s");
+}
+
+int64_t TNiTriShapeData::SkippedTriangles() const {
+    if (IndicesInRange())
+        return 0;
+    const size_t vertices = UsableVertices();
+    // A count from the file is no loop bound: triangles whose indices are not stored are
+    // counted, not visited.
+    auto skipped = static_cast<int64_t>(WholeTriangles() - StoredTriangles());
+    for (size_t triangle = 0; triangle < StoredTriangles(); ++triangle)
+        skipped += TriangleUsable(triangle, vertices) ? 0 : 1;
+    return skipped;
+}
+
 bool TNiTriShapeData::IndicesInRange() const {
     const auto count = static_cast<size_t>(std::max(IndexCount, 0));
     if (count == 0 || count > TriangleIndices.size())

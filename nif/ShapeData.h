@@ -3,6 +3,12 @@
 
 #include "Nodes.h"
 
+#include <algorithm>
+
+// "1 triangle skipped: an index past its mesh's vertices" ("N triangles ..."): what every program
+// says of the triangles the rule below skips.
+std::string SkippedTrianglesText(int64_t count);
+
 class TNiTriShapeData : public TNIFNode {
   public:
     const char* ClassName() const override { return "TNiTriShapeData"; }
@@ -25,6 +31,21 @@ class TNiTriShapeData : public TNIFNode {
     // The first IndexCount indices exist and each is below UsableVertices(), so the arrays can be
     // handed on whole.
     bool IndicesInRange() const;
+    // The one rule of every program for a damaged mesh: of the IndexCount / 3 whole triangles,
+    // one whose three indices are not all stored and below UsableVertices() is skipped, the
+    // others are drawn (or written). vertices is UsableVertices().
+    bool TriangleUsable(size_t triangle, size_t vertices) const {
+        const size_t first = triangle * 3;
+        return first + 3 <= TriangleIndices.size() && TriangleIndices[first] < vertices &&
+               TriangleIndices[first + 1] < vertices && TriangleIndices[first + 2] < vertices;
+    }
+    size_t WholeTriangles() const { return static_cast<size_t>(std::max(IndexCount, 0)) / 3; }
+    // Those of them whose indices are stored: no triangle past them is usable.
+    size_t StoredTriangles() const {
+        return std::min(WholeTriangles(), TriangleIndices.size() / 3);
+    }
+    // The triangles that rule skips.
+    int64_t SkippedTriangles() const;
 
     bool HasNormals = false;
     bool HasTexCoords = false;

@@ -99,6 +99,7 @@ inline constexpr GLenum GL_BLUE_BITS = 0x0D54;
 inline constexpr GLenum GL_ALPHA_BITS = 0x0D55;
 inline constexpr GLenum GL_DEPTH_BITS = 0x0D56;
 inline constexpr GLenum GL_TEXTURE_2D = 0x0DE1;
+inline constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
 inline constexpr GLenum GL_TEXTURE_BINDING_2D = 0x8069;
 
 // Texture level queries.

@@ -394,25 +394,24 @@ void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {
     DrawElements(GL_TRIANGLES, shape.IndexCount, GL_UNSIGNED_SHORT, shape.TriangleIndices.data());
 }
 
-// Vertex by vertex through the checked accessors: the first bad index ends the primitive with
-// its error, the triangles before it drawn.
+// Vertex by vertex, skipping each triangle with an index past the vertices, as every program
+// treats a damaged mesh: the others are drawn, and the model's check reports the skipped ones.
 void TSceneRenderer::DrawChecked(const TNiTriShapeData& shape) {
+    const size_t vertices = shape.UsableVertices();
     Begin(GL_TRIANGLES);
-    try {
-        for (int32_t i = 0; i < shape.IndexCount; ++i) {
-            const int32_t k = shape.GetTriangleIndex(i);
+    for (size_t triangle = 0; triangle < shape.StoredTriangles(); ++triangle) {
+        if (!shape.TriangleUsable(triangle, vertices))
+            continue;
+        for (size_t corner = 0; corner < 3; ++corner) {
+            const size_t k = shape.TriangleIndices[triangle * 3 + corner];
             if (shape.HasTexCoords)
-                TexCoord2fv(&shape.GetTexCoord(k)->u);
-            if (shape.HasColors && shape.GetColor(k) != nullptr)
+                TexCoord2fv(&shape.TexCoords[k].u);
+            if (shape.HasColors)
                 Color4fv(&FColours[k].r);
             if (shape.HasNormals)
-                Normal3fv(&shape.GetNormal(k)->x);
-            Vertex3fv(&shape.GetVertex(k)->x);
+                Normal3fv(&shape.Normals[k].x);
+            Vertex3fv(&shape.Vertices[k].x);
         }
-    } catch (...) {
-        // The primitive must end here or every later GL call of the paint fails.
-        End();
-        throw;
     }
     End();
 }

@@ -1,11 +1,13 @@
 #include "TextureManager.h"
 
 #include "DDSImage.h"
+#include "Format.h"
 #include "GLEntryPoints.h"
 #include "NIFFile.h"
 #include "Renderer.h"
 #include "TextureLookup.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace gl;
@@ -32,6 +34,13 @@ void TTextureManager::Upload(const TNiImage& image, const TDDSImage& dds) {
         FToldMissing = true;
         return;
     }
+    const std::string problem = UploadSizeProblem(dds.Width, dds.Height, MaxTextureSize());
+    if (!problem.empty()) {
+        // Drivers have crashed on sizes past their limit instead of refusing them.
+        if (FLog)
+            FLog("  " + problem + ": left out");
+        return;
+    }
     FTextureList.push_back(TTextureEntry{image.ID, 0});
     TTextureEntry& entry = FTextureList.back();
     GenTextures(1, &entry.TextureName);
@@ -46,6 +55,26 @@ void TTextureManager::Upload(const TNiImage& image, const TDDSImage& dds) {
                          // The loader refuses levels past the 32-bit signed count GL takes.
                          static_cast<GLsizei>(dds.PixelSize()), dds.Pixels());
     LogGLError(FLog);
+}
+
+std::string UploadSizeProblem(uint32_t width, uint32_t height, int32_t maxTextureSize) {
+    if (width == 0 || height == 0)
+        return Format("Texture of %ux%u pixels", width, height);
+    if (maxTextureSize > 0 && (width > static_cast<uint32_t>(maxTextureSize) ||
+                               height > static_cast<uint32_t>(maxTextureSize)))
+        return Format("Texture too large for GL: %ux%u, at most %d a side", width, height,
+                      maxTextureSize);
+    return {};
+}
+
+int32_t TTextureManager::MaxTextureSize() {
+    if (FMaxTextureSize == 0) {
+        GLint size = 0;
+        GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        // Every GL 1.1 driver takes 64; a driver that says less (or nothing) is not believed.
+        FMaxTextureSize = std::max<GLint>(size, 64);
+    }
+    return FMaxTextureSize;
 }
 
 void TTextureManager::FreeTextures() {

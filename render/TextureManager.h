@@ -16,6 +16,10 @@ struct TTextureEntry {
     uint32_t TextureName; // GL texture name; 0 when no GL texture exists
 };
 
+// Why GL must not be handed a texture of this size ("" when it may): an edge of 0, or one past
+// the driver's GL_MAX_TEXTURE_SIZE (maxTextureSize; 0 or less: not known).
+std::string UploadSizeProblem(uint32_t width, uint32_t height, int32_t maxTextureSize);
+
 // Every GL call is made with the view's context current on the calling thread.
 class TTextureManager {
   public:
@@ -25,7 +29,8 @@ class TTextureManager {
     // texture file is found in the folder (a prefix ending in a separator, or empty).
     // A DDS error ends the load; entries made before it stay.
     void LoadTextures(const TNIFFile& model, const std::string& folder);
-    // Makes the texture of one loaded image (a compressed upload) and adds its entry.
+    // Makes the texture of one loaded image (a compressed upload) and adds its entry; a texture
+    // GL must not be handed (UploadSizeProblem) is left out with a log line instead.
     void Upload(const TNiImage& image, const TDDSImage& dds);
     // Deletes every GL texture of the list and empties it. Idempotent.
     void FreeTextures();
@@ -40,5 +45,8 @@ class TTextureManager {
     std::vector<TTextureEntry> FTextureList;
     // Each frame binds once per object: a lookup, not a walk over the list.
     std::unordered_map<int32_t, uint32_t> FNameOfImage;
-    bool FToldMissing = false; // the missing entry point is logged once per load
+    bool FToldMissing = false;   // the missing entry point is logged once per load
+    int32_t FMaxTextureSize = 0; // asked of the context at the first upload
+
+    int32_t MaxTextureSize();
 };

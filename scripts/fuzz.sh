@@ -7,7 +7,7 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #       (targets: fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds fuzz_entry_name fuzz_gltf
-#        fuzz_nifthumb)
+#        fuzz_nifthumb fuzz_texture_upload fuzz_texture_export)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +15,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds fuzz_entry_name fuzz_gltf fuzz_nifthumb)
+    targets=(fuzz_nif fuzz_nifdump fuzz_inflate fuzz_dds fuzz_entry_name fuzz_gltf fuzz_nifthumb
+        fuzz_texture_upload fuzz_texture_export)
 fi
 build=${NIFVIEW_FUZZ_BUILD:-$root/build-fuzz}
 jobs=$(nproc)
@@ -28,7 +29,7 @@ dictionary_for() {
     case "$1" in
         fuzz_nif | fuzz_nifdump | fuzz_gltf | fuzz_nifthumb) echo "$root/fuzz/nif.dict" ;;
         fuzz_inflate) echo "$root/fuzz/inflate.dict" ;;
-        fuzz_dds) echo "$root/fuzz/dds.dict" ;;
+        fuzz_dds | fuzz_texture_upload | fuzz_texture_export) echo "$root/fuzz/dds.dict" ;;
         fuzz_entry_name) echo "$root/fuzz/entry_name.dict" ;;
     esac
 }

@@ -11,12 +11,14 @@
 #include "glWindow.h"
 #include "InspectorWindow.h"
 #include "LoadPipeline.h"
+#include "ModelCheck.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
 #include "PathBox.h"
 #include "PathText.h"
 #include "Renderer.h"
 #include "SceneTree.h"
+#include "ShapeData.h"
 #include "SpinEdit.h"
 #include "TextureManager.h"
 #include "TextureReport.h"
@@ -313,6 +315,10 @@ void TForm1::LoadModel(const std::string& text) {
     request.UserTextureRoots = UserTextureRoots;
     request.KeptTextureRoots = KeptTextureRoots;
     LoadModelFile(request, Model, hooks);
+    // Every program says the same of a damaged mesh: its other triangles are drawn.
+    if (Model)
+        if (const int64_t skipped = LoadedModelCheck(*Model).SkippedTriangles; skipped > 0)
+            AddLogLine(SkippedTrianglesText(skipped));
     RefreshTexturesWindow(true);
     ModelLoaded();
 }

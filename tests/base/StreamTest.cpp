@@ -386,7 +386,10 @@ TEST(FileStream, LendsWhatItsBufferHolds) {
     EXPECT_EQ(stream.Position(), 9);
 }
 
-TEST(FileStream, SeesAFileThatGrewMeanwhile) {
+// The size is asked once, at opening: a model whose reads run past the end by the ten thousand
+// costs no system call for each. Bytes appended later are not read; a file that shrank ends where
+// a read found its end.
+TEST(FileStream, KnowsItsSizeFromTheOpening) {
     const TTempFolder folder("stream");
     const std::string path = folder.Write("growing", PatternBytes(B + 10));
     TFileStream stream(path);
@@ -394,10 +397,25 @@ TEST(FileStream, SeesAFileThatGrewMeanwhile) {
     stream.SetPosition(B);
     ASSERT_EQ(stream.Read(out, sizeof out), 10);
     std::ofstream(path, std::ios::binary | std::ios::app) << "more bytes";
-    EXPECT_EQ(stream.Size(), B + 20);
-    ASSERT_EQ(stream.Read(out, sizeof out), 10);
-    EXPECT_EQ(std::string(out, 10), "more bytes");
-    EXPECT_EQ(stream.Seek(0, TSeekOrigin::End), B + 20);
+    EXPECT_EQ(stream.Size(), B + 10);
+    EXPECT_EQ(stream.Read(out, sizeof out), 0);
+    EXPECT_EQ(stream.Seek(0, TSeekOrigin::End), B + 10);
+    std::vector<char> large(static_cast<size_t>(2 * B));
+    stream.SetPosition(0);
+    EXPECT_EQ(stream.Read(large.data(), 2 * B), B + 10) << "a read past a buffer's length too";
+}
+
+TEST(FileStream, EndsAShrunkFileWhereAReadFoundItsEnd) {
+    const TTempFolder folder("stream");
+    const std::string path = folder.Write("shrinking", PatternBytes(3 * B));
+    TFileStream stream(path);
+    std::filesystem::resize_file(path, B + 5);
+    std::vector<char> out(static_cast<size_t>(B));
+    stream.SetPosition(B);
+    EXPECT_EQ(stream.Read(out.data(), 100), 5);
+    EXPECT_EQ(stream.Size(), B + 5);
+    EXPECT_EQ(stream.Read(out.data(), 100), 0);
+    EXPECT_EQ(stream.Seek(0, TSeekOrigin::End), B + 5);
 }
 
 TEST(Exceptions, ListErrorNamesTheIndex) {

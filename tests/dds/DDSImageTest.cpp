@@ -177,27 +177,33 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Currently unsupported DDS pixel format"},
                     HeaderFault{"LowerCaseCode", [](TDdsDescription& d) { d.FourCC = "dxt1"; },
                                 "Currently unsupported DDS pixel format"},
-                    // 65536 x 65536 DXT5 would be 4 GiB: too large for a 32-bit count.
-                    HeaderFault{"TooLargeFor32Bits",
+                    // Refused before a pixel is read, whatever the stream holds: 65536 x 65536
+                    // DXT5 would be 4 GiB from a header of 128 bytes.
+                    HeaderFault{"EdgesPastTheLimit",
                                 [](TDdsDescription& d) {
                                     d.Format = TDdsFormat::DXT5;
                                     d.Width = 65536;
                                     d.Height = 65536;
                                 },
-                                "Currently unsupported DDS pixel format"},
-                    // 16384 x 16384 blocks of 8 bytes: exactly 2^31.
-                    HeaderFault{"OneByteTooLargeFor32Bits",
+                                "Texture too large: 65536x65536, at most 16384 a side"},
+                    HeaderFault{"WidthOnePastTheLimit",
                                 [](TDdsDescription& d) {
-                                    d.Width = 65536;
-                                    d.Height = 65536;
+                                    d.Width = 16385;
+                                    d.Height = 4;
                                 },
-                                "Currently unsupported DDS pixel format"},
+                                "Texture too large: 16385x4, at most 16384 a side"},
+                    HeaderFault{"HeightOfAHostileArchive",
+                                [](TDdsDescription& d) {
+                                    d.Width = 4;
+                                    d.Height = 33554432;
+                                },
+                                "Texture too large: 4x33554432, at most 16384 a side"},
                     HeaderFault{"LargestDimensions",
                                 [](TDdsDescription& d) {
                                     d.Width = 0xFFFFFFFF;
                                     d.Height = 0xFFFFFFFF;
                                 },
-                                "Currently unsupported DDS pixel format"}),
+                                "Texture too large: 4294967295x4294967295, at most 16384 a side"}),
     [](const testing::TestParamInfo<HeaderFault>& info) { return info.param.Name; });
 
 TEST(DDSImage, HeaderFaultKeepsEarlierFields) {
@@ -261,8 +267,8 @@ TEST(DDSImage, MissingPixelBytesAreAStreamReadError) {
         {"header only, 4x4", 4, 4, 128},
         {"one byte short", 8, 8, 128 + 4 * 8 - 1},
         {"huge header, tiny file", 8192, 8192, 128 + 8},
-        // 16384 x 16383 blocks of 8 bytes: just below 2^31, so a count that fits.
-        {"nearly 2 GiB", 65536, 65532, 128 + 8},
+        // The largest size the reader takes: 128 MiB of DXT1 blocks.
+        {"largest, tiny file", 16384, 16384, 128 + 8},
     };
     for (const Case& c : cases) {
         const TDdsDescription d = Description(TDdsFormat::DXT1, c.Width, c.Height);

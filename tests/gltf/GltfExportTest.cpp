@@ -449,17 +449,21 @@ TEST(GltfExport, MeshBlocksWithEqualArraysShareOneMesh) {
     EXPECT_EQ(out.Summary.Triangles, 3); // every block counts
 }
 
-TEST(GltfExport, DamagedMeshesAreLeftOutAndTheRestIsWritten) {
+// A triangle with an index past the vertices is skipped, as the viewer skips it: what is left of
+// "broken" is "whole", and shares its mesh. A value that is no number leaves the mesh out.
+TEST(GltfExport, DamagedMeshesLoseWhatIsDamagedAndTheRestIsWritten) {
     TTempFolder folder;
     const TExported out = ExportFixture(folder, DamagedMeshFixture());
     EXPECT_EQ(out.Summary.Warnings,
               (std::vector<std::string>{
-                  "Mesh of \"broken\" (ID 2) left out: index 9 out of range (3 vertices)",
+                  "Mesh of \"broken\" (ID 2): 1 triangle skipped: an index past its mesh's "
+                  "vertices",
                   "Mesh of \"nan\" (ID 4) left out: a vertex value is not a finite number"}));
-    EXPECT_EQ(out.Gltf.nodes[static_cast<size_t>(NodesNamed(out.Gltf, "broken").at(0))].mesh, -1);
+    EXPECT_EQ(out.Gltf.nodes[static_cast<size_t>(NodesNamed(out.Gltf, "broken").at(0))].mesh, 0);
     EXPECT_EQ(out.Gltf.nodes[static_cast<size_t>(NodesNamed(out.Gltf, "nan").at(0))].mesh, -1);
     EXPECT_EQ(out.Gltf.nodes[static_cast<size_t>(NodesNamed(out.Gltf, "whole").at(0))].mesh, 0);
     EXPECT_EQ(out.Summary.Meshes, 1);
+    EXPECT_EQ(out.Summary.Triangles, 2);
     EXPECT_EQ(out.Summary.Nodes, 4);
 }
 

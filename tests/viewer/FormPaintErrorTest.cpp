@@ -1,5 +1,6 @@
-// An error in the middle of a paint (a mesh index past its vertices) is shown once, not at
-// every tick, until the model or the selection changes.
+// A mesh with a triangle whose index reaches past its vertices: the window draws its other
+// triangles at every paint with no error, and its log says once per load what was skipped, as
+// the check, the thumbnailer and the export say it.
 #include "FormFixture.h"
 
 #include "glWindow.h"
@@ -30,15 +31,14 @@ std::string BrokenMeshModel() {
 
 } // namespace
 
-TEST_F(TFormTest, PaintErrorIsReportedOnceUntilModelOrSelectionChanges) {
+TEST_F(TFormTest, BadTrianglesAreSkippedAndLoggedOncePerLoad) {
     ShowAndExpose();
     Form->Timer1->stop();
     const std::string path = WriteFile("broken.nif", BrokenMeshModel());
     EnterPath(path);
-    ASSERT_EQ(Errors, std::vector<std::string>{});
     ASSERT_NE(Form->SelectedObject(), nullptr);
 
-    const std::string message = "Vertex 5 out of bounds";
+    const std::string message = "1 triangle skipped: an index past its mesh's vertices";
     const auto paint = [this](int times) {
         for (int i = 0; i < times; ++i) {
             Form->glwView->Paint();
@@ -46,23 +46,14 @@ TEST_F(TFormTest, PaintErrorIsReportedOnceUntilModelOrSelectionChanges) {
         }
     };
     paint(3);
-    EXPECT_EQ(Errors, std::vector<std::string>{message});
+    EXPECT_EQ(Errors, std::vector<std::string>{});
     EXPECT_EQ(Occurrences(MemoText(), message), 1u);
-    EXPECT_EQ(Form->lblCam->text(), "0.00,2000.00"); // the paint went on around the error
+    EXPECT_EQ(Form->lblCam->text(), "0.00,2000.00");
 
-    // Another selection that reaches the same mesh: shown again, once.
     Form->tvwNIF->setCurrentItem(Form->tvwNIF->topLevelItem(0));
     paint(3);
-    EXPECT_EQ(Errors, (std::vector<std::string>{message, message}));
-
-    // The same model loaded again.
     EnterPath(path);
     paint(3);
-    EXPECT_EQ(Errors, (std::vector<std::string>{message, message, message}));
-    EXPECT_EQ(Occurrences(MemoText(), message), 3u);
-
-    // Nothing selected: the placeholder draws without error.
-    Form->tvwNIF->clearSelection();
-    paint(2);
-    EXPECT_EQ(Errors.size(), 3u);
+    EXPECT_EQ(Errors, std::vector<std::string>{});
+    EXPECT_EQ(Occurrences(MemoText(), message), 2u);
 }

@@ -190,3 +190,87 @@ TEST(FormTextureRoots, EveryRootsTextureOnThePixelsAndNoneOutside) {
     EXPECT_EQ(hues({"--textures", QString::fromStdString(data.Extra)}),
               (std::set<std::string>{"red", "green", "blue", "yellow"}));
 }
+
+namespace {
+
+struct TClaimedSize {
+    uint32_t Width, Height;
+};
+
+std::vector<TClaimedSize> PowersOfTwo() {
+    std::vector<TClaimedSize> sizes;
+    for (int power = 12; power <= 31; ++power) {
+        sizes.push_back({uint32_t{1} << power, 4});
+        sizes.push_back({4, uint32_t{1} << power});
+    }
+    return sizes;
+}
+
+// A texture whose header gives the size; past the reader's 16384 a side it carries one block of
+// pixels, since none of them is read.
+std::vector<uint8_t> ClaimedTexture(uint32_t width, uint32_t height) {
+    TDdsDescription d;
+    d.Width = width;
+    d.Height = height;
+    if (width <= 16384 && height <= 16384)
+        return BuildSolidDds(d, {255, 128, 0, 255});
+    std::vector<uint8_t> bytes = BuildDdsHeader(d);
+    bytes.resize(bytes.size() + 64);
+    return bytes;
+}
+
+class TFormScreenshotClaimedSize : public TFormScreenshotTest,
+                                   public testing::WithParamInterface<TClaimedSize> {};
+
+} // namespace
+
+// Any size a header claims: the window exits normally with the square drawn, textured where GL
+// took the texture and white where it was left out; never a crash in the driver.
+TEST_P(TFormScreenshotClaimedSize, TextureOfAnyClaimedSizeLeavesTheModelDrawn) {
+    const TClaimedSize size = GetParam();
+    const std::vector<uint8_t> texture = ClaimedTexture(size.Width, size.Height);
+    TMpkWriter archive;
+    archive.AddEntry("model.nif", TexturedSquareModel());
+    archive.AddEntry("Orange.dds", std::string(texture.begin(), texture.end()));
+    archive.SaveToFile(PathOf("model.npk").toStdString());
+    const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("model.npk")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const QImage image(PathOf("shot.png"));
+    ASSERT_FALSE(image.isNull());
+    const QRect view(256, 44, 519, 413);
+    const QRgb middle = image.pixel(view.center());
+    if (size.Width > 16384 || size.Height > 16384)
+        EXPECT_TRUE(Near(middle, 255, 255, 255)) << std::hex << middle;
+    else
+        EXPECT_FALSE(Near(middle, 51, 51, 102)) << std::hex << middle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TFormScreenshotClaimedSize, testing::ValuesIn(PowersOfTwo()),
+                         [](const testing::TestParamInfo<TClaimedSize>& info) {
+                             return std::to_string(info.param.Width) + "x" +
+                                    std::to_string(info.param.Height);
+                         });
+
+// The verdict the check, the thumbnailer and the export give a triangle indexing past its
+// vertices: skipped, the rest drawn, the program ends well.
+TEST_F(TFormScreenshotTest, TriangleIndexingPastItsVerticesIsSkippedAndTheRestDrawn) {
+    TNifWriter writer(2);
+    writer.SwitchHead();
+    writer.TriShape({.Name = "visible", .Data = 3});
+    const TNifColor green{0, 1, 0, 1};
+    writer.TriShapeData(
+        {.Vertices = {{-500, 500, 0}, {500, 500, 0}, {500, 1500, 0}, {-500, 1500, 0}},
+         .Colors = {green, green, green, green},
+         .Indices = {0, 1, 2, 0, 2, 9}});
+    writer.EndOfFile();
+    std::ofstream(PathOf("bad.nif").toStdString(), std::ios::binary) << writer.Bytes();
+    const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("bad.nif")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const QImage image(PathOf("shot.png"));
+    ASSERT_FALSE(image.isNull());
+    const QRect view(256, 44, 519, 413);
+    // The first triangle (lower right half of the square) is drawn, the second is not.
+    EXPECT_TRUE(Near(image.pixel(view.center().x() + 60, view.center().y() + 20), 0, 255, 0));
+    EXPECT_TRUE(Near(image.pixel(view.center().x() - 60, view.center().y() - 20), 51, 51, 102));
+}

@@ -403,61 +403,44 @@ TEST_F(RenderTest, NestingDeeperThanGLsMatrixStackPlacesEveryLevel) {
     EXPECT_TRUE(Host->Log.empty());
 }
 
-struct TAccessorCase {
+struct TAttributeCase {
     const char* Name;
     bool TexCoords, Colors, Normals;
-    const char* Message; // of the first attribute fetched for the bad index
 };
 
-class RenderAccessorError : public RenderTest, public testing::WithParamInterface<TAccessorCase> {};
+class RenderSkipsBadTriangles : public RenderTest,
+                                public testing::WithParamInterface<TAttributeCase> {};
 
-TEST_P(RenderAccessorError, LeavesGLBalancedAndLaterPaintsDraw) {
-    const TAccessorCase& c = GetParam();
-    // Nested nodes push matrices above the broken mesh; its third triangle names vertex 7 of 4.
-    TQuad quad{.X = 200, .Y = 200, .TexCoords = c.TexCoords, .ExtraIndices = {0, 1, 7}};
+// A triangle with an index past the vertices is skipped and the others are drawn, whatever
+// attributes the mesh has: the picture is that of the mesh without it, with nothing raised or
+// logged and GL left balanced.
+TEST_P(RenderSkipsBadTriangles, DrawsTheMeshAsIfTheTriangleWereNotThere) {
+    const TAttributeCase& c = GetParam();
+    TQuad quad{.X = 400, .Y = 1400, .TexCoords = c.TexCoords};
     if (c.Colors)
         quad.Color = TNifColor{1, 1, 0, 1};
     if (c.Normals)
         quad.Normal = TNifVec3{0, 0, 1};
-    TNifWriter w(2);
-    w.Node({.Name = "Outer", .Children = {1}});
-    w.Node({.Name = "Inner", .Translation = {10, 0, 0}, .Scale = 2, .Children = {2}});
-    w.TriShape({.Name = "broken", .Data = 3});
-    w.TriShapeData(QuadData(quad));
-    w.EndOfFile();
-    auto broken = ReadModel(w);
-    ASSERT_TRUE(Host->View->MakeCurrent());
-    Host->Renderer.BeginFrame();
-    try {
-        Host->Renderer.DrawSelection(broken->Items(0), Host->Camera, true);
-        FAIL() << "no accessor error";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, c.Message);
-    }
-    // Inside an unfinished primitive these queries would fail with GL_INVALID_OPERATION.
+    const QImage sound = DrawRoot(*QuadModel(quad));
+    TQuad broken = quad;
+    // Two more triangles, each with an index past the 4 vertices: the last, the middle.
+    broken.ExtraIndices = {0, 1, 7, 3, 9, 1};
+    const QImage drawn = DrawRoot(*QuadModel(broken));
+    EXPECT_EQ(drawn, sound);
     EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
-    gl::GLint depth = 0, mode = 0;
+    gl::GLint depth = 0;
     gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
-    gl::GetIntegerv(gl::GL_MATRIX_MODE, &mode);
     EXPECT_EQ(depth, 1);
-    EXPECT_EQ(mode, static_cast<gl::GLint>(gl::GL_MODELVIEW));
-    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
-    // The next paint of a sound model draws normally, and no GL error reached the log.
-    auto sound = QuadModel({.X = 400, .Y = 1400, .Color = TNifColor{1, 1, 0, 1}});
-    ExpectSquare(DrawRoot(*sound), 255, 255, 0, 200, 1200, 600, 1600);
     EXPECT_TRUE(Host->Log.empty());
 }
 
-// The attributes go to GL in the order texture coordinate, colour, normal, position, so the
-// first one present is the one that finds the bad index.
 INSTANTIATE_TEST_SUITE_P(
-    Attributes, RenderAccessorError,
-    testing::Values(TAccessorCase{"All", true, true, true, "Vertex texturecoord 7 out of bounds"},
-                    TAccessorCase{"ColorAndNormal", false, true, true,
-                                  "Vertex color 7 out of bounds"},
-                    TAccessorCase{"Normal", false, false, true, "Vertex normal 7 out of bounds"},
-                    TAccessorCase{"PositionOnly", false, false, false, "Vertex 7 out of bounds"}),
-    [](const testing::TestParamInfo<TAccessorCase>& info) { return std::string(info.param.Name); });
+    Attributes, RenderSkipsBadTriangles,
+    testing::Values(TAttributeCase{"All", true, true, true},
+                    TAttributeCase{"ColorAndNormal", false, true, true},
+                    TAttributeCase{"Normal", false, false, true},
+                    TAttributeCase{"PositionOnly", false, false, false}),
+    [](const testing::TestParamInfo<TAttributeCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RenderTest, IncompleteLastTriangleIsDropped) {
     auto model =

@@ -7,8 +7,10 @@
 #include "Exceptions.h"
 #include "Format.h"
 #include "GltfExport.h"
+#include "InflateStream.h"
 #include "LoadPipeline.h"
 #include "ModelBatch.h"
+#include "ModelCheck.h"
 #include "ModelPath.h"
 #include "ToolMain.h"
 
@@ -148,9 +150,10 @@ std::optional<size_t> StartItem(const TOptions& options, const std::vector<TTree
     return options.All ? std::optional<size_t>(0) : ItemShownAfterLoad(items);
 }
 
-// The load's texture step reads every texture file, and a damaged one ends it with an error; the
-// export reads them again and leaves such a texture out with a warning, so from the moment the
-// tree is ready the model counts as loaded. Many models are opened as named, never as a template.
+// The export reads the textures itself, a row of blocks at a time, and leaves a damaged one out
+// with a warning: the load's own texture step, which holds each texture whole, is not run, and
+// from the moment the tree is ready the model counts as loaded. Many models are opened as named,
+// never as a template.
 std::vector<TTextureRoot> Load(const TOptions& options, const std::string& path,
                                std::unique_ptr<TNIFFile>& model, std::vector<TTreeItem>& items) {
     bool treeReady = false;
@@ -163,6 +166,7 @@ std::vector<TTextureRoot> Load(const TOptions& options, const std::string& path,
         hooks.Open = [&path](const std::string&) { return OpenModelStream(path); };
     TLoadRequest request{path, options.Number, 0};
     request.UserTextureRoots = options.TextureRoots;
+    request.ReadTextures = false;
     // The roots are those of the load; one that names nothing ends it before the model is read.
     std::vector<TTextureRoot> roots;
     hooks.Opened = [&](const std::string& opened) {
@@ -182,7 +186,12 @@ TModelCheck Export(const TOptions& options, const std::string& path, const std::
                    TGltfExportSummary& summary) {
     std::unique_ptr<TNIFFile> model;
     std::vector<TTreeItem> items;
-    const std::vector<TTextureRoot> roots = Load(options, path, model, items);
+    std::vector<TTextureRoot> roots;
+    try {
+        roots = Load(options, path, model, items);
+    } catch (const EZlibError& error) {
+        throw Exception(FailureText(error));
+    }
     // An input that is no model (a text file, a header and nothing else) fails, as it fails the
     // check and the thumbnail, instead of giving an empty asset.
     const std::optional<size_t> start = StartItem(options, items);

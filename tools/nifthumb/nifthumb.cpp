@@ -9,13 +9,17 @@
 #include "Camera.h"
 #include "EglContext.h"
 #include "Exceptions.h"
+#include "Format.h"
 #include "GLEntryPoints.h"
+#include "InflateStream.h"
 #include "LoadPipeline.h"
 #include "ModelBatch.h"
+#include "ModelCheck.h"
 #include "ModelPath.h"
 #include "Placement.h"
 #include "PngEncoder.h"
 #include "Renderer.h"
+#include "ShapeData.h"
 #include "TextureLookup.h"
 #include "TextureManager.h"
 #include "ThumbnailCache.h"
@@ -121,6 +125,11 @@ void UseInterpretedVertexShading() {
     setenv("DRAW_USE_LLVM", "0", 0);
 }
 
+// Names may hold any byte.
+void Warn(const std::string& text) {
+    std::fprintf(stderr, "nifthumb: warning: %s\n", EscapeControlBytes(text).c_str());
+}
+
 // GL's rows run bottom-up, PNG's top-down.
 std::vector<uint8_t> ReadFrame(int size) {
     std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
@@ -173,6 +182,8 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");
     check = LoadedModelCheck(*model);
+    if (check.SkippedTriangles > 0)
+        Warn(input + ": " + SkippedTrianglesText(check.SkippedTriangles));
     const TBounds bounds = SelectionBounds(view.Object, false, view.Ancestors);
     // A draw that would send no vertex shows the background alone: no GL driver (tens of
     // megabytes and a tenth of a second) is brought up to clear a picture.
@@ -181,7 +192,15 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
 
     UseInterpretedVertexShading();
     const TDrawContext context(options.Size, options.Models.Many);
-    TTextureManager textures(nullptr);
+    // Only what was left out is said; the texture's own line before it names it.
+    std::string texture;
+    const auto log = [&texture, &input](const std::string& line) {
+        if (line.rfind("Loading texture ", 0) == 0)
+            texture = line.substr(16);
+        else if (line.size() > 10 && line.compare(line.size() - 10, 10, ": left out") == 0)
+            Warn(input + ": texture " + texture + ":" + line.substr(1));
+    };
+    TTextureManager textures(log);
     // A kept context draws the worker's next model: none of this model's textures may stay
     // bound for it, also when this draw fails (deleting the bound texture unbinds it).
     struct TFreeTextures {
@@ -191,9 +210,16 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
-    LoadTextureImages(
-        *model, finder, [](const std::string&) {},
-        [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
+    try {
+        LoadTextureImages(*model, finder, log,
+                          [&textures](const TNiImage& image, const TDDSImage& dds) {
+                              textures.Upload(image, dds);
+                          });
+    } catch (const std::exception& error) {
+        // As the window goes on without the textures a damaged one kept from loading.
+        Warn(input + ": texture " + texture + ": " + FailureText(error) +
+             ": it and the textures after it left out");
+    }
     // A framed view draws its axes over the model; a thumbnail shows the model alone.
     renderer.ShowAxes(false);
     // In a file manager's sandbox the textures beside the model are out of sight.
@@ -214,7 +240,13 @@ TModelCheck WritePicture(const TOptions& options, const std::string& input,
     CheckWritableTarget(output);
     const auto size = static_cast<uint32_t>(options.Size);
     TModelCheck check;
-    WriteFileAtomically(output, EncodePng({size, size, Render(options, input, check)}));
+    std::vector<uint8_t> picture;
+    try {
+        picture = Render(options, input, check);
+    } catch (const EZlibError& error) {
+        throw Exception(FailureText(error));
+    }
+    WriteFileAtomically(output, EncodePng({size, size, std::move(picture)}));
     return check;
 }
 
