@@ -169,6 +169,7 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
+    textures.ExpectImages(*model);
     LoadTextureImages(
         *model, finder, [](const std::string&) {},
         [&textures](const TNiImage& image, const TDDSImage& dds) { textures.Upload(image, dds); });
