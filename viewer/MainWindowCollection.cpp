@@ -3,6 +3,8 @@
 // window keeps between runs.
 #include "MainWindow.h"
 
+#include "ViewAids.h"
+
 #include "Application.h"
 #include "DisplayText.h"
 #include "Exceptions.h"
@@ -95,6 +97,8 @@ void TForm1::edtFileChosen(const QString& path) {
 }
 
 void TForm1::ModelLoaded() {
+    // Counted again with the textures the load found.
+    FSelectionCounts.reset();
     Recent.Add(AbsolutePath(FModelPath));
     edtFile->SetList(Recent.Paths());
 }
@@ -107,6 +111,8 @@ void TForm1::ReadSettings(const TSettingsFile& file) {
     edtFile->SetList(Recent.Paths());
     LastFolder = settings.LastFolder;
     KeptTextureRoots = settings.TextureRoots;
+    FBackground = settings.ViewAids.Background;
+    FViewAids->SetState(settings.ViewAids);
     FSettingsPath = file.Path();
 }
 
@@ -116,6 +122,7 @@ TSettings TForm1::CurrentSettings() const {
     settings.RecentFiles = Recent.Paths();
     settings.LastFolder = FModelPath.empty() ? LastFolder : BrowseFolder();
     settings.TextureRoots = KeptTextureRoots;
+    settings.ViewAids = FViewAids->State(FBackground);
     return settings;
 }
 

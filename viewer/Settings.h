@@ -11,12 +11,22 @@
 #include <string>
 #include <vector>
 
+// The view aids that stay from run to run.
+struct TViewAidSettings {
+    bool Orthographic = false;
+    bool ShadedWireframe = false;
+    bool SelectionBox = false;
+    std::string Background;             // "#rrggbb"; empty: the view's own colour
+    std::string LevelsOfDetail = "all"; // "all", "distance" or "level N" (N from 1)
+};
+
 struct TSettings {
     QByteArray Geometry;                  // the window's, as QWidget::saveGeometry gives it
     std::vector<std::string> RecentFiles; // most recent first
     std::string LastFolder;               // where Browse opens before a model is loaded
     // Folders and archives where textures are also looked for, in order (after --textures).
     std::vector<std::string> TextureRoots;
+    TViewAidSettings ViewAids;
 };
 
 class TSettingsFile {

@@ -35,17 +35,12 @@ struct TPlace {
 
 QWidget* ControlNamed(TForm1& form, const std::string& name) {
     const std::pair<const char*, QWidget*> controls[] = {
-        {"Button1", form.Button1},
-        {"edtNum", form.edtNum},
-        {"edtFile", form.edtFile},
-        {"Button2", form.Button2},
-        {"chkCullFace", form.chkCullFace},
-        {"chkTexture", form.chkTexture},
-        {"chkSmoothShade", form.chkSmoothShade},
-        {"chkWireframe", form.chkWireframe},
-        {"tvwNIF", form.tvwNIF},
-        {"pnlRender", form.pnlRender},
-        {"Memo1", form.Memo1},
+        {"Button1", form.Button1},           {"edtNum", form.edtNum},
+        {"edtFile", form.edtFile},           {"Button2", form.Button2},
+        {"chkCullFace", form.chkCullFace},   {"chkTexture", form.chkTexture},
+        {"lblStatus", form.lblStatus},       {"chkSmoothShade", form.chkSmoothShade},
+        {"chkWireframe", form.chkWireframe}, {"tvwNIF", form.tvwNIF},
+        {"pnlRender", form.pnlRender},       {"Memo1", form.Memo1},
     };
     for (const auto& [controlName, control] : controls)
         if (name == controlName)
@@ -62,7 +57,7 @@ TEST_F(TFormTest, ControlsSitAtTheirPlaces) {
         {"chkCullFace", {512, 4, 97, 17}},    {"chkTexture", {512, 24, 97, 17}},
         {"chkSmoothShade", {620, 4, 97, 17}}, {"chkWireframe", {620, 24, 97, 17}},
         {"tvwNIF", {4, 40, 245, 513}},        {"pnlRender", {256, 44, 519, 413}},
-        {"Memo1", {252, 464, 523, 89}},
+        {"Memo1", {252, 478, 523, 75}},       {"lblStatus", {256, 459, 519, 16}},
     };
     for (const TPlace& place : places) {
         QWidget* control = ControlNamed(*Form, place.Name);
