@@ -225,7 +225,8 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     ASSERT_EQ(Form->size(), QSize(880, 654));
     EXPECT_EQ(Form->tvwNIF->geometry(), QRect(4, 40, 245, 613));      // left, top, bottom
     EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 619, 513)); // all four
-    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 564, 623, 89));     // left, right, bottom
+    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 578, 623, 75));     // left, right, bottom
+    EXPECT_EQ(Form->lblStatus->geometry(), QRect(256, 559, 619, 16)); // likewise
     EXPECT_EQ(Form->Button2->geometry(), QRect(420, 4, 75, 25));      // not anchored
     EXPECT_EQ(Form->glwView->geometry(), Form->pnlRender->rect());    // fills the panel
 
@@ -241,7 +242,8 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     Form->resize(760, 500);
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 499, 359));
-    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 410, 503, 89));
+    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 424, 503, 75));
+    EXPECT_EQ(Form->lblStatus->geometry(), QRect(256, 405, 499, 16));
 }
 
 // The number box: free text while typing, the range enforced by the arrows and on leaving.
