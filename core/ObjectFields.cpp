@@ -123,6 +123,7 @@ void AddNode(const TNiNode& node, std::vector<TField>& fields) {
         fields.push_back(Reals("LODCenter", &lod->LODCenter.x, 3, 3));
         fields.push_back(Real("LODNear", lod->LODNear));
         fields.push_back(Real("LODFar", lod->LODFar));
+        fields.push_back(Array("LODRanges", lod->LODRanges));
     }
 }
 

@@ -4,8 +4,9 @@
 
 #include <utility>
 
-TTextureBinding::TTextureBinding(THasTexture hasTexture, std::optional<int32_t> bound)
-    : HasTexture(std::move(hasTexture)), BoundImage(bound) {}
+TTextureBinding::TTextureBinding(THasTexture hasTexture, std::optional<int32_t> bound,
+                                 TNamesImage namesImage)
+    : HasTexture(std::move(hasTexture)), NamesImage(std::move(namesImage)), BoundImage(bound) {}
 
 bool TTextureBinding::Enter(const TTransformableObject& object) {
     bool bound = false;
@@ -16,6 +17,11 @@ bool TTextureBinding::Enter(const TTransformableObject& object) {
         const int32_t image = property->GetTexture(0)->ImageID;
         if (HasTexture(image)) {
             BoundImage = image;
+            BoundMissing = false;
+            bound = true;
+        } else if (NamesImage && NamesImage(image)) {
+            BoundImage.reset();
+            BoundMissing = true;
             bound = true;
         }
     }

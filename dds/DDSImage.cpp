@@ -49,6 +49,22 @@ uint64_t TopLevelSize(uint32_t width, uint32_t height, int32_t bytesPerBlock) {
     return across * down * static_cast<uint64_t>(bytesPerBlock);
 }
 
+// A lower level as files store it: a partial block at an edge takes a whole block.
+uint64_t StoredLevelSize(uint32_t width, uint32_t height, int32_t bytesPerBlock) {
+    const uint64_t across = (uint64_t{width} + BlockEdge - 1) / BlockEdge;
+    const uint64_t down = (uint64_t{height} + BlockEdge - 1) / BlockEdge;
+    return std::max<uint64_t>(1, across) * std::max<uint64_t>(1, down) *
+           static_cast<uint64_t>(bytesPerBlock);
+}
+
+// A chain ends at 1 x 1: a count past that names levels no file can have.
+uint32_t FullChainLength(uint32_t width, uint32_t height) {
+    uint32_t levels = 1;
+    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2)
+        ++levels;
+    return levels;
+}
+
 } // namespace
 
 ETextureTooLarge::ETextureTooLarge(uint32_t width, uint32_t height)
@@ -64,7 +80,11 @@ const uint8_t* TDDSImage::Pixels() const {
 }
 
 int64_t TDDSImage::PixelSize() const {
-    return PixelStore->Size();
+    return FLevels.empty() ? 0 : FLevels.front().Size;
+}
+
+const uint8_t* TDDSImage::LevelPixels(size_t level) const {
+    return PixelStore->Memory() + FLevels.at(level).Offset;
 }
 
 void TDDSImage::LoadFromFile(const std::string& fileName) {
@@ -74,6 +94,7 @@ void TDDSImage::LoadFromFile(const std::string& fileName) {
 
 void TDDSImage::LoadFromStream(TStream& stream) {
     PixelStore->Clear();
+    FLevels.clear();
     if (!ReadHeader(stream))
         return;
     const int64_t size = TopLevelBytes();
@@ -84,8 +105,12 @@ void TDDSImage::LoadFromStream(TStream& stream) {
     try {
         PixelStore->SetSize(size);
         stream.ReadBuffer(PixelStore->Memory(), size);
+        if (size > 0)
+            FLevels.push_back({Width, Height, 0, size});
+        ReadLowerLevels(stream);
     } catch (...) {
         PixelStore->Clear();
+        FLevels.clear();
         throw;
     }
 }
@@ -107,6 +132,32 @@ bool TDDSImage::ReadHeader(TStream& stream) {
 
 int64_t TDDSImage::TopLevelBytes() const {
     return static_cast<int64_t>(TopLevelSize(Width, Height, BytesPerBlock));
+}
+
+// The chain is sized from the header and checked against the bytes left before anything is
+// grown: a header may count levels the file does not hold, and then the top level serves alone.
+void TDDSImage::ReadLowerLevels(TStream& stream) {
+    const uint32_t count = std::min(MipMapCount, FullChainLength(Width, Height));
+    if (FLevels.empty() || count < 2)
+        return;
+    // The top level as stored (whole blocks at a partial edge), which the lower ones follow.
+    const auto skipped =
+        static_cast<int64_t>(StoredLevelSize(Width, Height, BytesPerBlock)) - FLevels.front().Size;
+    int64_t total = 0;
+    std::vector<TLevel> lower;
+    for (uint32_t level = 1; level < count; ++level) {
+        const uint32_t width = std::max<uint32_t>(1, Width >> level);
+        const uint32_t height = std::max<uint32_t>(1, Height >> level);
+        const auto size = static_cast<int64_t>(StoredLevelSize(width, height, BytesPerBlock));
+        lower.push_back({width, height, FLevels.front().Size + total, size});
+        total += size;
+    }
+    if (skipped + total > stream.Size() - stream.Position())
+        return;
+    stream.Seek(skipped, TSeekOrigin::Current);
+    PixelStore->SetSize(FLevels.front().Size + total);
+    stream.ReadBuffer(PixelStore->Memory() + FLevels.front().Size, total);
+    FLevels.insert(FLevels.end(), lower.begin(), lower.end());
 }
 
 void TDDSImage::CheckHeader(const uint8_t* header) {

@@ -1,6 +1,6 @@
-// Reads a DDS texture into the compressed bytes of its top level, with its size and the
-// OpenGL internal format under which those bytes are uploaded. DXT1, DXT3 and DXT5 only;
-// nothing is decompressed or converted.
+// Reads a DDS texture into the compressed bytes of its top level and of the smaller levels the
+// file holds after it, with their sizes and the OpenGL internal format under which those bytes
+// are uploaded. DXT1, DXT3 and DXT5 only; nothing is decompressed or converted.
 #pragma once
 
 #include "Exceptions.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TVCLMemoryStream;
 
@@ -51,6 +52,16 @@ class TDDSImage {
     const uint8_t* Pixels() const;
     int64_t PixelSize() const;
 
+    // One level of the stored chain: level 0 is the top level, each next one half as large.
+    struct TLevel {
+        uint32_t Width = 0, Height = 0;
+        int64_t Offset = 0, Size = 0; // of its bytes in the store
+    };
+    // Level 0 alone unless the header counts more levels and the file holds all of them; a
+    // file cut short anywhere past the top level keeps the top level only. Empty with no pixels.
+    const std::vector<TLevel>& Levels() const { return FLevels; }
+    const uint8_t* LevelPixels(size_t level) const;
+
     uint32_t divSize = 0;      // block edge in pixels
     int32_t BytesPerBlock = 0; // 8 for DXT1, 16 for DXT3 and DXT5
     uint32_t InternalFormat = 0;
@@ -61,9 +72,12 @@ class TDDSImage {
     std::unique_ptr<TVCLMemoryStream> PixelStore;
 
   public:
-    uint32_t MipMapCount = 0; // as the header says; lower levels are never read
+    uint32_t MipMapCount = 0; // as the header says; Levels() holds what the file backs
 
   private:
+    std::vector<TLevel> FLevels;
+
+    void ReadLowerLevels(TStream& stream);
     void CheckHeader(const uint8_t* header);
     void SelectFormat(const uint8_t* header);
 };

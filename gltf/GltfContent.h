@@ -57,6 +57,8 @@ class TGltfContent {
     // Whether the viewer has a texture for the image ID: an image block of it whose file is found
     // and read. A missing or damaged one is a warning naming the object that asked, once per ID.
     bool HasTexture(int32_t imageID, const std::string& objectName);
+    // Whether an image block has the ID, its file found or not.
+    bool NamesImage(int32_t imageID) const { return ImagesByID.count(imageID) != 0; }
     // The image of the texture the viewer's load made last, which stays bound until a property
     // binds another: the last image block whose file is found and read.
     std::optional<int32_t> LastLoadedImage();

@@ -101,7 +101,7 @@ class TBindingWalk : public TSceneVisitor {
         : Budget(budget),
           Binding(
               [this, &content](int32_t imageID) { return content.HasTexture(imageID, *Object); },
-              loadedLast) {}
+              loadedLast, [&content](int32_t imageID) { return content.NamesImage(imageID); }) {}
 
     TWalkStep Enter(const TNIFNode& object, int, bool) override {
         if (++Entered > DrawObjectBudget)
@@ -131,8 +131,8 @@ class TExportWalk : public TSceneVisitor {
                 std::vector<std::string>& warnings)
         : Asset(asset), Content(content), Frame(frame), ApplyRotations(applyRotations),
           Warnings(warnings), Budget(budget), Parents{-1},
-          Binding([this](int32_t imageID) { return Content.HasTexture(imageID, *Object); }, bound) {
-    }
+          Binding([this](int32_t imageID) { return Content.HasTexture(imageID, *Object); }, bound,
+                  [this](int32_t imageID) { return Content.NamesImage(imageID); }) {}
 
     TWalkStep Enter(const TNIFNode& object, int, bool) override {
         // Kept in step with the walk first: Leave follows every Enter, also one that fails.

@@ -136,18 +136,24 @@ void TNiSwitchNode::ReadVersion2(TBinaryReader& reader) {
 
 namespace {
 
-// All ranges are read into the same two fields, so only the last one stays: the earlier ranges
-// are passed over with one Skip instead of a loop over a count a damaged file may make huge.
+// The two fields keep the last range; the list keeps them all. The count is checked against the
+// bytes left before the list grows, so a damaged count costs no more than the file's size.
 void ReadRanges(TBinaryReader& reader, TNiLODNode& node, int64_t tailBytes) {
     const int32_t count = reader.ReadInt32();
     if (count <= 0)
         return;
     const int64_t rangeBytes = 8 + tailBytes;
     reader.RequireBytes(count, rangeBytes);
-    reader.Skip(rangeBytes * (count - 1));
-    node.LODNear = reader.ReadSingle();
-    node.LODFar = reader.ReadSingle();
-    reader.Skip(tailBytes);
+    node.LODRanges.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        TNiLODNode::TRange range;
+        range.Near = reader.ReadSingle();
+        range.Far = reader.ReadSingle();
+        reader.Skip(tailBytes);
+        node.LODRanges.push_back(range);
+    }
+    node.LODNear = node.LODRanges.back().Near;
+    node.LODFar = node.LODRanges.back().Far;
 }
 
 } // namespace

@@ -154,6 +154,12 @@ class TNiLODNode : public TNiSwitchNode {
     TVector3 LODCenter; // version 2 only
     float LODNear = 0;  // the last range read; 0 when there is none
     float LODFar = 0;
+    // Every range in file order, one per child in child order: the distances from the eye to
+    // LODCenter at which that child is the one shown.
+    struct TRange {
+        float Near = 0, Far = 0;
+    };
+    std::vector<TRange> LODRanges;
 
   protected:
     void ReadVersion1(TBinaryReader& reader) override;

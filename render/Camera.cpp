@@ -19,6 +19,17 @@ void TCamera::Home() {
     FrameDistance = FocusDepth;
 }
 
+void TCamera::LookFrom(TStandardView view) {
+    struct TTurn {
+        float X, Z;
+    };
+    // The model turns by -Z about Z, then by -X about X: a quarter turn about X stands it up.
+    constexpr TTurn Turns[] = {{0, 0}, {180, 0}, {90, 0}, {90, 180}, {90, -90}, {90, 90}};
+    const TTurn turn = Turns[static_cast<int>(view)];
+    CamRotX = turn.X;
+    CamRotZ = turn.Z;
+}
+
 void TCamera::DefaultDepth() {
     Near = DefaultNear;
     Far = DefaultFar;
@@ -115,8 +126,14 @@ void TFrameReach::Add(const std::array<double, 3>& p) {
     if (Empty) {
         Right = Left = Top = Bottom = MaxZ = -std::numeric_limits<double>::infinity();
         MinZ = std::numeric_limits<double>::infinity();
+        MinX = MinY = std::numeric_limits<double>::infinity();
+        MaxX = MaxY = -std::numeric_limits<double>::infinity();
         Empty = false;
     }
+    MinX = std::min(MinX, x);
+    MaxX = std::max(MaxX, x);
+    MinY = std::min(MinY, y);
+    MaxY = std::max(MaxY, y);
     Right = std::max(Right, z + KX * x);
     Left = std::max(Left, z - KX * x);
     Top = std::max(Top, z + KY * y);
@@ -155,6 +172,24 @@ void TCamera::Frame(const TFrameReach& reach) {
     FocusDepth = camZ - (reach.MinZ + reach.MaxZ) / 2;
     FocusZ = camZ - FocusDepth;
     FrameDistance = FocusDepth;
+    DepthFollows = true;
+    FitDepthTo(camZ - reach.MaxZ, camZ - reach.MinZ);
+}
+
+void TCamera::FrameParallel(const TFrameReach& reach) {
+    if (reach.Empty)
+        return;
+    const double aspect = reach.KY / reach.KX;
+    const double least = 1e-6 * std::max(reach.Largest, 1.0);
+    const double halfHeight =
+        std::max({(reach.MaxY - reach.MinY) / 2, (reach.MaxX - reach.MinX) / 2 / aspect, least}) *
+        FrameMargin;
+    FocusDepth = halfHeight / std::tan(FieldOfView / 2 * M_PI / 180);
+    const double middle = (reach.MinZ + reach.MaxZ) / 2;
+    const double camZ = std::max(middle + FocusDepth, reach.MaxZ + (reach.MaxZ - middle) + least);
+    CamX = static_cast<float>((reach.MinX + reach.MaxX) / 2);
+    CamY = static_cast<float>((reach.MinY + reach.MaxY) / 2);
+    CamZ = static_cast<float>(camZ);
     DepthFollows = true;
     FitDepthTo(camZ - reach.MaxZ, camZ - reach.MinZ);
 }

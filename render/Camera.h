@@ -21,8 +21,12 @@ class TFrameReach {
     double KX, KY; // FrameMargin / tan of the half angle, across and up
     double Right = 0, Left = 0, Top = 0, Bottom = 0;
     double MinZ = 0, MaxZ = 0, Largest = 0;
+    double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0; // of the turned points, for a parallel view
     bool Empty = true;
 };
+
+// The six views along the model's axes (Z up): Top looks down -Z, Front looks along +Y.
+enum class TStandardView { Top, Bottom, Front, Back, Left, Right };
 
 struct TCamera {
     float CamX = 0, CamY = 0, CamZ = 0, CamRotX = 0, CamRotZ = 0;
@@ -55,6 +59,8 @@ struct TCamera {
     void Home();
     // Back to the default depth range, which no longer follows the camera.
     void DefaultDepth();
+    // Turns to look at the model from that side; the position stays (frame it after).
+    void LookFrom(TStandardView view);
     // "%f,%f" of CamX and CamZ with two decimals and '.' whatever the user's locale; a value
     // that rounds to zero shows as "0.00", never "-0.00".
     std::string Label() const;
@@ -77,6 +83,9 @@ struct TCamera {
     // the outermost ones at the margin, so a model fills the view even where its bounds do not.
     TFrameReach FrameReach(double aspect) const { return TFrameReach(CamRotX, CamRotZ, aspect); }
     void Frame(const TFrameReach& reach);
+    // The same for a parallel projection (one as large at FocusDepth as the perspective one):
+    // the points' extent across and up fills the view, and the camera stands in front of all.
+    void FrameParallel(const TFrameReach& reach);
     // While the depth range follows the camera: Near and Far hold the part of the bounds in
     // front of the camera as it stands now, so moving in never cuts what is ahead. The default
     // range when nothing of the bounds is in front.

@@ -52,6 +52,7 @@ namespace {
     X(Ortho, void, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))                \
     X(PixelStorei, void, (GLenum, GLint))                                                       \
     X(PolygonMode, void, (GLenum, GLenum))                                                      \
+    X(PolygonOffset, void, (GLfloat, GLfloat))                                                  \
     X(PopMatrix, void, ())                                                                      \
     X(PushMatrix, void, ())                                                                     \
     X(ReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*))              \
@@ -60,6 +61,8 @@ namespace {
     X(ShadeModel, void, (GLenum))                                                               \
     X(TexCoord2fv, void, (const GLfloat*))                                                      \
     X(TexCoordPointer, void, (GLint, GLenum, GLsizei, const GLvoid*))                           \
+    X(TexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,          \
+                         const GLvoid*))                                                        \
     X(TexParameteri, void, (GLenum, GLenum, GLint))                                             \
     X(Translatef, void, (GLfloat, GLfloat, GLfloat))                                            \
     X(Vertex3f, void, (GLfloat, GLfloat, GLfloat))                                              \
@@ -310,6 +313,9 @@ void PixelStorei(GLenum pname, GLint param) {
 void PolygonMode(GLenum face, GLenum mode) {
     NIFVIEW_CALL(PolygonMode, face, mode);
 }
+void PolygonOffset(GLfloat factor, GLfloat units) {
+    NIFVIEW_CALL(PolygonOffset, factor, units);
+}
 void PopMatrix() {
     NIFVIEW_CALL(PopMatrix);
 }
@@ -331,6 +337,11 @@ void ShadeModel(GLenum mode) {
 }
 void TexCoord2fv(const GLfloat* v) {
     NIFVIEW_CALL(TexCoord2fv, v);
+}
+void TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+    NIFVIEW_CALL(TexImage2D, target, level, internalformat, width, height, border, format, type,
+                 pixels);
 }
 void TexParameteri(GLenum target, GLenum pname, GLint param) {
     NIFVIEW_CALL(TexParameteri, target, pname, param);

@@ -101,6 +101,8 @@ inline constexpr GLenum GL_DEPTH_BITS = 0x0D56;
 inline constexpr GLenum GL_TEXTURE_2D = 0x0DE1;
 inline constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
 inline constexpr GLenum GL_TEXTURE_BINDING_2D = 0x8069;
+inline constexpr GLenum GL_POLYGON_OFFSET_FILL = 0x8037;
+inline constexpr GLenum GL_LINE_LOOP = 0x0002;
 
 // Texture level queries.
 inline constexpr GLenum GL_TEXTURE_WIDTH = 0x1000;
@@ -151,6 +153,9 @@ inline constexpr GLenum GL_EXTENSIONS = 0x1F03;
 // Texture parameters.
 inline constexpr GLenum GL_NEAREST = 0x2600;
 inline constexpr GLenum GL_LINEAR = 0x2601;
+inline constexpr GLenum GL_LINEAR_MIPMAP_LINEAR = 0x2703;
+inline constexpr GLenum GL_TEXTURE_MAX_LEVEL = 0x813D; // OpenGL 1.2
+inline constexpr GLenum GL_GENERATE_MIPMAP = 0x8191;   // OpenGL 1.4
 inline constexpr GLenum GL_TEXTURE_MAG_FILTER = 0x2800;
 inline constexpr GLenum GL_TEXTURE_MIN_FILTER = 0x2801;
 inline constexpr GLenum GL_TEXTURE_WRAP_S = 0x2802;
@@ -236,6 +241,7 @@ void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdoubl
            GLdouble zFar);
 void PixelStorei(GLenum pname, GLint param);
 void PolygonMode(GLenum face, GLenum mode);
+void PolygonOffset(GLfloat factor, GLfloat units);
 void PopMatrix();
 void PushMatrix();
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -244,6 +250,8 @@ void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
 void Scalef(GLfloat x, GLfloat y, GLfloat z);
 void ShadeModel(GLenum mode);
 void TexCoord2fv(const GLfloat* v);
+void TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                GLint border, GLenum format, GLenum type, const GLvoid* pixels);
 void TexParameteri(GLenum target, GLenum pname, GLint param);
 void Translatef(GLfloat x, GLfloat y, GLfloat z);
 void Vertex3f(GLfloat x, GLfloat y, GLfloat z);

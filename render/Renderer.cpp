@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 using namespace gl;
@@ -61,7 +62,8 @@ void LogGLError(const std::function<void(const std::string&)>& log) {
 TSceneRenderer::TSceneRenderer(TTextureManager& textures,
                                std::function<void(const std::string&)> log)
     : FTextures(textures),
-      FBinding([&textures](int32_t imageID) { return textures.HasTexture(imageID); }),
+      FBinding([&textures](int32_t imageID) { return textures.HasTexture(imageID); }, std::nullopt,
+               [&textures](int32_t imageID) { return textures.IsMissing(imageID); }),
       FLog(std::move(log)) {}
 
 void TSceneRenderer::Init(const std::function<void*(const char* name)>& procAddress) {
@@ -93,19 +95,25 @@ void TSceneRenderer::Resize(int width, int height) {
     SetProjection(TCamera::DefaultNear, TCamera::DefaultFar);
 }
 
-void TSceneRenderer::SetProjection(double nearPlane, double farPlane) {
+void TSceneRenderer::SetProjection(double nearPlane, double farPlane, double orthoHalfHeight) {
     MatrixMode(GL_PROJECTION);
     LoadIdentity();
     // A view squeezed to no height would divide by zero.
     const double aspect = FHeight == 0 ? 1.0 : static_cast<double>(FWidth) / FHeight;
-    Perspective(TCamera::FieldOfView, aspect, nearPlane, farPlane);
+    if (orthoHalfHeight > 0)
+        Ortho(-orthoHalfHeight * aspect, orthoHalfHeight * aspect, -orthoHalfHeight,
+              orthoHalfHeight, nearPlane, farPlane);
+    else
+        Perspective(TCamera::FieldOfView, aspect, nearPlane, farPlane);
     MatrixMode(GL_MODELVIEW);
     FNear = nearPlane;
     FFar = farPlane;
+    FOrthoHalfHeight = orthoHalfHeight;
 }
 
 void TSceneRenderer::BeginFrame() {
     LoadIdentity();
+    ClearColor(FBackground[0], FBackground[1], FBackground[2], FBackground[3]);
     Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -121,15 +129,17 @@ void TSceneRenderer::BeginSelection(const TNIFNode* selected, const TCamera& cam
     // A framed model may need another depth range than the one the view starts with.
     const double nearPlane = selected ? camera.Near : TCamera::DefaultNear;
     const double farPlane = selected ? camera.Far : TCamera::DefaultFar;
-    if (nearPlane != FNear || farPlane != FFar)
-        SetProjection(nearPlane, farPlane);
+    const double orthoHalfHeight = selected ? OrthoHalfHeight(camera) : 0;
+    if (nearPlane != FNear || farPlane != FFar || orthoHalfHeight != FOrthoHalfHeight)
+        SetProjection(nearPlane, farPlane, orthoHalfHeight);
     if (selected == nullptr) {
         DrawPlaceholder();
         return;
     }
     // The axes stand 200 units in front of the eye, inside the default range. A range that
     // follows the camera may start beyond them: they are drawn last then, in their own range.
-    FOwnRange = nearPlane != TCamera::DefaultNear || farPlane != TCamera::DefaultFar;
+    FOwnRange =
+        nearPlane != TCamera::DefaultNear || farPlane != TCamera::DefaultFar || orthoHalfHeight > 0;
     if (FShowAxes && !FOwnRange)
         DrawAxes(camera);
     // The rotations come after the translation in the matrix: the model turns about its own
@@ -138,6 +148,7 @@ void TSceneRenderer::BeginSelection(const TNIFNode* selected, const TCamera& cam
     Rotatef(-camera.CamRotX, 1, 0, 0);
     Rotatef(-camera.CamRotZ, 0, 0, 1);
     LineWidth(1.0f);
+    ApplyWireOverlay();
     // Given again under the camera transform, the light turns with the model.
     Lightfv(GL_LIGHT0, GL_POSITION, LightPosition);
     Disable(GL_TEXTURE_2D);
@@ -150,6 +161,7 @@ void TSceneRenderer::BeginSelection(const TNIFNode* selected, const TCamera& cam
     FPlacements.assign(1, TPlacement{});
     FMaterialColours.assign(1, std::nullopt);
     FTextureMissing.assign(1, false);
+    FShownChildren.assign(1, std::nullopt);
     // The upload leaves its last texture bound, and that binding serves until a property binds.
     GLint boundTexture = 0;
     GetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
@@ -175,6 +187,7 @@ bool TSceneRenderer::DrawSelectionPart(const std::function<bool()>& pause) {
     if (!complete)
         return false;
     FWalker.reset();
+    DrawSelectionBox();
     if (FShowAxes && FOwnRange)
         DrawAxesOnTop(FFrameCamera);
     if (FFrameCut && !FLastFrameCut)
@@ -240,9 +253,19 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
     }
     // Placed first, so that Leave always has a placement to take back.
     const auto* transformable = NifCast<TTransformableObject>(&object);
+    const bool leftOut = LeftOutByParent(object);
     FPlacements.push_back(transformable != nullptr
                               ? FPlacements.back().Then(*transformable, FApplyRotations)
                               : FPlacements.back());
+    FMaterialColours.push_back(FMaterialColours.back());
+    FTextureMissing.push_back(FTextureMissing.back());
+    FShownChildren.emplace_back();
+    if (leftOut)
+        return TWalkStep::SkipChildren;
+    if (const auto* lod = NifCast<TNiLODNode>(&object)) {
+        if (const std::optional<int> shown = ShownChild(*lod))
+            FShownChildren.back() = *shown < 0 ? nullptr : lod->ChildList[*shown];
+    }
     std::optional<TRgb> material = FMaterialColours.back();
     bool textureMissing = FTextureMissing.back();
     if (transformable != nullptr) {
@@ -250,8 +273,8 @@ TWalkStep TSceneRenderer::Enter(const TNIFNode& object, int, bool) {
         if (const std::optional<TRgb> own = OwnDiffuseColour(*transformable))
             material = own;
     }
-    FMaterialColours.push_back(material);
-    FTextureMissing.push_back(textureMissing);
+    FMaterialColours.back() = material;
+    FTextureMissing.back() = textureMissing;
     if (auto* shape = NifCast<TNiTriShape>(&object))
         DrawPlaced(shape->Data);
     return TWalkStep::Descend;
@@ -261,12 +284,38 @@ void TSceneRenderer::Leave(const TNIFNode&, int) {
     FPlacements.pop_back();
     FMaterialColours.pop_back();
     FTextureMissing.pop_back();
+    FShownChildren.pop_back();
 }
 
+bool TSceneRenderer::LeftOutByParent(const TNIFNode& object) const {
+    const std::optional<const TNIFNode*>& shown = FShownChildren.back();
+    return shown.has_value() && *shown != &object;
+}
+
+// The distance from the eye to the node's centre, placed as the node is drawn.
+std::optional<int> TSceneRenderer::ShownChild(const TNiLODNode& node) const {
+    if (FLODView.Mode == TLODMode::All)
+        return std::nullopt;
+    const std::array<double, 3> centre =
+        FFrameCamera.Turned(FPlacements.back().Apply(node.LODCenter));
+    const double dx = centre[0] - FFrameCamera.CamX, dy = centre[1] - FFrameCamera.CamY,
+                 dz = centre[2] - FFrameCamera.CamZ;
+    return ShownLODChild(node, FLODView, std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+// A texture named and not found shows the checker; a sandboxed thumbnail instead draws the shape
+// without a texture and tints its colours (TextureMissingAt), so that it still reads as the model.
 bool TSceneRenderer::BindTextures(const TTransformableObject& object) {
     if (!FBinding.Enter(object))
         return false;
-    FTextures.BindTexture(*FBinding.Bound());
+    if (FBinding.Missing() && FTintWithoutTexture) {
+        FTextureBound = false;
+        return false;
+    }
+    if (FBinding.Missing())
+        FTextures.BindPlaceholder();
+    else
+        FTextures.BindTexture(*FBinding.Bound());
     FTextureBound = true;
     return true;
 }
@@ -375,6 +424,8 @@ void TSceneRenderer::DrawShapeData(const TNIFNode* data, bool texturing) {
         DrawArrays(*shape);
     else
         DrawChecked(*shape);
+    if (FWireOverlay && !FWireframe)
+        DrawEdges(*shape);
 }
 
 void TSceneRenderer::DrawArrays(const TNiTriShapeData& shape) {
@@ -429,4 +480,5 @@ void TSceneRenderer::SetSmoothShade(bool on) {
 
 void TSceneRenderer::SetWireframe(bool on) {
     PolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
+    FWireframe = on;
 }

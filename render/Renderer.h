@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Camera.h"
+#include "LevelOfDetail.h"
 #include "MaterialColour.h"
 #include "Placement.h"
 #include "SceneWalk.h"
@@ -58,8 +59,9 @@ class TSceneRenderer : private TSceneVisitor {
     // Off: no orientation axes (a thumbnail shows the model alone).
     void ShowAxes(bool on) { FShowAxes = on; }
     // A mesh drawn with a texture shows it under white light; one drawn without (texturing off,
-    // no texture coordinates, or no texture bound: none found) shows its vertex colours or else
-    // the diffuse colour of the material nearest above it in the drawn subtree, or white.
+    // no texture coordinates, or no texture bound) shows its vertex colours or else the diffuse
+    // colour of the material nearest above it in the drawn subtree, or white. A binding that
+    // names a texture not found shows the texture manager's placeholder.
     void DrawShapeData(const TNIFNode* data, bool texturing);
 
     void SetCullFace(bool on);
@@ -84,6 +86,20 @@ class TSceneRenderer : private TSceneVisitor {
     // of MissingTextureTint.h, so that a sandboxed thumbnail still reads as the model. Off in
     // the window, which shows a missing texture as missing.
     void TintPaleColoursWithoutTexture(bool on) { FTintWithoutTexture = on; }
+    // Which children of level-of-detail nodes are drawn; all of them unless set.
+    void SetLevelsOfDetail(TLODView view) { FLODView = view; }
+
+    // On: a parallel projection, as large at the camera's FocusDepth as the perspective one.
+    void SetOrthographic(bool on) { FOrthographic = on; }
+    // On: every mesh's triangle edges over its shaded faces (the wireframe switch alone draws
+    // edges instead of faces, and wins when both are on).
+    void SetWireOverlay(bool on) { FWireOverlay = on; }
+    static constexpr std::array<float, 3> EdgeColour{1.0f, 1.0f, 1.0f};
+    // The colour frames are cleared to; ViewBackground unless set.
+    void SetBackground(const std::array<float, 4>& colour) { FBackground = colour; }
+    // A box drawn in lines around the selection (in the selection's coordinates); none unless set.
+    void SetSelectionBox(const std::optional<TBounds>& box) { FSelectionBox = box; }
+    static constexpr std::array<float, 3> BoxColour{1.0f, 0.85f, 0.0f};
 
   private:
     TWalkStep Enter(const TNIFNode& object, int depth, bool onPath) override;
@@ -91,9 +107,18 @@ class TSceneRenderer : private TSceneVisitor {
     bool BindTextures(const TTransformableObject& object); // true when one bound
     bool TextureMissingAt(const TTransformableObject& object, bool bound) const;
     const TColor4* ColoursToDraw(const TNiTriShapeData& shape, bool textured);
+    // Whether the object is a child that its level-of-detail parent leaves out.
+    bool LeftOutByParent(const TNIFNode& object) const;
+    // The child a level-of-detail node shows under this frame's camera (see ShownLODChild).
+    std::optional<int> ShownChild(const TNiLODNode& node) const;
     void DrawPlaced(const TNIFNode* data);
     void DrawPlaceholder();
-    void SetProjection(double nearPlane, double farPlane);
+    // A parallel projection for a half height above 0.
+    void SetProjection(double nearPlane, double farPlane, double orthoHalfHeight = 0);
+    double OrthoHalfHeight(const TCamera& camera) const;
+    void DrawEdges(const TNiTriShapeData& shape);
+    void ApplyWireOverlay();
+    void DrawSelectionBox();
     // The axes over a model drawn with a depth range of its own.
     void DrawAxesOnTop(const TCamera& camera);
     void BeginMeshes();
@@ -116,6 +141,10 @@ class TSceneRenderer : private TSceneVisitor {
     std::vector<TPlacement> FPlacements; // of the objects being drawn, the selection's first
     // Beside each placement: the material colour in force there, none above the first material.
     std::vector<std::optional<TRgb>> FMaterialColours;
+    // Beside each placement: for a level-of-detail node that shows one child, that child
+    // (nullptr for none); else unset.
+    std::vector<std::optional<const TNIFNode*>> FShownChildren;
+    TLODView FLODView;
     bool FTextureBound = false; // GL holds a texture: the load's last or a property's binding
     bool FTintWithoutTexture = false;
     // Beside each placement: a texture named there or above was not found (and none bound since).
@@ -131,6 +160,12 @@ class TSceneRenderer : private TSceneVisitor {
     bool FShowAxes = true;
     int FWidth = 0, FHeight = 0;
     double FNear = 0, FFar = 0; // of the projection given last
+    double FOrthoHalfHeight = 0;
+    bool FOrthographic = false;
+    bool FWireOverlay = false;
+    std::array<float, 4> FBackground = ViewBackground;
+    bool FWireframe = false;
+    std::optional<TBounds> FSelectionBox;
     std::array<float, 16> FCameraMatrix{};
     TMeshState FState;
     bool FTexturing = true;

@@ -8,6 +8,8 @@
 #include "TextureLookup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <utility>
 
 using namespace gl;
@@ -17,6 +19,7 @@ TTextureManager::TTextureManager(std::function<void(const std::string&)> log)
 
 void TTextureManager::LoadTextures(const TNIFFile& model, const std::string& folder) {
     FreeTextures();
+    ExpectImages(model);
     const auto log = [this](const std::string& line) {
         if (FLog)
             FLog(line);
@@ -46,14 +49,10 @@ void TTextureManager::Upload(const TNiImage& image, const TDDSImage& dds) {
     GenTextures(1, &entry.TextureName);
     FNameOfImage.try_emplace(image.ID, entry.TextureName); // the first entry for an ID binds
     gl::BindTexture(GL_TEXTURE_2D, entry.TextureName);
-    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    CompressedTexImage2D(GL_TEXTURE_2D, 0, dds.InternalFormat, static_cast<GLsizei>(dds.Width),
-                         static_cast<GLsizei>(dds.Height), 0,
-                         // The loader refuses levels past the 32-bit signed count GL takes.
-                         static_cast<GLsizei>(dds.PixelSize()), dds.Pixels());
+    UploadLevels(dds);
     LogGLError(FLog);
 }
 
@@ -77,8 +76,79 @@ int32_t TTextureManager::MaxTextureSize() {
     return FMaxTextureSize;
 }
 
+// A texture seen from afar samples the level nearest its size on screen, blended with the next
+// (trilinear): one texel of the top level per pixel or more would alias into stripes. The file's
+// own chain is sent as it is; a single level gets its chain from GL when GL can make one.
+void TTextureManager::UploadLevels(const TDDSImage& dds) {
+    const auto& levels = dds.Levels();
+    const bool ownChain = levels.size() > 1;
+    const bool mipmapped = ownChain || CanGenerateLevels();
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  static_cast<GLint>(mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    if (ownChain) // a file may stop its chain before 1 x 1
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
+    else if (mipmapped)
+        TexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    for (size_t level = 0; level < levels.size(); ++level)
+        // The loader refuses levels past the 32-bit signed count GL takes.
+        CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), dds.InternalFormat,
+                             static_cast<GLsizei>(levels[level].Width),
+                             static_cast<GLsizei>(levels[level].Height), 0,
+                             static_cast<GLsizei>(levels[level].Size), dds.LevelPixels(level));
+}
+
+// Automatic levels came with OpenGL 1.4 (before it, as an extension).
+bool TTextureManager::CanGenerateLevels() {
+    if (!FCanGenerateLevels) {
+        const std::string version = GetString(GL_VERSION);
+        int major = 0, minor = 0;
+        const bool known = std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2;
+        FCanGenerateLevels =
+            (known && (major > 1 || minor >= 4)) ||
+            GetString(GL_EXTENSIONS).find("GL_SGIS_generate_mipmap") != std::string::npos;
+    }
+    return *FCanGenerateLevels;
+}
+
+void TTextureManager::ExpectImages(const TNIFFile& model) {
+    for (int32_t i = 0; i < model.Count(); ++i)
+        if (const auto* image = NifCast<TNiImage>(model.Items(i)))
+            FModelImages.insert(image->ID);
+}
+
+bool TTextureManager::IsMissing(int32_t imageID) const {
+    return FModelImages.count(imageID) != 0 && !HasTexture(imageID);
+}
+
+// Uncompressed, so that it exists also where compressed uploads do not; 8 x 8 texels of 4 x 4
+// squares, sampled nearest so that the squares stay sharp at any size.
+void TTextureManager::BindPlaceholder() {
+    if (FPlaceholder == 0) {
+        std::array<GLubyte, 8 * 8 * 4> texels{};
+        for (int i = 0; i < 64; ++i) {
+            const bool magenta = ((i % 8) / 4 + (i / 8) / 4) % 2 == 0;
+            texels[i * 4] = texels[i * 4 + 2] = magenta ? 255 : 0;
+            texels[i * 4 + 3] = 255;
+        }
+        GenTextures(1, &FPlaceholder);
+        gl::BindTexture(GL_TEXTURE_2D, FPlaceholder);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return;
+    }
+    gl::BindTexture(GL_TEXTURE_2D, FPlaceholder);
+}
+
 void TTextureManager::FreeTextures() {
     FToldMissing = false;
+    FModelImages.clear();
+    if (FPlaceholder != 0)
+        DeleteTextures(1, &FPlaceholder);
+    FPlaceholder = 0;
     for (const TTextureEntry& entry : FTextureList)
         if (entry.TextureName != 0)
             DeleteTextures(1, &entry.TextureName);

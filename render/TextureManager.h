@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TDDSImage;
@@ -32,6 +34,13 @@ class TTextureManager {
     // Makes the texture of one loaded image (a compressed upload) and adds its entry; a texture
     // GL must not be handed (UploadSizeProblem) is left out with a log line instead.
     void Upload(const TNiImage& image, const TDDSImage& dds);
+    // The model's image blocks, before its uploads: those that get no texture are missing.
+    void ExpectImages(const TNIFFile& model);
+    // An image block of the model has the ID and no texture was made for it.
+    bool IsMissing(int32_t imageID) const;
+    // Binds the texture shapes with a missing texture show: a magenta and black checker, made at
+    // its first use in the current context.
+    void BindPlaceholder();
     // Deletes every GL texture of the list and empties it. Idempotent.
     void FreeTextures();
     // Binds the texture of the first entry for the ID; with no entry the binding is kept.
@@ -49,4 +58,11 @@ class TTextureManager {
     int32_t FMaxTextureSize = 0; // asked of the context at the first upload
 
     int32_t MaxTextureSize();
+    bool FToldMissing = false;              // the missing entry point is logged once per load
+    std::optional<bool> FCanGenerateLevels; // of the context, asked once
+    std::unordered_set<int32_t> FModelImages;
+    uint32_t FPlaceholder = 0; // GL texture name; 0 until first bound
+
+    void UploadLevels(const TDDSImage& dds);
+    bool CanGenerateLevels();
 };

@@ -598,7 +598,8 @@ std::string BuildHouseModel() {
     return scene.Write(1);
 }
 
-std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> vertexColour) {
+std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> vertexColour,
+                                     bool namesMissingTexture) {
     TSurfaceStyle style;
     if (vertexColour)
         style.Color = [colour = *vertexColour](const TNifVec3&) { return colour; };
@@ -612,13 +613,18 @@ std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> 
         24, 8, style);
     TNifWriter w(2);
     w.Node({.Name = "Scene", .Children = {1}});
-    w.TriShape({.Name = "dome", .Properties = {3, 4}, .Data = 2});
+    w.TriShape(
+        {.Name = "dome",
+         .Properties = namesMissingTexture ? std::vector<uint32_t>{3, 4} : std::vector<uint32_t>{3},
+         .Data = 2});
     w.TriShapeData(dome);
     w.MaterialProperty({.Triples = {diffuse, diffuse, TNifVec3{}, TNifVec3{}}});
-    TNifTexturingProperty texturing;
-    texturing.Slots[0] = TNifTextureSlot{.ImageID = 5};
-    w.TexturingProperty(texturing);
-    w.Image({.FileName = "nowhere.dds"});
+    if (namesMissingTexture) {
+        TNifTexturingProperty texturing;
+        texturing.Slots[0] = TNifTextureSlot{.ImageID = 5};
+        w.TexturingProperty(texturing);
+        w.Image({.FileName = "nowhere.dds"});
+    }
     w.EndOfFile();
     return w.Bytes();
 }

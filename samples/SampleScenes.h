@@ -84,10 +84,11 @@ TTownPlan TownPlan(int number);
 std::string BuildTownModel(const TTownPlan& plan);
 // The house as a version-1 model.
 std::string BuildHouseModel();
-// A dome (a version-2 model, lit, with texture coordinates) whose texture, "nowhere.dds", is
-// never found, under a material of the given diffuse colour; with vertexColour its vertices
-// carry that colour too.
-std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> vertexColour);
+// A dome (a version-2 model, lit, with texture coordinates) under a material of the given diffuse
+// colour and no texture; with vertexColour its vertices carry that colour too. With
+// namesMissingTexture its texturing property names "nowhere.dds", which is never found.
+std::string BuildUntexturedDomeModel(TNifVec3 diffuse, std::optional<TNifColor> vertexColour,
+                                     bool namesMissingTexture = false);
 
 // The meshes of one house, in its node's coordinates (the walls' footprint centred on the
 // origin, standing on z = 0).

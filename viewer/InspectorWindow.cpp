@@ -99,6 +99,7 @@ void TInspectorWindow::Fill() {
 void TInspectorWindow::AddObject(QTreeWidgetItem* parent, const TNIFNode& object, int depth) {
     AddFields(parent, ObjectFields(object, *FIndex), depth);
     AddLookup(parent, object);
+    AddTextureState(parent, object);
 }
 
 void TInspectorWindow::AddFields(QTreeWidgetItem* parent, const std::vector<TField>& fields,
@@ -203,6 +204,25 @@ void TInspectorWindow::AddLookup(QTreeWidgetItem* parent, const TNIFNode& object
             AddRow(parent, "Texture", DisplayText(result.Problem));
         return;
     }
+}
+
+// The property that binds last wins, as in the draw; a slot naming no image block binds nothing.
+void TInspectorWindow::AddTextureState(QTreeWidgetItem* parent, const TNIFNode& object) {
+    const auto* placed = NifCast<TTransformableObject>(&object);
+    if (placed == nullptr)
+        return;
+    const TTextureResult* bound = nullptr;
+    for (int32_t i = 0; i < placed->PropertyCount(); ++i) {
+        const auto* property = NifCast<TNiTexturingProperty>(placed->Properties(i));
+        if (property == nullptr || property->TextureCount <= 0)
+            continue;
+        const TNiImage* image = FIndex->ImageWithID(property->GetTexture(0)->ImageID);
+        for (const TTextureResult& result : FTextures)
+            if (image != nullptr && result.Image == image)
+                bound = &result;
+    }
+    if (bound != nullptr)
+        AddRow(parent, "Texture", bound->Loaded ? "found" : "missing");
 }
 
 QTreeWidgetItem* TInspectorWindow::AddRow(QTreeWidgetItem* parent, const QString& name,

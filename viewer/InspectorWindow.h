@@ -48,6 +48,8 @@ class TInspectorWindow : public QWidget {
     void AddLinks(QTreeWidgetItem* parent, const TField& field, int depth);
     void AddObject(QTreeWidgetItem* parent, const TNIFNode& object, int depth);
     void AddLookup(QTreeWidgetItem* parent, const TNIFNode& object);
+    // "Texture": "found" or "missing" for an object whose own texturing properties bind an image.
+    void AddTextureState(QTreeWidgetItem* parent, const TNIFNode& object);
     QTreeWidgetItem* AddRow(QTreeWidgetItem* parent, const QString& name, const QString& value);
     QString TargetText(const TNIFNode* target) const;
 

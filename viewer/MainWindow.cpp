@@ -296,6 +296,7 @@ void TForm1::LoadModel(const std::string& text) {
         // A new model starts with the default depth range.
         Camera.DefaultDepth();
         FSelectionBounds.reset();
+        FSelectionCounts.reset();
         // The frame in progress walks the objects about to be destroyed.
         RedrawView();
     };
@@ -307,6 +308,7 @@ void TForm1::LoadModel(const std::string& text) {
         }
         glwView->MakeCurrent();
         Textures->FreeTextures();
+        Textures->ExpectImages(model);
     };
     hooks.Upload = [this](const TNiImage& image, const TDDSImage& texture) {
         Textures->Upload(image, texture);

@@ -44,6 +44,7 @@ class TNIFNode;
 class TSceneRenderer;
 class TSpinEdit;
 class TTextureManager;
+class TViewAids;
 struct TTreeItem;
 
 class TForm1 : public QWidget {
@@ -72,6 +73,8 @@ class TForm1 : public QWidget {
     QTreeWidget* tvwNIF = nullptr;
     QFrame* pnlRender = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    // The selection's shapes, triangles, vertices and textures, and the camera.
+    QLabel* lblStatus = nullptr;
     QTimer* Timer1 = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QAction* atnHomeCamera = nullptr;
@@ -93,6 +96,8 @@ class TForm1 : public QWidget {
     QAction* atnReloadModel = nullptr;
     QAction* atnBrowse = nullptr;
     QAction* atnClose = nullptr;
+    // The view aids' commands (standard views, projection, ...), also in the view menu.
+    TViewAids* ViewAids() const { return FViewAids; }
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
@@ -238,6 +243,18 @@ class TForm1 : public QWidget {
     void SetTabOrder();
     void NameControls();
     void CreateViewMenu();
+    // The view aids (TViewAids) in the view menu, wired to the camera and the renderer.
+    void CreateViewAids();
+    void ApplyViewAids();
+    void ChooseBackground();
+    bool Orthographic() const;
+    std::optional<TBounds> SelectionBoxToDraw();
+    void ZoomParallel(double notches);
+    void CreateStatusBar(const QRect& place);
+    // The status bar's text for the current selection and camera (the counts kept per
+    // selection until the model or the selection changes).
+    void ShowStatus();
+    QString StatusText();
     // A plain command at the end of the view menu; execute runs when it is chosen.
     QAction* AddViewMenuCommand(const QString& caption, void (TForm1::*execute)());
     void ConnectHandlers();
@@ -283,6 +300,8 @@ class TForm1 : public QWidget {
     static constexpr int MaxHeldStepsPerTick = 20;
 
     std::unique_ptr<TSceneRenderer> FRenderer;
+    TViewAids* FViewAids = nullptr;
+    std::string FBackground; // "#rrggbb" chosen, or empty for the view's own
     std::unique_ptr<TKeyStateFilter> FKeyFilter;
     std::vector<TAnchoredControl> FAnchors;
     bool FShown = false;
@@ -301,7 +320,9 @@ class TForm1 : public QWidget {
     std::optional<qint64> FLastTick; // by TickClock
     bool FPanning = false;           // a middle-button drag started on the view
     std::optional<TBounds> FSelectionBounds; // of the current selection, once worked out
-    std::string FPendingLog;                 // UTF-8
+    struct TCountedSelection;
+    std::shared_ptr<TCountedSelection> FSelectionCounts; // likewise
+    std::string FPendingLog;                             // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;
     // " (2/31)" while a step loads a member of a collection, and what the caption shows.

@@ -3,6 +3,8 @@
 // window keeps between runs.
 #include "MainWindow.h"
 
+#include "ViewAids.h"
+
 #include "Application.h"
 #include "ArchivePath.h"
 #include "DisplayText.h"
@@ -98,6 +100,8 @@ void TForm1::edtFileChosen(const QString& path) {
 }
 
 void TForm1::ModelLoaded() {
+    // Counted again with the textures the load found.
+    FSelectionCounts.reset();
     Recent.Add(AbsolutePath(FModelPath));
     edtFile->SetList(Recent.Paths());
     CacheShownModel();
@@ -123,6 +127,8 @@ void TForm1::ReadSettings(const TSettingsFile& file) {
     LastFolder = settings.LastFolder;
     atnCacheThumbnails->setChecked(settings.CacheThumbnails);
     KeptTextureRoots = settings.TextureRoots;
+    FBackground = settings.ViewAids.Background;
+    FViewAids->SetState(settings.ViewAids);
     FSettingsPath = file.Path();
 }
 
@@ -133,6 +139,7 @@ TSettings TForm1::CurrentSettings() const {
     settings.LastFolder = FModelPath.empty() ? LastFolder : BrowseFolder();
     settings.TextureRoots = KeptTextureRoots;
     settings.CacheThumbnails = atnCacheThumbnails->isChecked();
+    settings.ViewAids = FViewAids->State(FBackground);
     return settings;
 }
 

@@ -149,7 +149,9 @@ void TForm1::CreatePanes() {
     Anchor(pnlRender, true, true);
 
     Memo1 = new QPlainTextEdit(this);
-    Memo1->setGeometry(252, 464, 523, 89);
+    // Below the view, then the log, a little shorter than designed to make room for it.
+    CreateStatusBar(QRect(256, 459, 519, 16));
+    Memo1->setGeometry(252, 478, 523, 75);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -184,21 +186,14 @@ void TForm1::NameControls() {
     // Qt's tools, style sheets and the tests find the controls by these names.
     setObjectName("Form1");
     const std::pair<QObject*, const char*> names[] = {
-        {Button1, "Button1"},
-        {edtNum, "edtNum"},
-        {edtFile, "edtFile"},
-        {lblCam, "lblCam"},
-        {Button2, "Button2"},
-        {chkCullFace, "chkCullFace"},
-        {chkTexture, "chkTexture"},
-        {chkSmoothShade, "chkSmoothShade"},
-        {chkWireframe, "chkWireframe"},
-        {tvwNIF, "tvwNIF"},
-        {pnlRender, "pnlRender"},
-        {Memo1, "Memo1"},
-        {Timer1, "Timer1"},
-        {OpenDialog, "OpenDialog"},
-        {atnHomeCamera, "atnHomeCamera"},
+        {Button1, "Button1"},           {edtNum, "edtNum"},
+        {edtFile, "edtFile"},           {lblCam, "lblCam"},
+        {Button2, "Button2"},           {chkCullFace, "chkCullFace"},
+        {chkTexture, "chkTexture"},     {chkSmoothShade, "chkSmoothShade"},
+        {chkWireframe, "chkWireframe"}, {tvwNIF, "tvwNIF"},
+        {pnlRender, "pnlRender"},       {Memo1, "Memo1"},
+        {lblStatus, "lblStatus"},       {Timer1, "Timer1"},
+        {OpenDialog, "OpenDialog"},     {atnHomeCamera, "atnHomeCamera"},
         {glwView, "glwView"},
     };
     for (const auto& [control, name] : names)

@@ -52,6 +52,8 @@ void TForm1::glwViewDraw(TglWindow* sender) {
                 Camera.FitDepth(CurrentSelectionBounds());
             lblCam->setText(QString::fromStdString(Camera.Label()));
             lblCam->adjustSize();
+            FRenderer->SetSelectionBox(SelectionBoxToDraw());
+            ShowStatus();
         }
         try {
             if (begins)
@@ -112,7 +114,10 @@ void TForm1::glwViewMouseUp(TglWindow* sender, Qt::MouseButton button, Qt::Keybo
 }
 
 void TForm1::glwViewMouseWheel(TglWindow* sender, double notches) {
-    Camera.Wheel(notches);
+    if (Orthographic())
+        ZoomParallel(notches);
+    else
+        Camera.Wheel(notches);
     sender->Invalidate();
 }
 
@@ -148,6 +153,7 @@ void TForm1::CreateViewMenu() {
     atnArchiveContents =
         AddViewMenuCommand("Archive contents…", &TForm1::atnArchiveContentsExecute);
     atnArchiveContents->setEnabled(false);
+    CreateViewAids();
 }
 
 QAction* TForm1::AddViewMenuCommand(const QString& caption, void (TForm1::*execute)()) {
@@ -169,7 +175,10 @@ void TForm1::FrameSelection() {
         Camera.FrameReach(height > 0 ? double(glwView->ClientWidth()) / height : 1.0);
     VisitSelectionPoints(SelectedObject(), atnApplyRotations->isChecked(), SelectedAncestors(),
                          [&reach](const std::array<double, 3>& p) { reach.Add(p); });
-    Camera.Frame(reach);
+    if (Orthographic())
+        Camera.FrameParallel(reach);
+    else
+        Camera.Frame(reach);
     glwView->Invalidate();
 }
 

@@ -51,6 +51,49 @@ QJsonArray PathList(const std::vector<std::string>& paths) {
     return list;
 }
 
+bool ReadFlag(const QJsonObject& aids, const char* key, bool fallback) {
+    const QJsonValue value = aids.value(key);
+    if (value.isUndefined())
+        return fallback;
+    if (!value.isBool())
+        throw Exception("\"viewAids\" holds a \"" + std::string(key) +
+                        "\" that is not true or false");
+    return value.toBool();
+}
+
+std::string ReadWord(const QJsonObject& aids, const char* key, const std::string& fallback) {
+    const QJsonValue value = aids.value(key);
+    if (value.isUndefined())
+        return fallback;
+    if (!value.isString())
+        throw Exception("\"viewAids\" holds a \"" + std::string(key) + "\" that is not text");
+    return Bytes(value.toString());
+}
+
+void ReadViewAids(const QJsonObject& root, TViewAidSettings& aids) {
+    const QJsonValue value = root.value("viewAids");
+    if (value.isUndefined())
+        return;
+    if (!value.isObject())
+        throw Exception("\"viewAids\" is not an object");
+    const QJsonObject object = value.toObject();
+    aids.Orthographic = ReadFlag(object, "orthographic", aids.Orthographic);
+    aids.ShadedWireframe = ReadFlag(object, "shadedWireframe", aids.ShadedWireframe);
+    aids.SelectionBox = ReadFlag(object, "selectionBox", aids.SelectionBox);
+    aids.Background = ReadWord(object, "background", aids.Background);
+    aids.LevelsOfDetail = ReadWord(object, "levelsOfDetail", aids.LevelsOfDetail);
+}
+
+QJsonObject ViewAidsObject(const TViewAidSettings& aids) {
+    QJsonObject object;
+    object.insert("orthographic", aids.Orthographic);
+    object.insert("shadedWireframe", aids.ShadedWireframe);
+    object.insert("selectionBox", aids.SelectionBox);
+    object.insert("background", Text(aids.Background));
+    object.insert("levelsOfDetail", Text(aids.LevelsOfDetail));
+    return object;
+}
+
 // Fills settings from the document; throws Exception naming the first field that is nonsense.
 void ReadFields(const QJsonObject& root, TSettings& settings) {
     if (root.value(FormatKey).toString() != FormatName)
@@ -69,6 +112,7 @@ void ReadFields(const QJsonObject& root, TSettings& settings) {
             throw Exception("\"thumbnailCache\" is neither true nor false");
         settings.CacheThumbnails = cache.toBool();
     }
+    ReadViewAids(root, settings.ViewAids);
     const QJsonValue folder = root.value("lastFolder");
     if (!folder.isUndefined()) {
         if (!folder.isString())
@@ -129,6 +173,7 @@ void TSettingsFile::Write(const TSettings& settings) const {
     root.insert("lastFolder", Text(settings.LastFolder));
     root.insert("textureRoots", PathList(settings.TextureRoots));
     root.insert("thumbnailCache", settings.CacheThumbnails);
+    root.insert("viewAids", ViewAidsObject(settings.ViewAids));
     const std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
     std::error_code error;
     if (!folder.empty())

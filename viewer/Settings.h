@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// The view aids that stay from run to run.
+struct TViewAidSettings {
+    bool Orthographic = false;
+    bool ShadedWireframe = false;
+    bool SelectionBox = false;
+    std::string Background;             // "#rrggbb"; empty: the view's own colour
+    std::string LevelsOfDetail = "all"; // "all", "distance" or "level N" (N from 1)
+};
+
 struct TSettings {
     QByteArray Geometry;                  // the window's, as QWidget::saveGeometry gives it
     std::vector<std::string> RecentFiles; // most recent first
@@ -19,6 +28,7 @@ struct TSettings {
     std::vector<std::string> TextureRoots;
     // Each model shown leaves its picture in the desktop's shared thumbnail cache.
     bool CacheThumbnails = true;
+    TViewAidSettings ViewAids;
 };
 
 class TSettingsFile {

@@ -146,6 +146,43 @@ std::vector<uint8_t> BuildSolidDds(const TDdsDescription& d, const TDdsColor& co
     return BuildDds(d, std::vector<TDdsColor>(blocks, color));
 }
 
+std::vector<uint8_t> EncodeCheckerBlock(const TDdsColor& even, const TDdsColor& odd) {
+    uint16_t first = PackRgb565(even), second = PackRgb565(odd);
+    // Four-colour mode needs color0 > color1: the larger one goes first and the pattern flips.
+    const bool swapped = first < second;
+    if (swapped)
+        std::swap(first, second);
+    std::vector<uint8_t> bytes;
+    Put16(bytes, first);
+    Put16(bytes, second);
+    // Two bits a pixel, the leftmost pixel lowest: index 1 on the odd squares (0 on the swapped).
+    const uint8_t evenRow = swapped ? 0x11 : 0x44;
+    const uint8_t oddRow = swapped ? 0x44 : 0x11;
+    for (int row = 0; row < 4; ++row)
+        bytes.push_back(row % 2 == 0 ? evenRow : oddRow);
+    return bytes;
+}
+
+std::vector<uint8_t> BuildCheckerDds(const TDdsDescription& d, const TDdsColor& even,
+                                     const TDdsColor& odd, const TDdsColor& lowerLevels) {
+    TDdsDescription description = d;
+    description.Format = TDdsFormat::DXT1;
+    std::vector<uint8_t> bytes = BuildDdsHeader(description);
+    const std::vector<uint8_t> checker = EncodeCheckerBlock(even, odd);
+    const uint64_t blocks = uint64_t{DdsBlocksAcross(d.Width)} * DdsBlocksAcross(d.Height);
+    for (uint64_t i = 0; i < blocks; ++i)
+        bytes.insert(bytes.end(), checker.begin(), checker.end());
+    const std::vector<uint8_t> fill = EncodeSolidBlock(TDdsFormat::DXT1, lowerLevels);
+    for (uint32_t level = 1; level < d.MipMapCount; ++level) {
+        const uint32_t width = std::max<uint32_t>(1, d.Width >> level);
+        const uint32_t height = std::max<uint32_t>(1, d.Height >> level);
+        const uint64_t count = uint64_t{DdsBlocksAcross(width)} * DdsBlocksAcross(height);
+        for (uint64_t i = 0; i < count; ++i)
+            bytes.insert(bytes.end(), fill.begin(), fill.end());
+    }
+    return bytes;
+}
+
 void WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),

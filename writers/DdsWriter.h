@@ -66,5 +66,14 @@ std::vector<uint8_t> BuildDds(const TDdsDescription& description,
 // A whole file of one colour.
 std::vector<uint8_t> BuildSolidDds(const TDdsDescription& description, const TDdsColor& color);
 
+// An opaque DXT1 block of 1-pixel squares: even where x + y is even, odd elsewhere.
+std::vector<uint8_t> EncodeCheckerBlock(const TDdsColor& even, const TDdsColor& odd);
+
+// A DXT1 file whose top level is a checker of 1-pixel squares and whose lower levels (as many as
+// the description counts) are of one colour: the checker's average as a good chain has it, or
+// another colour to tell which levels are drawn.
+std::vector<uint8_t> BuildCheckerDds(const TDdsDescription& description, const TDdsColor& even,
+                                     const TDdsColor& odd, const TDdsColor& lowerLevels);
+
 // Writes bytes to a file, replacing it. Raises std::runtime_error when the file cannot be written.
 void WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ struct TTextureDataFolder {
     };
 
     // Each texture is one colour: red beside the model, green in the data root, blue in the
-    // model's archive, yellow in extra.npk, magenta where no root reaches.
-    static constexpr TDdsColor SecretColour = {255, 0, 255, 255};
+    // model's archive, yellow in extra.npk, cyan where no root reaches. A texture not found shows
+    // the magenta placeholder.
+    static constexpr TDdsColor SecretColour = {0, 255, 255, 255};
 
     TTempFolder Temp{"nifview-texdata"};
     std::string Models = Temp.Folder() + "data/meshes/town/";
@@ -97,6 +99,8 @@ inline std::set<std::string> TextureHues(const std::vector<uint32_t>& rgb) {
             hues.insert("yellow");
         if (r > 40 && b > 40 && r > 2 * g && b > 2 * g)
             hues.insert("magenta");
+        if (g > 150 && b > 150 && r < 60 && std::abs(g - b) < 40)
+            hues.insert("cyan");
     }
     return hues;
 }

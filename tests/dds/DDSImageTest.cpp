@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,11 @@ std::vector<TDdsColor> Pattern(const TDdsDescription& d) {
     return colors;
 }
 
+int64_t LevelBytesOf(const TDdsDescription& d, int level) {
+    return int64_t{DdsBlocksAcross(std::max<uint32_t>(1, d.Width >> level))} *
+           DdsBlocksAcross(std::max<uint32_t>(1, d.Height >> level)) * DdsBlockBytes(d.Format);
+}
+
 std::string MessageOf(TDDSImage& image, const Bytes& bytes) {
     TMemoryStream stream;
     Fill(stream, bytes);
@@ -64,7 +70,7 @@ struct SizeCase {
 
 class DDSImageSize : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(DDSImageSize, ReadsTheTopLevelOnly) {
+TEST_P(DDSImageSize, ReadsTheTopLevelAsItWas) {
     const SizeCase& c = GetParam();
     const TDdsDescription d = Description(c.Format, c.Width, c.Height, c.Mips);
     const Bytes file = BuildDds(d, Pattern(d));
@@ -83,8 +89,10 @@ TEST_P(DDSImageSize, ReadsTheTopLevelOnly) {
     ASSERT_GE(file.size(), static_cast<size_t>(128 + c.ExpectedSize));
     EXPECT_EQ(Bytes(image.Pixels(), image.Pixels() + image.PixelSize()),
               Bytes(file.begin() + 128, file.begin() + 128 + c.ExpectedSize));
-    // Nothing after the top level is consumed.
-    EXPECT_EQ(stream.Position(), 128 + c.ExpectedSize);
+    // Nothing after the top level is consumed unless the file holds a chain.
+    if (c.Mips < 2) {
+        EXPECT_EQ(stream.Position(), 128 + c.ExpectedSize);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,6 +107,95 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"DXT3_64x64_mipmapped", TDdsFormat::DXT3, 64, 64, 7, 4096, 16,
                              0x83F2}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.Name; });
+
+// The levels the reader keeps, by their sizes and where their bytes start in the file; a level's
+// bytes must be the file's own (a wrong offset shows as a wrong slice of the pattern).
+struct LevelCase {
+    const char* Name;
+    TDdsFormat Format;
+    uint32_t Width, Height, Mips;
+    int64_t Cut; // bytes dropped from the end of the file
+    std::vector<std::array<uint32_t, 2>> ExpectedSizes;
+};
+
+class DDSImageLevels : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(DDSImageLevels, KeepsTheChainTheBytesBack) {
+    const LevelCase& c = GetParam();
+    const TDdsDescription d = Description(c.Format, c.Width, c.Height, c.Mips);
+    Bytes file = BuildDds(d, Pattern(d));
+    // Lower levels of their own colours, so that each level's slice is told apart.
+    for (size_t i = 128 + LevelBytesOf(d, 0); i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i * 31 + 5);
+    file.resize(file.size() - static_cast<size_t>(c.Cut));
+    TMemoryStream stream;
+    Fill(stream, file);
+    TDDSImage image;
+    image.LoadFromStream(stream);
+
+    ASSERT_EQ(image.Levels().size(), c.ExpectedSizes.size());
+    int64_t offset = 128;
+    for (size_t level = 0; level < c.ExpectedSizes.size(); ++level) {
+        const TDDSImage::TLevel& got = image.Levels()[level];
+        EXPECT_EQ(got.Width, c.ExpectedSizes[level][0]) << level;
+        EXPECT_EQ(got.Height, c.ExpectedSizes[level][1]) << level;
+        EXPECT_EQ(Bytes(image.LevelPixels(level), image.LevelPixels(level) + got.Size),
+                  Bytes(file.begin() + offset, file.begin() + offset + got.Size))
+            << level;
+        offset += got.Size;
+    }
+    EXPECT_EQ(image.PixelSize(), image.Levels().front().Size);
+    EXPECT_EQ(image.MipMapCount, c.Mips);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DDSImageLevels,
+    testing::Values(
+        LevelCase{"FullChain",
+                  TDdsFormat::DXT1,
+                  16,
+                  16,
+                  5,
+                  0,
+                  {{16, 16}, {8, 8}, {4, 4}, {2, 2}, {1, 1}}},
+        LevelCase{
+            "NotSquare", TDdsFormat::DXT5, 16, 4, 5, 0, {{16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}}},
+        LevelCase{"PartOfAChain", TDdsFormat::DXT3, 32, 32, 3, 0, {{32, 32}, {16, 16}, {8, 8}}},
+        LevelCase{"NoCount", TDdsFormat::DXT1, 16, 16, 0, 0, {{16, 16}}},
+        LevelCase{"CountOfOne", TDdsFormat::DXT1, 16, 16, 1, 0, {{16, 16}}},
+        // Damaged past the top level: the top level alone, whole.
+        LevelCase{"LastLevelCutShort", TDdsFormat::DXT1, 16, 16, 5, 1, {{16, 16}}},
+        LevelCase{"SecondLevelCutShort", TDdsFormat::DXT5, 16, 16, 3, 16 + 20, {{16, 16}}}),
+    [](const testing::TestParamInfo<LevelCase>& info) { return info.param.Name; });
+
+TEST(DDSImage, ACountPastTheFullChainReadsTheFullChain) {
+    // 40 levels of a 4 x 4 image cannot be: three exist, whatever the header says.
+    TDdsDescription d = Description(TDdsFormat::DXT1, 4, 4, 3);
+    Bytes file = BuildDds(d, Pattern(d));
+    file[28] = 40;
+    TMemoryStream stream;
+    Fill(stream, file);
+    TDDSImage image;
+    image.LoadFromStream(stream);
+    ASSERT_EQ(image.Levels().size(), 3u);
+    EXPECT_EQ(image.Levels().back().Width, 1u);
+    EXPECT_EQ(image.MipMapCount, 40u);
+}
+
+TEST(DDSImage, ACountWithNoLevelsBehindItKeepsTheTopLevel) {
+    // A header that counts nine levels over a file that ends with the top level; the stream is
+    // asked for no more bytes than it has.
+    TDdsDescription d = Description(TDdsFormat::DXT1, 256, 256);
+    Bytes file = BuildDds(d, Pattern(d));
+    file[28] = 9;
+    TMemoryStream stream;
+    Fill(stream, file);
+    TDDSImage image;
+    image.LoadFromStream(stream);
+    ASSERT_EQ(image.Levels().size(), 1u);
+    EXPECT_EQ(image.PixelSize(), 32768);
+    EXPECT_EQ(stream.Position(), 128 + 32768);
+}
 
 struct HeaderFault {
     const char* Name;
@@ -305,7 +402,7 @@ TEST(DDSImage, ReadsFromTheStreamPosition) {
 
 TEST(DDSImage, SecondLoadReplacesPixelsAndSize) {
     TTempFolder folder;
-    const TDdsDescription big = Description(TDdsFormat::DXT5, 16, 16);
+    const TDdsDescription big = Description(TDdsFormat::DXT5, 16, 16, 5);
     const TDdsDescription small = Description(TDdsFormat::DXT1, 4, 8);
     const Bytes first = BuildSolidDds(big, {200, 100, 50, 255});
     const Bytes second = BuildDds(small, {{10, 20, 30, 255}, {40, 50, 60, 255}});
@@ -315,6 +412,7 @@ TEST(DDSImage, SecondLoadReplacesPixelsAndSize) {
     TDDSImage image;
     image.LoadFromFile(folder.File("first.dds"));
     EXPECT_EQ(image.PixelSize(), 16 * 16);
+    EXPECT_EQ(image.Levels().size(), 5u);
     EXPECT_EQ(image.InternalFormat, TDDSImage::FormatDXT5);
 
     image.LoadFromFile(folder.File("second.dds"));
@@ -325,11 +423,13 @@ TEST(DDSImage, SecondLoadReplacesPixelsAndSize) {
     EXPECT_EQ(image.Height, 8u);
     EXPECT_EQ(image.BytesPerBlock, 8);
     EXPECT_EQ(image.InternalFormat, TDDSImage::FormatDXT1);
+    EXPECT_EQ(image.Levels().size(), 1u);
 
     // A short file afterwards empties the store.
     WriteBytesToFile(folder.File("short.dds"), Bytes(100, 0));
     image.LoadFromFile(folder.File("short.dds"));
     EXPECT_EQ(image.PixelSize(), 0);
+    EXPECT_TRUE(image.Levels().empty());
 }
 
 TEST(DDSImage, LoadFromFileFailures) {

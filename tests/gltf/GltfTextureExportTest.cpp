@@ -122,9 +122,10 @@ TEST(GltfTextures, ImageSmallerThanABlockKeepsItsSize) {
 }
 
 // The viewer's binding is never reset: a property's texture serves every shape drawn after it,
-// below its object or not; an image without a texture binds nothing; a shape drawn before the
-// first binding shows what the previous paint left bound, the walk's last binding, or, when the
-// walk binds nothing, the texture the load made last.
+// below its object or not; an image block whose texture is missing binds the placeholder, which
+// the export writes as no image; a shape drawn before the first binding shows what the previous
+// paint left bound, the walk's last binding, or, when the walk binds nothing, the texture the
+// load made last.
 TExportFixture BindingFixture(bool withProperties) {
     TNifWriter w(2);
     w.Node({.Name = "Scene", .Children = {1, 3, 5, 7}});
@@ -155,11 +156,21 @@ TEST(GltfTextures, ShapesDrawWithTheTextureTheViewerHasBound) {
         SCOPED_TRACE(withProperties ? "bound by properties" : "no property binds");
         TTempFolder folder;
         const TExported out = ExportFixture(folder, BindingFixture(withProperties));
-        const std::string expected = withProperties ? "red.dds" : "blue.dds";
-        for (const char* shape : {"first", "own", "later", "missing"}) {
+        // With the properties the walk ends on the missing texture, which the first shape
+        // therefore shows too.
+        const std::pair<const char*, const char*> expected[] = {
+            {"first", withProperties ? nullptr : "blue.dds"},
+            {"own", withProperties ? "red.dds" : "blue.dds"},
+            {"later", withProperties ? "red.dds" : "blue.dds"},
+            {"missing", withProperties ? nullptr : "blue.dds"}};
+        for (const auto& [shape, name] : expected) {
             const tinygltf::Image* image = BaseColorImage(out.Gltf, shape);
+            if (name == nullptr) {
+                EXPECT_EQ(image, nullptr) << shape;
+                continue;
+            }
             ASSERT_NE(image, nullptr) << shape;
-            EXPECT_EQ(image->name, expected) << shape;
+            EXPECT_EQ(image->name, name) << shape;
         }
         // Only the images drawn with reach the asset.
         EXPECT_EQ(out.Summary.Textures, 1);

@@ -22,7 +22,7 @@ const char* const RequiredEntryPoints[] = {
     "glRotatef",      "glScalef",        "glShadeModel",   "glTexCoord2fv",    "glTexParameteri",
     "glTranslatef",   "glVertex3f",      "glVertex3fv",    "glViewport",       "gluPerspective",
     "gluErrorString", "glReadPixels",    "glFinish",       "glGetIntegerv",    "glGetString",
-    "glIsEnabled",    "glGetFloatv",     "glIsTexture",
+    "glIsEnabled",    "glGetFloatv",     "glIsTexture",    "glTexImage2D",     "glPolygonOffset",
 };
 
 // A hidden view with a current context: enough for GL state queries.

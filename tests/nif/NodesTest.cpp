@@ -142,7 +142,7 @@ TEST_P(NodeBodies, PropertyCountZeroOrNegative) {
     }
 }
 
-TEST_P(NodeBodies, LODRangesKeepTheLast) {
+TEST_P(NodeBodies, LODRangesKeepTheLastInTheFieldsAndAllInTheList) {
     const int layout = GetParam();
     struct TCase {
         std::vector<std::array<float, 2>> Ranges;
@@ -162,6 +162,10 @@ TEST_P(NodeBodies, LODRangesKeepTheLast) {
         EXPECT_STREQ(lod->ClassName(), "TNiLODNode");
         EXPECT_EQ(lod->LODNear, c.Near);
         EXPECT_EQ(lod->LODFar, c.Far);
+        std::vector<std::array<float, 2>> ranges;
+        for (const TNiLODNode::TRange& range : lod->LODRanges)
+            ranges.push_back({range.Near, range.Far});
+        EXPECT_EQ(ranges, c.Ranges);
         EXPECT_EQ(lod->ChildCount(), 1);
         if (layout == 2) {
             EXPECT_EQ(lod->SwitchValue, 3);
@@ -178,6 +182,7 @@ TEST_P(NodeBodies, LODRangeCountNegative) {
     TLoadResult loaded = LoadWithSentinel(
         GetParam(), [](TNifWriter& w) { w.LODNode({.Name = "lod", .LODRangeCount = -3}); });
     EXPECT_EQ(ItemAs<TNiLODNode>(loaded, 0)->LODNear, 0.0f);
+    EXPECT_TRUE(ItemAs<TNiLODNode>(loaded, 0)->LODRanges.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NodeBodies, testing::Values(1, 2));

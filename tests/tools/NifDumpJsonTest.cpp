@@ -67,7 +67,7 @@ TWritten WriteEveryClass(int layout) {
                .Children = {link(3)},
                .SwitchValue = 9,
                .LODCenter = {1, 1, 1},
-               .LODRanges = {{0, 10}, {10, 50}}});
+               .LODRanges = {{0, 5}, {0, 10}, {10, 50}}});
     next();
     w.TexturingProperty(
         {.ID = id(6), .Name = "tex", .Slots = {TNifTextureSlot{.ImageID = id(7), .ValueA = 3}}});
@@ -222,6 +222,8 @@ void ExpectProperties(const TJson& blocks, int layout) {
     EXPECT_EQ(Floats(lod["LODCenter"]), center);
     EXPECT_EQ(lod["LODNear"], 10.0);
     EXPECT_EQ(lod["LODFar"], 50.0);
+    // The fields keep the last range; the list holds all three in file order.
+    EXPECT_EQ(Rows(lod["LODRanges"]), (std::vector<std::vector<float>>{{0, 5}, {0, 10}, {10, 50}}));
     const TJson& texturing = blocks[6]["fields"];
     if (layout == 2) {
         EXPECT_EQ(texturing["TextureCount"], 1);

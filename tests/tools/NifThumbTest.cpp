@@ -1,6 +1,7 @@
 // nifthumb run as a file manager runs it: inside a bwrap sandbox with no display, a read-only
 // /usr, nothing else of the system but the loader's cache, and of the user's files only the one
 // input file. The PNG's pixels must show the model; a damaged input must leave no file at all.
+#include "CheckerQuad.h"
 #include "Md5.h"
 #include "MpkWriter.h"
 #include "NifWriter.h"
@@ -185,6 +186,31 @@ TEST_F(SandboxedThumbnail, ArchiveHoldingItsTexturesIsTextured) {
     EXPECT_GT(Examine(Out.File("thumb.png")).Colours, 1000u);
 }
 
+// Of the model's pixels: the shares of the placeholder's magenta (lit or shaded) and its black
+// squares, and the count of pixels that are neither.
+struct TPlaceholderShare {
+    double Magenta = 0, Dark = 0;
+    int64_t Other = 0;
+};
+
+TPlaceholderShare PlaceholderShare(const TPngPixels& image) {
+    int64_t model = 0, magenta = 0, dark = 0, other = 0;
+    for (const uint32_t pixel : image.Rgb) {
+        if (pixel == 0x333366)
+            continue;
+        ++model;
+        const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+        if (r < 40 && g < 40 && b < 40)
+            ++dark;
+        else if (g < 40 && std::abs(r - b) < 40)
+            ++magenta;
+        else
+            ++other;
+    }
+    const double all = model == 0 ? 1 : double(model);
+    return {double(magenta) / all, double(dark) / all, other};
+}
+
 // The share of the model's pixels whose red, green or blue channel (0, 1, 2) stands clearly
 // above the other two.
 double DominatedBy(const TPngPixels& image, int channel) {
@@ -200,26 +226,37 @@ double DominatedBy(const TPngPixels& image, int channel) {
     return model == 0 ? 0 : double(dominated) / double(model);
 }
 
-// Where its texture is missing, a shape shows its material's colour lit and shaded (many shades
-// of red, no white), or its vertex colours where it has them.
-TEST_F(SandboxedThumbnail, MissingTextureShowsTheMaterialOrVertexColours) {
+// A shape without a texture shows its material's colour lit and shaded (many shades of red, no
+// white), or its vertex colours where it has them; one whose texture is missing shows the
+// magenta and black placeholder, shaded by the light.
+TEST_F(SandboxedThumbnail, UntexturedShowsTheMaterialOrVertexColoursMissingThePlaceholder) {
     struct TCase {
         const char* Name;
         std::optional<TNifColor> VertexColour;
-        int Channel; // the one that must dominate
+        bool NamesMissingTexture;
+        int Channel; // the one that must dominate; -1: the placeholder
     };
     const TNifVec3 red{0.8f, 0.1f, 0.1f};
-    const TCase cases[] = {{"material.nif", std::nullopt, 0},
-                           {"vertexcolours.nif", TNifColor{0.1f, 0.7f, 0.2f, 1}, 1}};
+    const TCase cases[] = {{"material.nif", std::nullopt, false, 0},
+                           {"vertexcolours.nif", TNifColor{0.1f, 0.7f, 0.2f, 1}, false, 1},
+                           {"missing.nif", std::nullopt, true, -1}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TProgramRun run =
-            Thumbnail(In.Write(c.Name, BuildUntexturedDomeModel(red, c.VertexColour)));
+        const TProgramRun run = Thumbnail(
+            In.Write(c.Name, BuildUntexturedDomeModel(red, c.VertexColour, c.NamesMissingTexture)));
         ASSERT_EQ(run.Status, 0) << run.Err;
         const TPixels pixels = Examine(Out.File("thumb.png"));
         EXPECT_GT(pixels.ModelShare, 0.1);
         EXPECT_GT(pixels.Colours, 20u); // lit: a shade per facet, not one flat colour
-        EXPECT_EQ(DominatedBy(ReadPngPixels(Out.File("thumb.png")), c.Channel), 1.0);
+        const TPngPixels image = ReadPngPixels(Out.File("thumb.png"));
+        if (c.Channel >= 0) {
+            EXPECT_EQ(DominatedBy(image, c.Channel), 1.0);
+            continue;
+        }
+        const TPlaceholderShare share = PlaceholderShare(image);
+        EXPECT_EQ(share.Other, 0);
+        EXPECT_GT(share.Magenta, 0.2);
+        EXPECT_GT(share.Dark, 0.2);
     }
 }
 
@@ -397,10 +434,38 @@ TEST(NifThumbTextures, EveryRootsTextureAndNoneOutside) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     run = RunProgram({NIFTHUMB_PATH, "--textures", data.Extra, data.Archive, rooted});
     ASSERT_EQ(run.Status, 0) << run.Err;
+    // What no root reaches shows the placeholder, never the texture out of reach (cyan).
     EXPECT_EQ(TextureHues(ReadPngPixels(alone).Rgb),
-              (std::set<std::string>{"red", "green", "blue"}));
+              (std::set<std::string>{"red", "green", "blue", "magenta"}));
     EXPECT_EQ(TextureHues(ReadPngPixels(rooted).Rgb),
-              (std::set<std::string>{"red", "green", "blue", "yellow"}));
+              (std::set<std::string>{"red", "green", "blue", "yellow", "magenta"}));
+}
+
+// A checker of 1-pixel squares repeated 64 times over a quad that fills a 128-pixel picture: every
+// pixel of it is the checker's grey within 10%, from the texture's own chain or from one GL makes.
+TEST(NifThumbTextures, AFineCheckerFromAfarIsItsGrey) {
+    TTempFolder folder;
+    const std::string model = folder.Write("checker.nif", CheckerQuadModel({.Repeats = 64}));
+    for (const uint32_t mips : {0u, 9u}) {
+        SCOPED_TRACE(testing::Message() << mips << " levels");
+        WriteBytesToFile(folder.File("checker.dds"), CheckerDds(mips));
+        const std::string picture = folder.File("checker.png");
+        const TProgramRun run = RunProgram({NIFTHUMB_PATH, "-s", "128", model, picture});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const TPngPixels image = ReadPngPixels(picture);
+        int64_t quad = 0;
+        double worst = 0;
+        for (const uint32_t pixel : image.Rgb) {
+            if (pixel == 0x333366)
+                continue;
+            ++quad;
+            for (const int shift : {16, 8, 0})
+                worst = std::max(worst,
+                                 std::abs(int(pixel >> shift & 0xFF) - CheckerGrey) / CheckerGrey);
+        }
+        EXPECT_GT(quad, 128 * 128 / 4);
+        EXPECT_LE(worst, 0.10);
+    }
 }
 
 // An output that is no regular file (a FIFO, a device: "/dev/full" once) is refused before any

@@ -35,17 +35,12 @@ struct TPlace {
 
 QWidget* ControlNamed(TForm1& form, const std::string& name) {
     const std::pair<const char*, QWidget*> controls[] = {
-        {"Button1", form.Button1},
-        {"edtNum", form.edtNum},
-        {"edtFile", form.edtFile},
-        {"Button2", form.Button2},
-        {"chkCullFace", form.chkCullFace},
-        {"chkTexture", form.chkTexture},
-        {"chkSmoothShade", form.chkSmoothShade},
-        {"chkWireframe", form.chkWireframe},
-        {"tvwNIF", form.tvwNIF},
-        {"pnlRender", form.pnlRender},
-        {"Memo1", form.Memo1},
+        {"Button1", form.Button1},           {"edtNum", form.edtNum},
+        {"edtFile", form.edtFile},           {"Button2", form.Button2},
+        {"chkCullFace", form.chkCullFace},   {"chkTexture", form.chkTexture},
+        {"lblStatus", form.lblStatus},       {"chkSmoothShade", form.chkSmoothShade},
+        {"chkWireframe", form.chkWireframe}, {"tvwNIF", form.tvwNIF},
+        {"pnlRender", form.pnlRender},       {"Memo1", form.Memo1},
     };
     for (const auto& [controlName, control] : controls)
         if (name == controlName)
@@ -62,7 +57,7 @@ TEST_F(TFormTest, ControlsSitAtTheirPlaces) {
         {"chkCullFace", {512, 4, 97, 17}},    {"chkTexture", {512, 24, 97, 17}},
         {"chkSmoothShade", {620, 4, 97, 17}}, {"chkWireframe", {620, 24, 97, 17}},
         {"tvwNIF", {4, 40, 245, 513}},        {"pnlRender", {256, 44, 519, 413}},
-        {"Memo1", {252, 464, 523, 89}},
+        {"Memo1", {252, 478, 523, 75}},       {"lblStatus", {256, 459, 519, 16}},
     };
     for (const TPlace& place : places) {
         QWidget* control = ControlNamed(*Form, place.Name);
@@ -230,7 +225,8 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     ASSERT_EQ(Form->size(), QSize(880, 654));
     EXPECT_EQ(Form->tvwNIF->geometry(), QRect(4, 40, 245, 613));      // left, top, bottom
     EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 619, 513)); // all four
-    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 564, 623, 89));     // left, right, bottom
+    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 578, 623, 75));     // left, right, bottom
+    EXPECT_EQ(Form->lblStatus->geometry(), QRect(256, 559, 619, 16)); // likewise
     EXPECT_EQ(Form->Button2->geometry(), QRect(420, 4, 75, 25));      // not anchored
     EXPECT_EQ(Form->glwView->geometry(), Form->pnlRender->rect());    // fills the panel
 
@@ -246,7 +242,8 @@ TEST_F(TFormTest, AnchoredControlsFollowTheWindowsEdges) {
     Form->resize(760, 500);
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->pnlRender->geometry(), QRect(256, 44, 499, 359));
-    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 410, 503, 89));
+    EXPECT_EQ(Form->Memo1->geometry(), QRect(252, 424, 503, 75));
+    EXPECT_EQ(Form->lblStatus->geometry(), QRect(256, 405, 499, 16));
 }
 
 // The number box: free text while typing, the range enforced by the arrows and on leaving.

@@ -186,9 +186,10 @@ TEST(FormTextureRoots, EveryRootsTextureOnThePixelsAndNoneOutside) {
                 rgb.push_back(image.pixel(x, y) & 0xFFFFFF);
         return TextureHues(rgb);
     };
-    EXPECT_EQ(hues({}), (std::set<std::string>{"red", "green", "blue"}));
+    // What no root reaches shows the placeholder, never the texture out of reach (cyan).
+    EXPECT_EQ(hues({}), (std::set<std::string>{"red", "green", "blue", "magenta"}));
     EXPECT_EQ(hues({"--textures", QString::fromStdString(data.Extra)}),
-              (std::set<std::string>{"red", "green", "blue", "yellow"}));
+              (std::set<std::string>{"red", "green", "blue", "yellow", "magenta"}));
 }
 
 namespace {

@@ -38,6 +38,8 @@ class InspectorTest : public testing::Test {
         w.TriShapeData({.Vertices = {{-1, 0, 2}, {4, -5, 6}, {0, 7, -8.5f}},
                         .Normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
                         .Indices = {0, 1, 2}});
+        w.TexturingProperty({.Name = "holey", .Slots = {TNifTextureSlot{.ImageID = 3}}}); // 6
+        w.TriShape({.Name = "unfound", .Properties = {6}, .Data = 5});                    // 7
         const std::string folder = Folder.path().toStdString() + "/";
         WriteBytesToFile(folder + "wall.dds", BuildSolidDds({}, {}));
         const std::string path = folder + "model.nif";
@@ -125,6 +127,14 @@ TEST_F(InspectorTest, ShapeWithItsDataAndAnImageOnItsOwn) {
     EXPECT_EQ(window.lblObject->text().toStdString(), "Block 3: NiImage (TNiImage)");
     EXPECT_EQ(Value(window, {"FileName"}), "\"missing.dds\"");
     EXPECT_EQ(Value(window, {"File found"}), "not found");
+}
+
+// Whether the texture an object's own properties bind was found: the inspector says so.
+TEST_F(InspectorTest, SaysWhetherTheTextureAnObjectBindsIsMissing) {
+    TInspectorWindow window(Model.get(), Textures, Model->Items(7));
+    EXPECT_EQ(Value(window, {"Texture"}), "missing");
+    window.ShowObject(Model->Items(0));
+    EXPECT_EQ(Value(window, {"Texture"}), "found");
 }
 
 TEST_F(InspectorTest, FollowsTheSelectionAndLetsGoOfAModel) {

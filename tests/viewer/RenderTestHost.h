@@ -107,13 +107,17 @@ inline TNifTriShapeData QuadData(const TQuad& q) {
     return data;
 }
 
-inline std::unique_ptr<TNIFFile> ReadModel(const TNifWriter& writer) {
+inline std::unique_ptr<TNIFFile> ReadModel(const std::string& bytes) {
     auto model = std::make_unique<TNIFFile>();
     TMemoryStream stream;
-    stream.Write(writer.Bytes().data(), static_cast<int64_t>(writer.Bytes().size()));
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.Seek(0, TSeekOrigin::Beginning);
     model->LoadFromStream(stream);
     return model;
+}
+
+inline std::unique_ptr<TNIFFile> ReadModel(const TNifWriter& writer) {
+    return ReadModel(writer.Bytes());
 }
 
 // Block 0 a node holding block 1, a shape whose data is block 2, the quad.

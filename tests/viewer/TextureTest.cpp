@@ -2,6 +2,7 @@
 // deletes, the binding, and textured quads on real pixels.
 #include "RenderTestHost.h"
 
+#include "CheckerQuad.h"
 #include "DdsWriter.h"
 #include "Exceptions.h"
 #include "TempFolder.h"
@@ -98,7 +99,7 @@ TEST_F(TextureTest, OneCompressedTexturePerImageWhoseFileLoads) {
     EXPECT_EQ(compressed, 1);
     EXPECT_EQ(size, 32);
     const std::pair<gl::GLenum, gl::GLenum> parameters[] = {
-        {gl::GL_TEXTURE_MIN_FILTER, gl::GL_LINEAR},
+        {gl::GL_TEXTURE_MIN_FILTER, gl::GL_LINEAR_MIPMAP_LINEAR},
         {gl::GL_TEXTURE_MAG_FILTER, gl::GL_LINEAR},
         {gl::GL_TEXTURE_WRAP_S, gl::GL_REPEAT},
         {gl::GL_TEXTURE_WRAP_T, gl::GL_REPEAT}};
@@ -358,26 +359,27 @@ const TNifVec3 PaleOnBrick{0.9f * Brick.x, 0.8f * Brick.y, 0.7f * Brick.z};
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaterialColour,
     testing::Values(
-        TMaterialCase{"TextureMissing", {}, {}, {4, 7}, true, {}, Lit(Brick)},
+        TMaterialCase{"NoTexture", {}, {}, {4}, true, {}, Lit(Brick)},
         TMaterialCase{"TextureFoundCoversTheMaterial", {}, {}, {4, 6}, true, {}, Orange},
         TMaterialCase{"TexturingOff", {}, {}, {4, 6}, false, {}, Lit(Brick)},
+        TMaterialCase{"TexturingOffHidesTheMissingToo", {}, {}, {4, 7}, false, {}, Lit(Brick)},
         TMaterialCase{"VertexColoursBeforeTheMaterial",
                       {},
                       {},
-                      {4, 7},
+                      {4},
                       true,
                       std::vector<TNifColor>(4, Leaf),
                       Lit({Leaf.r, Leaf.g, Leaf.b})},
-        TMaterialCase{"RootMaterialServesItsShapes", {4}, {}, {7}, true, {}, Lit(Brick)},
-        TMaterialCase{"ShapeMaterialOverridesTheRoots", {5}, {}, {4, 7}, true, {}, Lit(Brick)},
-        TMaterialCase{"LastMaterialWins", {}, {}, {5, 4, 7}, true, {}, Lit(Brick)},
+        TMaterialCase{"RootMaterialServesItsShapes", {4}, {}, {}, true, {}, Lit(Brick)},
+        TMaterialCase{"ShapeMaterialOverridesTheRoots", {5}, {}, {4}, true, {}, Lit(Brick)},
+        TMaterialCase{"LastMaterialWins", {}, {}, {5, 4}, true, {}, Lit(Brick)},
         // A material is no GL state left behind: a sibling's does not reach the shape.
-        TMaterialCase{"SiblingMaterialStaysThere", {}, {4}, {7}, true, {}, Lit({1, 1, 1})},
-        TMaterialCase{"NoMaterialIsWhite", {}, {}, {7}, true, {}, Lit({1, 1, 1})},
+        TMaterialCase{"SiblingMaterialStaysThere", {}, {4}, {}, true, {}, Lit({1, 1, 1})},
+        TMaterialCase{"NoMaterialIsWhite", {}, {}, {}, true, {}, Lit({1, 1, 1})},
         TMaterialCase{"PaleColoursAloneWithoutTheTint",
                       {},
                       {},
-                      {7},
+                      {},
                       true,
                       std::vector<TNifColor>(4, Pale),
                       Lit({0.9f, 0.8f, 0.7f})},
@@ -429,7 +431,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TextureTest, TintLeavesEveryTexturedPixelAsItWas) {
     const TMaterialCase scenes[] = {
         {"FoundOverPale", {}, {}, {4, 6}, true, std::vector<TNifColor>(4, Pale), {}},
-        {"MissingButBoundBefore", {}, {6}, {4, 7}, true, std::vector<TNifColor>(4, Pale), {}},
     };
     for (const TMaterialCase& scene : scenes) {
         auto model = MaterialModel(scene);
@@ -450,5 +451,166 @@ TEST_F(TextureTest, TintLeavesEveryTexturedPixelAsItWas) {
             << scene.Name << ": " << pixel.red() << "," << pixel.green() << "," << pixel.blue();
     }
 }
+
+// Two quads side by side, the left one's texture found (orange), the right one's missing; the
+// right one, and any shape its binding serves, shows the placeholder in every pixel it covers.
+// Blocks: 0 the root, 1 the left shape, 2 the right one, 3 and 4 their quads, 5 and 6 texturing
+// properties naming 7 (found) and 8 (missing), 9 a node after them with a quad of its own (10)
+// and no texturing property.
+std::unique_ptr<TNIFFile> SideBySideModel(std::vector<uint32_t> children) {
+    TNifWriter w(2);
+    w.Node({.Name = "Scene", .Children = std::move(children)});
+    w.TriShape({.Name = "found", .Properties = {5}, .Data = 3});
+    w.TriShape({.Name = "missing", .Properties = {6}, .Data = 4});
+    const TNifVec3 facing{0, 0, 1};
+    w.TriShapeData(QuadData({.X = -400, .Y = 1400, .Normal = facing, .TexCoords = true}));
+    w.TriShapeData(QuadData({.X = 400, .Y = 1400, .Normal = facing, .TexCoords = true}));
+    TNifTexturingProperty found, missing;
+    found.Slots[0] = TNifTextureSlot{.ImageID = 7};
+    missing.Slots[0] = TNifTextureSlot{.ImageID = 8};
+    w.TexturingProperty(found);           // 5
+    w.TexturingProperty(missing);         // 6
+    w.Image({.FileName = "orange.dds"});  // 7
+    w.Image({.FileName = "missing.dds"}); // 8
+    w.TriShape({.Name = "after", .Data = 10});
+    w.TriShapeData(QuadData({.X = 400, .Y = 600, .Normal = facing, .TexCoords = true}));
+    w.EndOfFile();
+    return ReadModel(w);
+}
+
+struct TPlaceholderCount {
+    int Magenta = 0, Dark = 0, Other = 0;
+};
+
+// The pixels of a quad of side 400 about (x, y, 0), its edges left out.
+TPlaceholderCount CountPlaceholder(const QImage& image, double x, double y) {
+    const TScreenPoint low = ProjectFromHome(x - 200, y - 200, 0);
+    const TScreenPoint high = ProjectFromHome(x + 200, y + 200, 0);
+    TPlaceholderCount count;
+    for (int row = int(high.Y) + 2; row < int(low.Y) - 2; ++row)
+        for (int column = int(low.X) + 2; column < int(high.X) - 2; ++column) {
+            const QColor p = image.pixelColor(column, row);
+            if (p.red() < 30 && p.green() < 30 && p.blue() < 30)
+                ++count.Dark;
+            else if (p.green() < 30 && p.red() > 150 && std::abs(p.red() - p.blue()) < 30)
+                ++count.Magenta;
+            else
+                ++count.Other;
+        }
+    return count;
+}
+
+TEST_F(TextureTest, AMissingTextureShowsThePlaceholderNeverAnotherShapesImage) {
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Children;
+    };
+    const TCase cases[] = {{"after the found one", {1, 2, 9}}, {"alone", {2, 9}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto model = SideBySideModel(c.Children);
+        Load(*model);
+        ASSERT_EQ(List().size(), 1u);
+        // Bound by the load: orange, which the missing shape must not show.
+        Host->Selected = model->Items(0);
+        const QImage image = Host->Frame();
+        // The shape after the missing one names nothing: the binding before it serves it too.
+        for (const double y : {1400.0, 600.0}) {
+            const TPlaceholderCount count = CountPlaceholder(image, 400, y);
+            EXPECT_EQ(count.Other, 0) << y;
+            // The quad is about 40 pixels wide: a quarter of it at least each.
+            EXPECT_GT(count.Magenta, 300) << y;
+            EXPECT_GT(count.Dark, 300) << y;
+        }
+        if (c.Children.front() == 1) {
+            const TScreenPoint left = ProjectFromHome(-400, 1400, 0);
+            // Orange, lit.
+            const QColor pixel = image.pixelColor(int(left.X), int(left.Y));
+            EXPECT_TRUE(pixel.red() > 200 && pixel.green() > 100 && pixel.green() < 220 &&
+                        pixel.blue() < 60)
+                << pixel.red() << "," << pixel.green() << "," << pixel.blue();
+        }
+        EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+    }
+}
+
+// A checker of 1-pixel squares drawn small: every pixel of the quad's inside must be the
+// checker's grey (within 10%), which only levels below the top one give; drawn large, its
+// squares must still show. A file's own chain is what is drawn (its lower levels here orange);
+// a chain cut short leaves the top level, whose chain GL makes.
+enum class TCheckerLook { Grey, LowerLevelColour, Squares };
+
+struct TCheckerCase {
+    const char* Name;
+    uint32_t Mips;
+    int64_t Cut; // bytes dropped from the file's end
+    TCheckerQuad Quad;
+    TCheckerLook Look;
+};
+
+const TDdsColor LowerOrange{255, 128, 0, 255};
+
+class CheckerFromAfar : public TextureTest, public testing::WithParamInterface<TCheckerCase> {};
+
+TEST_P(CheckerFromAfar, ShowsTheLevelItsSizeOnScreenCallsFor) {
+    const TCheckerCase& c = GetParam();
+    std::vector<uint8_t> dds = CheckerDds(c.Mips, LowerOrange);
+    dds.resize(dds.size() - static_cast<size_t>(c.Cut));
+    WriteBytesToFile(Folder + "checker.dds", dds);
+    auto model = ReadModel(CheckerQuadModel(c.Quad));
+    Load(*model);
+    ASSERT_EQ(List().size(), 1u);
+    Host->Selected = model->Items(0);
+    const QImage image = Host->Frame();
+    const TScreenPoint low =
+        ProjectFromHome(c.Quad.X - c.Quad.Half, c.Quad.Y - c.Quad.Half, c.Quad.Z);
+    const TScreenPoint high =
+        ProjectFromHome(c.Quad.X + c.Quad.Half, c.Quad.Y + c.Quad.Half, c.Quad.Z);
+    // The inside, clear of the edges' blend with the background, and within the view.
+    const int left = std::max(0, int(low.X) + 3), right = std::min(image.width(), int(high.X) - 3);
+    const int top = std::max(0, int(high.Y) + 3), bottom = std::min(image.height(), int(low.Y) - 3);
+    ASSERT_GT(right - left, 10);
+    ASSERT_GT(bottom - top, 10);
+    int darkest = 255, lightest = 0, far = 0;
+    double worst = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            darkest = std::min(darkest, pixel.green());
+            lightest = std::max(lightest, pixel.green());
+            if (c.Look == TCheckerLook::Grey)
+                for (const int channel : {pixel.red(), pixel.green(), pixel.blue()})
+                    worst = std::max(worst, std::abs(channel - CheckerGrey) / CheckerGrey);
+            else if (c.Look == TCheckerLook::LowerLevelColour)
+                far += !Near(pixel, LowerOrange.r, LowerOrange.g, LowerOrange.b, 12);
+        }
+    switch (c.Look) {
+    case TCheckerLook::Grey:
+        EXPECT_LE(worst, 0.10) << "from " << darkest << " to " << lightest;
+        break;
+    case TCheckerLook::LowerLevelColour:
+        EXPECT_EQ(far, 0);
+        break;
+    case TCheckerLook::Squares:
+        EXPECT_LT(darkest, 40);
+        EXPECT_GT(lightest, 215);
+        break;
+    }
+    EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
+}
+
+// From the home camera the far quad is 62 pixels wide over 4096 texels; the near one, 100 units
+// before the eye, shows 64 texels over 400 pixels.
+const TCheckerQuad FarQuad{};
+const TCheckerQuad NearQuad{.Z = 1900, .Half = 100, .Repeats = 0.25f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CheckerFromAfar,
+    testing::Values(TCheckerCase{"OneLevelFar", 0, 0, FarQuad, TCheckerLook::Grey},
+                    TCheckerCase{"OneLevelNear", 0, 0, NearQuad, TCheckerLook::Squares},
+                    TCheckerCase{"OwnChainFar", 9, 0, FarQuad, TCheckerLook::LowerLevelColour},
+                    TCheckerCase{"OwnChainNear", 9, 0, NearQuad, TCheckerLook::Squares},
+                    TCheckerCase{"ChainCutShortFar", 9, 1, FarQuad, TCheckerLook::Grey}),
+    [](const testing::TestParamInfo<TCheckerCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

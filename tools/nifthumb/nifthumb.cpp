@@ -76,6 +76,10 @@ const char* const Usage =
     "                        the number of cores)\n"
     "  --force               many models: write every picture, up to date or not\n"
     "  --cache               write into the shared thumbnail cache (no OUTDIR)\n"
+    "  --tint-missing        a shape whose texture is not found keeps its look:\n"
+    "                        pale vertex colours are tinted (see the README)\n"
+    "                        instead of showing the missing-texture checker;\n"
+    "                        for sandboxes that hide the textures\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "Options that take a value take it as the next argument or after \"=\"\n"
@@ -86,6 +90,7 @@ constexpr int DefaultSize = 256, MinSize = 128, MaxSize = 1024;
 struct TOptions {
     int Size = DefaultSize;
     bool Cache = false;
+    bool TintMissing = false;
     std::vector<std::string> TextureRoots;
     TBatchArguments Models;
 };
@@ -97,6 +102,7 @@ TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     parser.add_option("--textures", options.TextureRoots)->allow_extra_args(false);
     AddBatchOptions(parser, options.Models);
     parser.add_flag("--cache", options.Cache);
+    parser.add_flag("--tint-missing", options.TintMissing);
     std::vector<std::string> positionals;
     parser.add_option("INPUT", positionals)->required();
     const TParsed parsed = ParseToolArguments(parser, argc, argv);
@@ -210,6 +216,7 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     TSceneRenderer renderer(textures, nullptr);
     renderer.Init(TEglContext::ProcAddress);
     renderer.Resize(options.Size, options.Size);
+    textures.ExpectImages(*model);
     try {
         LoadTextureImages(*model, finder, log,
                           [&textures](const TNiImage& image, const TDDSImage& dds) {
@@ -222,8 +229,9 @@ std::vector<uint8_t> Render(const TOptions& options, const std::string& input, T
     }
     // A framed view draws its axes over the model; a thumbnail shows the model alone.
     renderer.ShowAxes(false);
-    // In a file manager's sandbox the textures beside the model are out of sight.
-    renderer.TintPaleColoursWithoutTexture(true);
+    // In a file manager's sandbox the textures beside the model are out of sight: there a
+    // missing texture is the rule, and a checker on every shape would hide the model.
+    renderer.TintPaleColoursWithoutTexture(options.TintMissing);
 
     TCamera camera;
     camera.Home();
