@@ -54,15 +54,13 @@ class TTextureManager {
     std::vector<TTextureEntry> FTextureList;
     // Each frame binds once per object: a lookup, not a walk over the list.
     std::unordered_map<int32_t, uint32_t> FNameOfImage;
-    bool FToldMissing = false;   // the missing entry point is logged once per load
-    int32_t FMaxTextureSize = 0; // asked of the context at the first upload
-
-    int32_t MaxTextureSize();
     bool FToldMissing = false;              // the missing entry point is logged once per load
+    int32_t FMaxTextureSize = 0;            // asked of the context at the first upload
     std::optional<bool> FCanGenerateLevels; // of the context, asked once
     std::unordered_set<int32_t> FModelImages;
     uint32_t FPlaceholder = 0; // GL texture name; 0 until first bound
 
+    int32_t MaxTextureSize();
     void UploadLevels(const TDDSImage& dds);
     bool CanGenerateLevels();
 };
