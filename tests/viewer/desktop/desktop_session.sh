@@ -86,4 +86,14 @@ wait_exit() {
     done
     fail "nifview did not close"
 }
+# The GL view: the top-level window's native child, named after the program.
+view=
+find_view() {
+    view=$(xwininfo -children -id "$window" | sed -n 's/^ *\(0x[0-9a-f]*\) "nifview".*/\1/p' |
+        head -n1)
+    [ -n "$view" ] || fail "the window has no GL view"
+}
+view_area() {
+    xwininfo -id "$view" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w * h}'
+}
 geometry() { xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }

@@ -11,16 +11,6 @@ count_window_pixels=${2:?$usage}
 # shellcheck source=desktop_session.sh
 source "$(dirname "$0")/desktop_session.sh"
 
-# The GL view is the top-level window's native child, named after the program.
-view=
-find_view() {
-    view=$(xwininfo -children -id "$window" | sed -n 's/^ *\(0x[0-9a-f]*\) "nifview".*/\1/p' |
-        head -n1)
-    [ -n "$view" ] || fail "the window has no GL view"
-}
-view_area() {
-    xwininfo -id "$view" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w * h}'
-}
 # Pure black is no colour of the town nor the view's background: only a part of the view that no
 # frame has drawn into shows it. A frame drawn in parts may still be on its way, so the view is
 # read again for a few seconds; a view left half drawn stays so, since nothing asks for another.

@@ -12,15 +12,6 @@ count_window_pixels=${2:?$usage}
 source "$(dirname "$0")/desktop_session.sh"
 
 background=333366
-view=
-find_view() {
-    view=$(xwininfo -children -id "$window" | sed -n 's/^ *\(0x[0-9a-f]*\) "nifview".*/\1/p' |
-        head -n1)
-    [ -n "$view" ] || fail "the window has no GL view"
-}
-view_area() {
-    xwininfo -id "$view" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w * h}'
-}
 # Percent of the view that shows the background, once the view has settled (the same count
 # twice in a row, up to 10 s).
 background_share() {
