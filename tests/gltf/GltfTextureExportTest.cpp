@@ -355,9 +355,9 @@ TEST(GltfTextures, ImagesAreKeptPerFileFound) {
     EXPECT_EQ(out.Gltf.images[1].name, "roof.tga");
     EXPECT_EQ(BaseColorImage(out.Gltf, "s1"), &out.Gltf.images[0]);
     EXPECT_EQ(BaseColorImage(out.Gltf, "s6"), &out.Gltf.images[1]);
-    // A shape whose image cannot be had draws with the binding before it, as in the viewer.
+    // A shape whose image cannot be had gets no image, never the one bound before it.
     for (const char* shape : {"s3", "s4", "s5"})
-        EXPECT_EQ(BaseColorImage(out.Gltf, shape), &out.Gltf.images[1]) << shape;
+        EXPECT_EQ(BaseColorImage(out.Gltf, shape), nullptr) << shape;
 }
 
 } // namespace

@@ -80,14 +80,15 @@ TEST_F(TFormTest, OnlyPlainEnterLoadsFromThePathBox) {
     }
 }
 
-TEST_F(TFormTest, KeypadHomeResetsTheCameraFromATextBox) {
+// In a text box Home, on the keypad too, is the text cursor's: the camera stays.
+TEST_F(TFormTest, KeypadHomeInATextBoxLeavesTheCamera) {
     ShowAndExpose();
     ASSERT_TRUE(ActivateForm());
     for (QWidget* focus : std::initializer_list<QWidget*>{Form->edtFile, Form->edtNum}) {
         focus->setFocus();
         Form->Camera.CamX = 500;
         QTest::keyClick(focus, Qt::Key_Home, Qt::KeypadModifier);
-        EXPECT_EQ(Form->Camera.CamX, 0) << focus->metaObject()->className();
+        EXPECT_EQ(Form->Camera.CamX, 500) << focus->metaObject()->className();
     }
 }
 

@@ -298,17 +298,22 @@ TEST_F(TFormTest, EnterInThePathBoxIsConsumedAndRunsTheLoad) {
     EXPECT_EQ(Errors.size(), 1u);
 }
 
-TEST_F(TFormTest, HomeShortcutWorksWhileATextBoxHasTheFocus) {
+// Home resets the camera from the tree; in a text box it moves the text cursor instead.
+TEST_F(TFormTest, HomeShortcutWorksOutsideTheTextBoxes) {
     ShowAndExpose();
     ASSERT_TRUE(ActivateForm());
-    for (QWidget* focus :
-         std::initializer_list<QWidget*>{Form->edtFile, Form->edtNum, Form->tvwNIF}) {
-        focus->setFocus();
+    struct TCase {
+        QWidget* Focus;
+        bool Resets;
+    };
+    for (const TCase& c :
+         {TCase{Form->edtFile, false}, TCase{Form->edtNum, false}, TCase{Form->tvwNIF, true}}) {
+        c.Focus->setFocus();
         Form->Camera.CamX = 500;
         Form->Camera.CamRotZ = 7;
-        QTest::keyClick(focus, Qt::Key_Home);
-        EXPECT_EQ(Form->Camera.CamX, 0) << focus->metaObject()->className();
-        EXPECT_EQ(Form->Camera.CamRotZ, 0) << focus->metaObject()->className();
+        QTest::keyClick(c.Focus, Qt::Key_Home);
+        EXPECT_EQ(Form->Camera.CamX, c.Resets ? 0 : 500) << c.Focus->metaObject()->className();
+        EXPECT_EQ(Form->Camera.CamRotZ, c.Resets ? 0 : 7) << c.Focus->metaObject()->className();
     }
     // A click in the view takes the focus away from the text boxes and the tree.
     Form->glwView->OnClick(Form->glwView);

@@ -41,7 +41,8 @@ TEST_F(TFormTest, WheelAndMiddleDragMoveTheCamera) {
     QWheelEvent wheel(centre, surface->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(surface, &wheel);
-    EXPECT_FLOAT_EQ(Form->Camera.CamZ, 2000 - 2 * TCamera::KeyStep) << "two notches forwards";
+    // Home looks at the origin from 2000: each notch a tenth of the way left.
+    EXPECT_FLOAT_EQ(Form->Camera.CamZ, 2000 * 0.9f * 0.9f) << "two notches forwards";
 
     const float x = Form->Camera.CamX, y = Form->Camera.CamY;
     QTest::mousePress(surface, Qt::MiddleButton, {}, centre.toPoint());
@@ -226,14 +227,13 @@ TEST_F(TFormTest, WheelingInAfterFramingNeverCutsTheModel) {
     Form->FrameSelection();
     QWindow* surface = Form->glwView->Surface();
     const QPointF centre(surface->width() / 2.0, surface->height() / 2.0);
-    const int notches = static_cast<int>((Form->Camera.CamZ - 600 - 150) / TCamera::KeyStep);
-    ASSERT_GT(notches, 20);
-    for (int notch = 0; notch < notches; ++notch) {
+    for (int notch = 0; notch < 200 && Form->Camera.CamZ - 600 >= 260; ++notch) {
         QWheelEvent wheel(centre, surface->mapToGlobal(centre), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(surface, &wheel);
     }
     ASSERT_LT(Form->Camera.CamZ - 600, 260) << "the camera is just above the roof";
+    ASSERT_GT(Form->Camera.CamZ - 600, 150) << "and not in it";
     Form->glwView->Paint();
     const QImage frame = Form->glwView->GrabFrame();
     ASSERT_FALSE(frame.isNull());

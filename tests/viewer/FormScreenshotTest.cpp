@@ -226,7 +226,8 @@ class TFormScreenshotClaimedSize : public TFormScreenshotTest,
 } // namespace
 
 // Any size a header claims: the window exits normally with the square drawn, textured where GL
-// took the texture and white where it was left out; never a crash in the driver.
+// took the texture and with the missing-texture placeholder where it was left out; never a crash
+// in the driver.
 TEST_P(TFormScreenshotClaimedSize, TextureOfAnyClaimedSizeLeavesTheModelDrawn) {
     const TClaimedSize size = GetParam();
     const std::vector<uint8_t> texture = ClaimedTexture(size.Width, size.Height);
@@ -240,9 +241,13 @@ TEST_P(TFormScreenshotClaimedSize, TextureOfAnyClaimedSizeLeavesTheModelDrawn) {
     ASSERT_FALSE(image.isNull());
     const QRect view(256, 44, 519, 413);
     const QRgb middle = image.pixel(view.center());
-    if (size.Width > 16384 || size.Height > 16384)
-        EXPECT_TRUE(Near(middle, 255, 255, 255)) << std::hex << middle;
-    else
+    if (size.Width > 16384 || size.Height > 16384) {
+        // Left out, so missing: the placeholder's magenta or black squares, never the texture.
+        const bool dark = qRed(middle) < 30 && qGreen(middle) < 30 && qBlue(middle) < 30;
+        const bool magenta = qGreen(middle) < 30 && qRed(middle) > 150 &&
+                             std::abs(qRed(middle) - qBlue(middle)) < 30;
+        EXPECT_TRUE(dark || magenta) << std::hex << middle;
+    } else
         EXPECT_FALSE(Near(middle, 51, 51, 102)) << std::hex << middle;
 }
 
@@ -267,7 +272,9 @@ TEST_F(TFormScreenshotTest, TriangleIndexingPastItsVerticesIsSkippedAndTheRestDr
     std::ofstream(PathOf("bad.nif").toStdString(), std::ios::binary) << writer.Bytes();
     const TProgramRun run = RunViewer({"--screenshot", PathOf("shot.png"), PathOf("bad.nif")});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Err, "");
+    // No message of the viewer's own (Qt may note a missing runtime folder).
+    EXPECT_EQ(run.Err.find("nifview"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("rror"), std::string::npos) << run.Err;
     const QImage image(PathOf("shot.png"));
     ASSERT_FALSE(image.isNull());
     const QRect view(256, 44, 519, 413);

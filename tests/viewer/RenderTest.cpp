@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -426,7 +428,17 @@ TEST_P(RenderSkipsBadTriangles, DrawsTheMeshAsIfTheTriangleWereNotThere) {
     // Two more triangles, each with an index past the 4 vertices: the last, the middle.
     broken.ExtraIndices = {0, 1, 7, 3, 9, 1};
     const QImage drawn = DrawRoot(*QuadModel(broken));
-    EXPECT_EQ(drawn, sound);
+    // A mesh with bad triangles goes vertex by vertex, the sound one in arrays: lit colours may
+    // round a step apart between the two; a triangle more or less changes far more.
+    ASSERT_EQ(drawn.size(), sound.size());
+    int worst = 0;
+    for (int y = 0; y < sound.height(); ++y)
+        for (int x = 0; x < sound.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = sound.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 2);
     EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
     gl::GLint depth = 0;
     gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
