@@ -3,7 +3,7 @@
 #include "ArchivePath.h"
 #include "AsciiText.h"
 #include "Exceptions.h"
-#include "ModelCheck.h"
+#include "ModelList.h"
 #include "MPKFile.h"
 #include "PathText.h"
 
