@@ -1,6 +1,7 @@
 #include "FolderIndex.h"
 
 #include "AsciiText.h"
+#include "FileKind.h"
 #include "TextureLookup.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 #include <utility>
 
 namespace {
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // The part before the last '/', or "".
 std::string ParentKey(const std::string& key) {

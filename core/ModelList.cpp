@@ -1,6 +1,7 @@
 #include "ModelList.h"
 
 #include "AsciiText.h"
+#include "FileKind.h"
 #include "Format.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
@@ -39,28 +40,36 @@ bool EndsInNif(const std::string& name) {
            AsciiSameText(std::string_view(name).substr(name.size() - 4), ".nif");
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// The archive's directory, or none when it cannot be read or is empty: then the archive is
+// checked as a whole, and its check says why it fails.
+std::unique_ptr<TMPKFile> ReadArchive(const std::string& path) {
+    try {
+        auto archive = std::make_unique<TMPKFile>(path);
+        if (archive->Entries.Count() > 0)
+            return archive;
+    } catch (const std::exception&) {
+    }
+    return nullptr;
 }
 
-// False when the archive's directory cannot be read or is empty: then the archive is checked as
-// a whole, and its check says why it fails.
+std::vector<int32_t> ModelEntries(const TMPKFile& archive) {
+    std::vector<int32_t> entries;
+    for (int32_t i = 0; i < archive.Entries.Count(); ++i)
+        if (i == 0 || EndsInNif(archive.Entries.Items(i).EntryName))
+            entries.push_back(i);
+    return entries;
+}
+
 bool ListArchive(const std::string& path, TCheckList& list) {
-    std::unique_ptr<TMPKFile> archive;
-    try {
-        archive = std::make_unique<TMPKFile>(path);
-    } catch (const std::exception&) {
+    const std::unique_ptr<TMPKFile> archive = ReadArchive(path);
+    if (!archive)
         return false;
-    }
-    for (int32_t i = 0; i < archive->Entries.Count(); ++i) {
+    for (const int32_t i : ModelEntries(*archive)) {
         const std::string& name = archive->Entries.Items(i).EntryName;
-        if (i > 0 && !EndsInNif(name))
-            continue;
-        list.Paths.push_back(path + Format("/#%d", i));
+        list.Paths.push_back(TModelPath::ArchiveEntry(path, i, name).Path());
         list.Names.push_back(path + "/" + name);
     }
-    return archive->Entries.Count() > 0;
+    return true;
 }
 
 } // namespace
@@ -68,7 +77,7 @@ bool ListArchive(const std::string& path, TCheckList& list) {
 TCheckList ListModels(const std::vector<std::string>& files) {
     TCheckList list;
     for (const std::string& file : files) {
-        if (IsArchivePath(file) && IsRegularFile(file) && ListArchive(file, list))
+        if (IsArchiveName(file) && IsRegularFile(file) && ListArchive(file, list))
             continue;
         list.Paths.push_back(file);
         list.Names.push_back(file);
@@ -86,4 +95,17 @@ std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths
             files.push_back(path);
     }
     return files;
+}
+
+std::vector<TModelPath> ArchiveModels(const std::string& archive) {
+    std::vector<TModelPath> models;
+    const std::unique_ptr<TMPKFile> directory = ReadArchive(archive);
+    if (!directory)
+        return models;
+    for (const int32_t i : ModelEntries(*directory)) {
+        const std::string& name = directory->Entries.Items(i).EntryName;
+        const bool byName = !name.empty() && FindArchiveEntry(*directory, name) == i;
+        models.push_back(TModelPath::ArchiveEntry(archive, i, name, byName));
+    }
+    return models;
 }

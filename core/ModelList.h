@@ -3,6 +3,8 @@
 // go through the same list.
 #pragma once
 
+#include "ModelPath.h"
+
 #include <string>
 #include <vector>
 
@@ -23,3 +25,8 @@ struct TCheckList {
 // but for letter case) and named by name. An archive whose directory cannot be read, or that
 // holds no entry, stays as it is, so its check reports it.
 TCheckList ListModels(const std::vector<std::string>& files);
+
+// The models of an archive as ListModels finds them, each shown by its name and opened by that
+// name where it leads back to the entry (else by number); none when the directory cannot be read
+// or is empty.
+std::vector<TModelPath> ArchiveModels(const std::string& archive);

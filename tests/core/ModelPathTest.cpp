@@ -82,7 +82,7 @@ TEST(ModelPath, ArchiveByExtension) {
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsArchivePath(c.Path), c.Archive) << c.Path;
+        EXPECT_EQ(IsArchiveFile(c.Path), c.Archive) << c.Path;
 }
 
 TEST(ModelPath, TextureFolderFromTheText) {
@@ -102,7 +102,7 @@ TEST(ModelPath, TextureFolderFromTheText) {
         {"x\\models\\house.nif", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TextureFolder(c.Text), c.Folder) << c.Text;
+        EXPECT_EQ(TModelPath::FromText(c.Text, 1).TextureFolder(), c.Folder) << c.Text;
 }
 
 TEST(ModelPath, SpinValueOfText) {
@@ -145,7 +145,8 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
     writer.AddEntry("other.nif", "second entry");
     for (const char* name : {"town01.npk", "TOWN02.MPK"}) {
         writer.SaveToFile(folder.File(name));
-        const std::unique_ptr<TStream> stream = OpenModelStream(folder.File(name));
+        const std::unique_ptr<TStream> stream =
+            OpenModelStream(TModelPath::Named(folder.File(name)));
         ASSERT_TRUE(stream) << name;
         EXPECT_EQ(stream->Position(), 0) << name;
         EXPECT_EQ(ReadAll(*stream), std::string(3000, 'A') + "first entry") << name;
@@ -155,7 +156,7 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
 TEST(ModelPath, OpenPlainFile) {
     const TTempFolder folder("modelpath");
     WriteText(folder.File("model"), "plain bytes");
-    const std::unique_ptr<TStream> plain = OpenModelStream(folder.File("model"));
+    const std::unique_ptr<TStream> plain = OpenModelStream(TModelPath::Named(folder.File("model")));
     EXPECT_EQ(ReadAll(*plain), "plain bytes");
     EXPECT_EQ(plain->Write("x", 1), 0); // read-only
 }
@@ -185,7 +186,8 @@ TEST(ModelPath, ArchiveByContent) {
     };
     for (const Case& c : cases) {
         WriteText(folder.File(c.Name), c.Bytes);
-        const std::unique_ptr<TStream> stream = OpenModelStream(folder.File(c.Name));
+        const std::unique_ptr<TStream> stream =
+            OpenModelStream(TModelPath::Named(folder.File(c.Name)));
         EXPECT_EQ(stream->Position(), 0) << c.Name;
         EXPECT_EQ(ReadAll(*stream), c.Read) << c.Name;
     }
@@ -213,7 +215,7 @@ TEST(ModelPath, OpenFailures) {
     };
     for (const Case& c : cases) {
         try {
-            OpenModelStream(c.Path);
+            OpenModelStream(TModelPath::Named(c.Path));
             ADD_FAILURE() << c.Path << ": no error";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, c.Message) << c.Path;
@@ -255,7 +257,8 @@ TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
     const TTempFolder folder("modelpath");
     WriteText(folder.File("model.nif"), w.Bytes());
 
-    const std::unique_ptr<TStream> file = OpenModelStream(folder.File("model.nif"));
+    const std::unique_ptr<TStream> file =
+        OpenModelStream(TModelPath::Named(folder.File("model.nif")));
     TMemoryStream memory;
     memory.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
     memory.SetPosition(0);

@@ -43,28 +43,27 @@ std::optional<TFileState> FileState(const std::string& path) {
 // A worker is given an archive's models one after the other: the archive stays open between
 // them, so its directory is read once for all of them, not once per model. A file changed in
 // between is read again.
-std::unique_ptr<TStream> OpenForCheck(const std::string& path) {
+std::unique_ptr<TStream> OpenForCheck(const TModelPath& path) {
     static std::unique_ptr<TMPKFile> archive;
     static TFileState archiveState;
-    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path);
-    if (!split)
+    if (!path.InArchive())
         return OpenModelStream(path);
-    const std::optional<TFileState> state = FileState(split->Archive);
-    if (!archive || archive->FileName != split->Archive || !state || !(*state == archiveState)) {
+    const std::optional<TFileState> state = FileState(path.File());
+    if (!archive || archive->FileName != path.File() || !state || !(*state == archiveState)) {
         archive.reset();
-        archive = std::make_unique<TMPKFile>(split->Archive);
+        archive = std::make_unique<TMPKFile>(path.File());
         archiveState = state.value_or(TFileState{});
     }
-    const int32_t index = FindArchiveEntry(*archive, split->Entry);
+    const int32_t index = FindArchiveEntry(*archive, path.Entry());
     if (index < 0)
-        throw EFOpenError(path);
+        throw EFOpenError(path.Path());
     return archive->Extract(index);
 }
 
 // The image blocks whose stored name no texture root holds.
-int64_t CountMissingTextures(const TNIFFile& model, const std::string& path,
+int64_t CountMissingTextures(const TNIFFile& model, const TModelPath& path,
                              const std::vector<std::string>& userRoots) {
-    TTextureFinder finder(TextureRootsFor(path, path, userRoots));
+    TTextureFinder finder(TextureRootsFor(path, userRoots));
     int64_t missing = 0;
     for (const auto& object : model.Objects)
         if (const auto* image = dynamic_cast<const TNiImage*>(object.get()))
@@ -108,18 +107,18 @@ TModelCheck CheckModelAndTextures(const std::string& path,
                                   const std::vector<std::string>* userTextureRoots) {
     TModelCheck check;
     TLoadHooks hooks;
-    // A file name may hold "%d": the file is opened as named, never as a template.
-    hooks.Open = [&path](const std::string&) { return OpenForCheck(path); };
+    hooks.Open = OpenForCheck;
     std::unique_ptr<TNIFFile> model;
     try {
-        TLoadRequest request{path};
+        // A file name may hold "%d": the file is opened as named, never as a template.
+        TLoadRequest request{TModelPath::Named(path)};
         request.ReadTextures = false;
         LoadModelFile(request, model, hooks);
         if (model == nullptr || model->Root() == nullptr)
             throw Exception("The model has no root object");
         check = LoadedModelCheck(*model);
         if (userTextureRoots)
-            check.MissingTextures = CountMissingTextures(*model, path, *userTextureRoots);
+            check.MissingTextures = CountMissingTextures(*model, request.Model, *userTextureRoots);
     } catch (const std::bad_alloc&) {
         check = TModelCheck{TCheckOutcome::Failed, 0, 0, EOutOfMemory().Message};
     } catch (const std::exception& error) {
