@@ -70,7 +70,6 @@ TModelPath TModelPath::ArchiveEntry(const std::string& archive, int32_t index,
     value.FEntry = byName ? entryName : "#" + std::to_string(index);
     value.FText = value.FPath = archive + "/" + value.FEntry;
     value.FFile = archive;
-    value.FEntryName = entryName;
     value.FEntryIndex = index;
     value.FInArchive = true;
     value.FTextureFolder = FolderPart(archive);
@@ -99,7 +98,7 @@ bool TModelPath::IsArchive() const {
 std::string TModelPath::DisplayName() const {
     if (!FInArchive)
         return FileNamePart(FPath);
-    return FileNamePart(FFile) + "/" + (FEntryName.empty() ? FEntry : FEntryName);
+    return FileNamePart(FFile) + "/" + FEntry;
 }
 
 uint64_t ModelPathSplits() {

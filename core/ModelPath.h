@@ -35,9 +35,9 @@ class TModelPath {
     // A file a listing of folder found (folder: "" or ending with '/'): a real folder holds no
     // archive above it, so there is nothing to split.
     static TModelPath InFolder(const std::string& folder, const std::string& name);
-    // Entry index of archive (a file known to be one, by its name or its first bytes), shown by
-    // its name; opened by that name when byName (the caller knows the name leads back to this
-    // entry), else by number ("ARCHIVE/#N").
+    // Entry index of archive (a file known to be one, by its name or its first bytes): named by
+    // entryName when byName (the caller knows the name leads back to this entry), else by number
+    // ("ARCHIVE/#N").
     static TModelPath ArchiveEntry(const std::string& archive, int32_t index,
                                    const std::string& entryName, bool byName = false);
 
@@ -54,8 +54,8 @@ class TModelPath {
     // The entry's number when the value was made from the archive's directory; else none.
     std::optional<int32_t> EntryIndex() const { return FEntryIndex; }
     bool Empty() const { return FPath.empty(); }
-    // The caption's name: the file name, or the archive's file name, '/', and the entry (by name
-    // when it was opened by number and its name is known).
+    // The caption's name: the file name, or the archive's file name, '/', and the entry as
+    // written.
     std::string DisplayName() const;
     // The typed text's folder up to and including its last '/' ("" when none); for an archive's
     // entry, the archive's folder. A template's folder keeps its "%d".
@@ -66,7 +66,7 @@ class TModelPath {
   private:
     void Split(const std::optional<TArchiveEntryPath>& split);
 
-    std::string FText, FPath, FFile, FEntry, FEntryName, FTextureFolder;
+    std::string FText, FPath, FFile, FEntry, FTextureFolder;
     bool FInArchive = false;
     std::optional<int32_t> FEntryIndex;
     mutable std::optional<bool> FArchive;

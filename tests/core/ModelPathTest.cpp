@@ -268,3 +268,80 @@ TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
     EXPECT_EQ(fromMemory.back(), "objects " + std::to_string(w.BlockCount() - 60) +
                                      ", stopped at " + std::to_string(w.Size()));
 }
+
+// What the value makes of a text, each with one walk of the path at most: the file opened, the
+// entry, whether it is an archive (by name, by content, or as an entry's), the caption's name
+// and the texture folder.
+TEST(ModelPath, ValueMadeOnceFromTheText) {
+    const TTempFolder folder("modelpath");
+    TMpkWriter writer;
+    writer.AddEntry("first.nif", "x");
+    writer.AddEntry("Sub\\B.nif", "x");
+    folder.Write("town07.npk", writer.Bytes());
+    folder.Write("packed.dat", writer.Bytes());
+    folder.Write("plain.nif", "not an archive");
+    const std::string dir = folder.Folder();
+    struct TCase {
+        std::string Text;
+        int Number;
+        std::string Path, File, Entry;
+        bool InArchive, Archive;
+        std::string Caption, TextureFolder;
+    };
+    const TCase cases[] = {
+        {dir + "plain.nif", 1, dir + "plain.nif", dir + "plain.nif", "", false, false, "plain.nif",
+         dir},
+        {dir + "packed.dat", 1, dir + "packed.dat", dir + "packed.dat", "", false, true,
+         "packed.dat", dir},
+        {dir + "town%d.npk", 7, dir + "town07.npk", dir + "town07.npk", "", false, true,
+         "town07.npk", dir},
+        {dir + "town07.npk/sub/b.NIF", 1, dir + "town07.npk/sub/b.NIF", dir + "town07.npk",
+         "sub/b.NIF", true, true, "town07.npk/sub/b.NIF", dir},
+        {dir + "z%d/town.npk", 1, dir + "z01.npk", dir + "z01.npk", "", false, true, "z01.npk",
+         dir + "z%d/"},
+        {dir + "missing.nif", 1, dir + "missing.nif", dir + "missing.nif", "", false, false,
+         "missing.nif", dir},
+    };
+    for (const TCase& c : cases) {
+        const uint64_t before = ModelPathSplits();
+        const TModelPath path = TModelPath::FromText(c.Text, c.Number);
+        EXPECT_EQ(ModelPathSplits() - before, 1u) << c.Text;
+        EXPECT_EQ(path.Text(), c.Text);
+        EXPECT_EQ(path.Path(), c.Path) << c.Text;
+        EXPECT_EQ(path.File(), c.File) << c.Text;
+        EXPECT_EQ(path.Entry(), c.Entry) << c.Text;
+        EXPECT_EQ(path.InArchive(), c.InArchive) << c.Text;
+        EXPECT_EQ(path.IsArchive(), c.Archive) << c.Text;
+        EXPECT_EQ(path.DisplayName(), c.Caption) << c.Text;
+        EXPECT_EQ(path.TextureFolder(), c.TextureFolder) << c.Text;
+    }
+}
+
+// Values made from what a listing found need no walk; an entry made from the archive's directory
+// goes by its name only when the name leads back to it, else by its number.
+TEST(ModelPath, ValuesFromListingsAndTheirOneDecision) {
+    const TTempFolder folder("modelpath");
+    const std::string archive = folder.File("a.npk");
+    const uint64_t before = ModelPathSplits();
+    const TModelPath byName = TModelPath::ArchiveEntry(archive, 2, "x/y.nif", true);
+    const TModelPath byNumber = TModelPath::ArchiveEntry(archive, 3, "X/Y.nif");
+    const TModelPath listed = TModelPath::InFolder(folder.Folder(), "m.nif");
+    EXPECT_EQ(ModelPathSplits(), before);
+    EXPECT_EQ(byName.Path(), archive + "/x/y.nif");
+    EXPECT_EQ(byNumber.Path(), archive + "/#3");
+    EXPECT_EQ(byNumber.DisplayName(), "a.npk/#3");
+    EXPECT_EQ(byName.DisplayName(), "a.npk/x/y.nif");
+    EXPECT_EQ(byNumber.EntryIndex(), 3);
+    EXPECT_TRUE(byNumber.InArchive() && byNumber.IsArchive());
+    EXPECT_EQ(byNumber.TextureFolder(), folder.Folder());
+    EXPECT_EQ(listed.File(), folder.File("m.nif"));
+    EXPECT_EQ(listed.TextureFolder(), folder.Folder());
+
+    // Whether a file is an archive is asked of it once: the value keeps its answer (and so does
+    // every copy made after), whatever the file becomes.
+    folder.Write("m.nif", "MPAK");
+    EXPECT_TRUE(listed.IsArchive());
+    folder.Write("m.nif", "plain");
+    EXPECT_TRUE(listed.IsArchive());
+    EXPECT_FALSE(TModelPath::InFolder(folder.Folder(), "m.nif").IsArchive());
+}

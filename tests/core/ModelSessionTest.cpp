@@ -118,8 +118,8 @@ TEST_F(TSessionTest, StepsInNaturalOrderSkippingWhatFailsAndShowsThePosition) {
     EXPECT_EQ(Session.Caption(), "town2.nif");
 }
 
-// An archive of several models steps through its model entries, opened by number when a name
-// would lead to another entry; the caption names each by name.
+// An archive of several models steps through its model entries, each by its name, or by number
+// when its name would lead to another entry.
 TEST_F(TSessionTest, StepsThroughAnArchiveEntryByEntry) {
     const std::string archive =
         Folder.Write("set.npk", ArchiveWith({{"first.nif", SingleNode("first")},
@@ -128,7 +128,7 @@ TEST_F(TSessionTest, StepsThroughAnArchiveEntryByEntry) {
                                              {"DUP.nif", SingleNode("dup upper")}}));
     Session.Load(TModelPath::FromText(archive, 1), Hooks());
     EXPECT_EQ(Step(+1), "dup lower | set.npk/dup.nif (2/3)");
-    EXPECT_EQ(Step(+1), "dup upper | set.npk/DUP.nif (3/3)");
+    EXPECT_EQ(Step(+1), "dup upper | set.npk/#3 (3/3)");
     EXPECT_EQ(Session.Path().Path(), archive + "/#3");
     EXPECT_EQ(Step(+1), "first | set.npk/first.nif (1/3)");
 }

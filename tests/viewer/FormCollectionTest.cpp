@@ -47,6 +47,21 @@ std::string BrokenModel() {
     return writer.Bytes();
 }
 
+// Qt's temporary folder cannot remove names that are not UTF-8: such files go in a folder the
+// test removes itself.
+struct TBytesFolder {
+    explicit TBytesFolder(std::string path) : Path(std::move(path)) {
+        std::filesystem::create_directory(Path);
+    }
+    ~TBytesFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(Path, error);
+    }
+    TBytesFolder(const TBytesFolder&) = delete;
+    TBytesFolder& operator=(const TBytesFolder&) = delete;
+    std::string Path;
+};
+
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -336,9 +351,13 @@ TEST(Settings, KeptUnderTheXdgConfigFolderUnlessSwitchedOff) {
 // character and loads the bytes themselves, whichever way the path reached it, and the settings
 // give them back byte for byte to the next window.
 TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheSettings) {
-    const std::string latin1 = WriteFile("h\xE4us.nif", SingleNodeModel("haus"));
-    const std::string other = WriteFile("a.nif", SingleNodeModel("other"));
-    const QString shown = QString::fromUtf8(PathOf("h\xC3\xA4us.nif"));
+    const TBytesFolder bytesFolder(PathOf("d\xE4ta"));
+    const std::string& folder = bytesFolder.Path;
+    const std::string plain = WriteFile("plain.nif", SingleNodeModel("plain"));
+    EnterPath(plain);
+    const std::string latin1 = WriteFile("d\xE4ta/h\xE4us.nif", SingleNodeModel("haus"));
+    const std::string other = WriteFile("d\xE4ta/a.nif", SingleNodeModel("other"));
+    const QString shown = QString::fromUtf8(PathOf("d\xC3\xA4ta/h\xC3\xA4us.nif"));
     const std::string haus = "TNiNode\"haus\" (0 props)";
     Form->edtFile->SetPath(latin1); // as the command line gives it
     Form->edtFileKeyPress(Qt::Key_Return);
@@ -358,7 +377,6 @@ TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheS
     EXPECT_TRUE(Errors.empty()) << Errors.front();
 
     const TSettingsFile file(PathOf("nifview.json"));
-    Form->LastFolder = latin1;
     Form->WriteSettings(file);
     Form = std::make_unique<TForm1>();
     Form->ShowError = [this](const std::string& text) { Errors.push_back(text); };
@@ -366,11 +384,11 @@ TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheS
     emit Form->edtFile->activated(0);
     EXPECT_EQ(RootLabel(), haus);
     EXPECT_TRUE(Errors.empty()) << Errors.front();
-    EXPECT_EQ(Form->BrowseFolder(), latin1);
-    // The other name stays plain text in the file, as every older file has it; the file is JSON
+    EXPECT_EQ(Form->BrowseFolder(), folder);
+    // A UTF-8 name stays plain text in the file, as every older file has it; the file is JSON
     // (UTF-8) throughout, with no replacement character where the byte was.
     const std::string json = ReadFile(file.Path());
-    EXPECT_NE(json.find("\"" + other + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"" + plain + "\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"bytes\""), std::string::npos) << json;
     EXPECT_EQ(json.find("\xEF\xBF\xBD"), std::string::npos) << json;
     EXPECT_TRUE(IsUtf8(json));
@@ -378,11 +396,13 @@ TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheS
 
 // Text the user typed is loaded as UTF-8; the bytes kept stand only for the text that shows them.
 TEST_F(TCollectionTest, AnEditedPathLoadsAsTyped) {
-    const std::string latin1 = WriteFile("h\xE4us.nif", SingleNodeModel("latin1"));
-    const std::string typed = WriteFile("h\xC3\xBCs.nif", SingleNodeModel("typed"));
+    const TBytesFolder folder(PathOf("d\xE4ta"));
+    const std::string latin1 = WriteFile("d\xE4ta/h\xE4us.nif", SingleNodeModel("latin1"));
+    const std::string typed = WriteFile("d\xE4ta/h\xC3\xBCs.nif", SingleNodeModel("typed"));
     Form->edtFile->SetPath(latin1);
     Form->edtFile->setText(Form->edtFile->text() + "x");
-    EXPECT_EQ(Form->edtFile->PathBytes(), PathOf("h\xC3\xA4us.nifx")) << "edited: as typed";
+    EXPECT_EQ(Form->edtFile->PathBytes(), PathOf("d\xC3\xA4ta/h\xC3\xA4us.nifx"))
+        << "edited: as typed";
     Form->edtFile->setText(Form->edtFile->text().chopped(1));
     EXPECT_EQ(Form->edtFile->PathBytes(), latin1) << "the text shown again";
     Form->edtFile->setText(QString::fromUtf8(typed));

@@ -54,7 +54,7 @@ start_viewer
 wait_window 'Form1'
 in_path_box alt+Down
 sleep 0.5
-xdotool key --clearmodifiers Down Return
+xdotool key --clearmodifiers Home Return
 for _ in $(seq 100); do [ "$(caption)" = "$shown - Form1" ] && break; sleep 0.1; done
 [ "$(caption)" = "$shown - Form1" ] || fail "from the recent list the caption is '$(caption)'"
 xdotool key --clearmodifiers ctrl+q
