@@ -84,6 +84,11 @@ class TCollectionTest : public TFormTest {
         return lines.empty() ? std::string() : lines.front();
     }
     std::string Caption() const { return Form->windowTitle().toStdString(); }
+    // A path's bytes into the path box, as the command line and the steps put them, and Enter.
+    void EnterBytes(const std::string& path) {
+        Form->edtFile->SetPath(path);
+        Form->edtFileKeyPress(Qt::Key_Return);
+    }
 };
 
 TEST_F(TCollectionTest, StepsThroughTheFolderInNaturalOrderSkippingWhatFailsAndKeepsTheCamera) {
@@ -365,13 +370,13 @@ TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheS
     EXPECT_EQ(Form->edtFile->text(), shown);
     EXPECT_EQ(Caption(), "h\xC3\xA4us.nif - Form1");
 
-    EnterPath(other);
+    EnterBytes(other);
     Form->atnNextModel->trigger();
     EXPECT_EQ(RootLabel(), haus);
     EXPECT_EQ(Form->edtFile->text(), shown);
     EXPECT_EQ(Form->edtFile->PathBytes(), latin1);
 
-    EnterPath(other);
+    EnterBytes(other);
     emit Form->edtFile->activated(1); // the recent list: h?us.nif, then a.nif
     EXPECT_EQ(RootLabel(), haus);
     EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -398,7 +403,7 @@ TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheS
 TEST_F(TCollectionTest, AnEditedPathLoadsAsTyped) {
     const TBytesFolder folder(PathOf("d\xE4ta"));
     const std::string latin1 = WriteFile("d\xE4ta/h\xE4us.nif", SingleNodeModel("latin1"));
-    const std::string typed = WriteFile("d\xE4ta/h\xC3\xBCs.nif", SingleNodeModel("typed"));
+    const std::string typed = WriteFile("h\xC3\xBCs.nif", SingleNodeModel("typed"));
     Form->edtFile->SetPath(latin1);
     Form->edtFile->setText(Form->edtFile->text() + "x");
     EXPECT_EQ(Form->edtFile->PathBytes(), PathOf("d\xC3\xA4ta/h\xC3\xA4us.nifx"))
