@@ -434,13 +434,14 @@ TEST_P(RenderSkipsBadTriangles, DrawsTheMeshAsIfTheTriangleWereNotThere) {
     EXPECT_TRUE(Host->Log.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, RenderSkipsBadTriangles,
-    testing::Values(TAttributeCase{"All", true, true, true},
-                    TAttributeCase{"ColorAndNormal", false, true, true},
-                    TAttributeCase{"Normal", false, false, true},
-                    TAttributeCase{"PositionOnly", false, false, false}),
-    [](const testing::TestParamInfo<TAttributeCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, RenderSkipsBadTriangles,
+                         testing::Values(TAttributeCase{"All", true, true, true},
+                                         TAttributeCase{"ColorAndNormal", false, true, true},
+                                         TAttributeCase{"Normal", false, false, true},
+                                         TAttributeCase{"PositionOnly", false, false, false}),
+                         [](const testing::TestParamInfo<TAttributeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST_F(RenderTest, IncompleteLastTriangleIsDropped) {
     auto model =
