@@ -1,23 +1,8 @@
 #include "ArchivePath.h"
 
-#include "ModelPath.h"
+#include "FileKind.h"
 #include "MPKFile.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
+#include "PathText.h"
 
 std::optional<TArchiveEntryPath> SplitArchiveEntryPath(const std::string& path) {
     return SplitArchiveEntryPath(path, IsRegularFile);
@@ -31,7 +16,7 @@ SplitArchiveEntryPath(const std::string& path,
     for (size_t slash = path.find('/'); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         const std::string archive = path.substr(0, slash);
-        if (IsArchivePath(archive) && isArchiveFile(archive))
+        if (IsArchiveName(archive) && isArchiveFile(archive))
             return TArchiveEntryPath{archive, path.substr(slash + 1)};
     }
     return std::nullopt;
@@ -55,15 +40,4 @@ int32_t FindArchiveEntry(TMPKFile& archive, std::string_view entry) {
     if (const std::optional<int32_t> number = EntryNumber(entry))
         return *number < archive.Entries.Count() ? *number : -1;
     return archive.IndexOf(entry);
-}
-
-std::string ModelDisplayName(const std::string& path) {
-    if (const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path))
-        return FileNameOf(split->Archive) + "/" + split->Entry;
-    return FileNameOf(path);
-}
-
-std::string ModelFilePath(const std::string& path) {
-    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path);
-    return split ? split->Archive : path;
 }

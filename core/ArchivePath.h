@@ -30,10 +30,3 @@ std::optional<int32_t> EntryNumber(std::string_view entry);
 
 // The index of the entry that entry names ("#N" or a name), or -1 when there is none.
 int32_t FindArchiveEntry(TMPKFile& archive, std::string_view entry);
-
-// The model's name as a caption shows it: the file name, or for an archive's entry the archive's
-// file name, '/', and the entry as written.
-std::string ModelDisplayName(const std::string& path);
-
-// The file the model's bytes come from: the archive for an archive's entry, else path itself.
-std::string ModelFilePath(const std::string& path);

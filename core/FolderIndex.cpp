@@ -1,6 +1,7 @@
 #include "FolderIndex.h"
 
 #include "AsciiText.h"
+#include "FileKind.h"
 #include "TextureLookup.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@
 #include <utility>
 
 namespace {
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // Indexes of this many roots are kept; a viewer that opens models from ever new folders would
 // otherwise keep every listing it ever made.

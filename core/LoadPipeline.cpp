@@ -6,7 +6,7 @@
 
 namespace {
 
-std::unique_ptr<TStream> Open(const TLoadHooks& hooks, const std::string& path) {
+std::unique_ptr<TStream> Open(const TLoadHooks& hooks, const TModelPath& path) {
     return hooks.Open ? hooks.Open(path) : OpenModelStream(path);
 }
 
@@ -20,13 +20,16 @@ void ReadModel(TStream& stream, std::unique_ptr<TNIFFile>& model, const TLoadHoo
 TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>& model,
                           const TLoadHooks& hooks) {
     TLoadResult result;
-    result.Path = ResolveModelPath(request.Text, request.Number);
+    result.Model = request.Model;
+    result.Path = request.Model.Path();
     // A path that cannot be opened leaves the caller's model as it was.
-    std::unique_ptr<TStream> stream = Open(hooks, result.Path);
+    std::unique_ptr<TStream> stream = Open(hooks, request.Model);
     // A texture root that names nothing ends the load before the model is read.
     if (request.ReadTextures)
-        result.TextureRoots = TextureRootsFor(request.Text, result.Path, request.UserTextureRoots,
-                                              request.KeptTextureRoots);
+        result.TextureRoots =
+            TextureRootsFor(request.Model, request.UserTextureRoots, request.KeptTextureRoots);
+    if (hooks.RootsFound && request.ReadTextures)
+        hooks.RootsFound(result.TextureRoots);
     if (hooks.Opened)
         hooks.Opened(result.Path);
     model.reset();
@@ -39,7 +42,7 @@ TLoadResult LoadModelFile(const TLoadRequest& request, std::unique_ptr<TNIFFile>
         hooks.TreeReady(*model, result.Items);
 
     // Textures are looked up next to the text as typed, not the resolved path.
-    result.TextureFolder = TextureFolder(request.Text);
+    result.TextureFolder = request.Model.TextureFolder();
     if (!request.ReadTextures)
         return result;
     const auto log = [&hooks](const std::string& line) {

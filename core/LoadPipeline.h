@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DDSImage.h"
+#include "ModelPath.h"
 #include "NIFFile.h"
 #include "SceneTree.h"
 #include "TextureRoots.h"
@@ -17,8 +18,7 @@
 class TStream;
 
 struct TLoadRequest {
-    std::string Text;         // as typed: a path, or a template holding "%d"
-    int Number = 1;           // fills the template
+    TModelPath Model;         // made once from the text as typed (or a path opened as named)
     int TreeIndentBytes = 0;  // see BuildTreeItems: a printed tree counts its indentation
     bool ReadTextures = true; // off: the load ends with the tree (a check of the model alone)
     std::vector<std::string> UserTextureRoots{}; // --textures: folders or archives
@@ -33,19 +33,22 @@ struct TLoadHooks {
     // The stream is open, nothing is read yet: whatever still refers to the previous model must
     // let go of it now, since the model is replaced next. path: the file opened.
     std::function<void(const std::string& path)> Opened;
+    // The texture roots the load looks in, found just before Opened (read textures only).
+    std::function<void(const std::vector<TTextureRoot>& roots)> RootsFound;
     // The model is read and its items made, before any texture file is read.
     std::function<void(const TNIFFile& model, const std::vector<TTreeItem>& items)> TreeReady;
     // Each texture file that was read and holds pixels.
     std::function<void(const TNiImage& image, const TDDSImage& texture)> Upload;
-    // Opens the resolved path; the default is OpenModelStream. The fuzz targets scale the
-    // archive limits down through it.
-    using TOpen = std::function<std::unique_ptr<TStream>(const std::string& path)>;
+    // Opens the model; the default is OpenModelStream. The fuzz targets scale the archive
+    // limits down through it.
+    using TOpen = std::function<std::unique_ptr<TStream>(const TModelPath& path)>;
     TOpen Open;
 };
 
 // The load command's results. A step's error ends the load and propagates; model then holds
 // whatever was read (an error while reading leaves the objects read so far, unresolved).
 struct TLoadResult {
+    TModelPath Model;          // the request's
     std::string Path;          // the path after the template
     std::string TextureFolder; // the texture lookup's first root: the typed text's folder
     std::vector<TTextureRoot> TextureRoots; // every root in the order tried (read textures only)

@@ -3,7 +3,7 @@
 #include "ArchivePath.h"
 #include "AsciiText.h"
 #include "Exceptions.h"
-#include "ModelCheck.h"
+#include "ModelList.h"
 #include "MPKFile.h"
 #include "PathText.h"
 
@@ -67,35 +67,31 @@ std::vector<std::string> ModelFileNames(const std::string& folderText) {
     return names;
 }
 
-// The entry an archive path stands for: the one it names, else entry 0.
-int32_t CurrentEntry(const std::optional<TArchiveEntryPath>& split) {
-    if (!split)
+// The entry an archive's model path stands for: the one it names, else entry 0.
+int32_t CurrentEntry(const TModelPath& model) {
+    if (!model.InArchive())
         return 0;
     try {
-        TMPKFile archive(split->Archive);
-        return FindArchiveEntry(archive, split->Entry);
+        TMPKFile archive(model.File());
+        return FindArchiveEntry(archive, model.Entry());
     } catch (const Exception&) {
         return -1;
     }
 }
 
 // An archive of several models is stepped through entry by entry, as the check lists them.
-std::optional<TModelCollection> ArchiveCollection(const std::string& path) {
-    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path);
-    const std::string archive = split ? split->Archive : path;
-    if (!IsArchiveName(archive))
+std::optional<TModelCollection> ArchiveCollection(const TModelPath& model) {
+    if (!IsArchiveName(model.File()))
         return std::nullopt;
-    const TCheckList models = ListModels({archive});
-    if (models.Paths.size() < 2)
+    std::vector<TModelPath> models = ArchiveModels(model.File());
+    if (models.size() < 2)
         return std::nullopt;
-    const int32_t current = CurrentEntry(split);
+    const int32_t current = CurrentEntry(model);
     TModelCollection collection;
-    collection.Paths = models.Names;
-    for (size_t i = 0; i < models.Paths.size(); ++i) {
-        const std::optional<TArchiveEntryPath> entry = SplitArchiveEntryPath(models.Paths[i]);
-        if (entry && EntryNumber(entry->Entry) == current)
+    for (size_t i = 0; i < models.size(); ++i)
+        if (models[i].EntryIndex() == current)
             collection.Current = i;
-    }
+    collection.Paths = std::move(models);
     return collection;
 }
 
@@ -113,11 +109,11 @@ bool IsModelFileName(std::string_view name) {
     return HasExtension(name, ".nif") || IsArchiveName(name);
 }
 
-TModelCollection ListModelCollection(const std::string& path) {
-    if (std::optional<TModelCollection> entries = ArchiveCollection(path))
+TModelCollection ListModelCollection(const TModelPath& model) {
+    if (std::optional<TModelCollection> entries = ArchiveCollection(model))
         return std::move(*entries);
-    const std::string folder = FolderPart(path);
-    const std::string current = path.substr(folder.size());
+    const std::string folder = FolderPart(model.File());
+    const std::string current = model.File().substr(folder.size());
     std::vector<std::string> names = ModelFileNames(folder);
     if (std::find(names.begin(), names.end(), current) == names.end())
         names.push_back(current);
@@ -127,7 +123,7 @@ TModelCollection ListModelCollection(const std::string& path) {
     collection.Current = size_t(std::find(names.begin(), names.end(), current) - names.begin());
     collection.Paths.reserve(names.size());
     for (const std::string& name : names)
-        collection.Paths.push_back(folder + name);
+        collection.Paths.push_back(name == current ? model : TModelPath::InFolder(folder, name));
     return collection;
 }
 

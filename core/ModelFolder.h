@@ -2,6 +2,8 @@
 // beside the current one, in the order people expect of file names (town2 before town10).
 #pragma once
 
+#include "ModelPath.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,17 +18,17 @@ int NaturalCompare(std::string_view a, std::string_view b);
 bool IsModelFileName(std::string_view name);
 
 struct TModelCollection {
-    std::vector<std::string> Paths; // in natural order of their names
-    size_t Current = 0;             // the model the list was made for
+    std::vector<TModelPath> Paths; // in natural order of their names
+    size_t Current = 0;            // the model the list was made for
 };
 
-// The candidates for stepping from the model at path. For an archive, or an entry of one, that
-// holds more than one model (entry 0 and the entries named ".nif", as the check lists them):
-// those models as "ARCHIVE/ENTRY" paths, in the archive's order. Else the regular files of its
-// folder whose names say they are models, each as path's folder text followed by the name, in
-// natural order. The model itself is always a member, also when its name does not say what it
-// is (an archive known by its first bytes). A folder that cannot be listed gives the model alone.
-TModelCollection ListModelCollection(const std::string& path);
+// The candidates for stepping from model. For an archive, or an entry of one, that holds more
+// than one model (entry 0 and the entries named ".nif", as the check lists them): those models,
+// in the archive's order (see ArchiveModels). Else the regular files of its folder whose names
+// say they are models, each as the model's folder text followed by the name, in natural order. The
+// model itself is always a member, also when its name does not say what it is (an archive known by
+// its first bytes). A folder that cannot be listed gives the model alone.
+TModelCollection ListModelCollection(const TModelPath& model);
 
 // The indices to try, in order, when stepping from current by direction (+1 next, -1 previous):
 // every other member once, wrapping at the ends.

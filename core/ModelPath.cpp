@@ -1,6 +1,5 @@
 #include "ModelPath.h"
 
-#include "ArchivePath.h"
 #include "AsciiText.h"
 #include "Exceptions.h"
 #include "Format.h"
@@ -9,7 +8,19 @@
 #include "MPKMagic.h"
 #include "PathText.h"
 
+#include <atomic>
 #include <charconv>
+
+namespace {
+
+std::atomic<uint64_t> Splits{0};
+
+std::optional<TArchiveEntryPath> CountedSplit(const std::string& path) {
+    ++Splits;
+    return SplitArchiveEntryPath(path);
+}
+
+} // namespace
 
 std::string ResolveModelPath(const std::string& text, int number) {
     const size_t marker = text.find("%d");
@@ -18,29 +29,94 @@ std::string ResolveModelPath(const std::string& text, int number) {
     return text.substr(0, marker) + Format("%2.2d", number) + ".npk";
 }
 
-bool IsArchivePath(const std::string& path) {
-    return IsArchiveName(path);
+bool IsArchiveFile(const std::string& file) {
+    if (IsArchiveName(file))
+        return true;
+    try {
+        // A file whose name does not say is typed by its first bytes, as a file manager does.
+        TFileStream stream(file);
+        return StartsWithMPKMagic(stream);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
-std::unique_ptr<TStream> OpenModelStream(const std::string& path) {
-    if (const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path)) {
-        const std::shared_ptr<TMPKFile> archive = OpenKeptArchive(split->Archive);
-        const int32_t index = FindArchiveEntry(*archive, split->Entry);
+TModelPath TModelPath::FromText(const std::string& text, int number) {
+    TModelPath value;
+    value.FText = text;
+    value.FPath = ResolveModelPath(text, number);
+    const std::optional<TArchiveEntryPath> split = CountedSplit(value.FPath);
+    value.Split(split);
+    const size_t marker = text.find("%d");
+    // The texture folder is the typed text's: a template's archive part, when the split reached
+    // past the marker, is a name that holds "%d" and names no file.
+    if (marker == std::string::npos || (split && split->Archive.size() <= marker))
+        value.FTextureFolder = FolderPart(value.FFile);
+    else
+        value.FTextureFolder = FolderPart(text);
+    return value;
+}
+
+TModelPath TModelPath::Named(const std::string& path) {
+    TModelPath value;
+    value.FText = value.FPath = path;
+    value.Split(CountedSplit(path));
+    value.FTextureFolder = FolderPart(value.FFile);
+    return value;
+}
+
+TModelPath TModelPath::ArchiveEntry(const std::string& archive, int32_t index,
+                                    const std::string& entryName, bool byName) {
+    TModelPath value;
+    value.FEntry = byName ? entryName : "#" + std::to_string(index);
+    value.FText = value.FPath = archive + "/" + value.FEntry;
+    value.FFile = archive;
+    value.FEntryIndex = index;
+    value.FInArchive = true;
+    value.FTextureFolder = FolderPart(archive);
+    return value;
+}
+
+void TModelPath::Split(const std::optional<TArchiveEntryPath>& split) {
+    FInArchive = split.has_value();
+    FFile = split ? split->Archive : FPath;
+    FEntry = split ? split->Entry : std::string();
+}
+
+TModelPath TModelPath::InFolder(const std::string& folder, const std::string& name) {
+    TModelPath value;
+    value.FText = value.FPath = value.FFile = folder + name;
+    value.FTextureFolder = folder;
+    return value;
+}
+
+bool TModelPath::IsArchive() const {
+    if (!FArchive)
+        FArchive = FInArchive || IsArchiveFile(FFile);
+    return *FArchive;
+}
+
+std::string TModelPath::DisplayName() const {
+    if (!FInArchive)
+        return FileNamePart(FPath);
+    return FileNamePart(FFile) + "/" + FEntry;
+}
+
+uint64_t ModelPathSplits() {
+    return Splits.load();
+}
+
+std::unique_ptr<TStream> OpenModelStream(const TModelPath& path) {
+    if (path.InArchive()) {
+        const std::shared_ptr<TMPKFile> archive = OpenKeptArchive(path.File());
+        const int32_t index = FindArchiveEntry(*archive, path.Entry());
         if (index < 0)
-            throw EFOpenError(path);
+            throw EFOpenError(path.Path());
         return archive->Extract(index);
     }
-    if (!IsArchivePath(path)) {
-        // A file whose name does not say is typed by its first bytes, as a file manager does.
-        auto file = std::make_unique<TFileStream>(path);
-        if (!StartsWithMPKMagic(*file))
-            return file;
-    }
-    return OpenKeptArchive(path)->Extract(0);
-}
-
-std::string TextureFolder(const std::string& text) {
-    return FolderPart(ModelFilePath(text));
+    if (!path.IsArchive())
+        return std::make_unique<TFileStream>(path.Path());
+    return OpenKeptArchive(path.Path())->Extract(0);
 }
 
 std::optional<int> ParseModelNumber(const std::string& text) {
@@ -52,11 +128,10 @@ std::optional<int> ParseModelNumber(const std::string& text) {
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > 31)
+    if (value < MinModelNumber || value > MaxModelNumber)
         return std::nullopt;
     return value;
 }
-
 int SpinValue(const std::string& text) {
     // Blanks around the digits and a sign are what a number box accepts; anything else, or a
     // number beyond int, is not a number.

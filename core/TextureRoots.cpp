@@ -3,6 +3,7 @@
 #include "ArchivePath.h"
 #include "AsciiText.h"
 #include "Exceptions.h"
+#include "FileKind.h"
 #include "FolderIndex.h"
 #include "KeptArchive.h"
 #include "ModelPath.h"
@@ -22,11 +23,6 @@ namespace {
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path.empty() ? "." : path, ec);
-}
-
-bool IsRegularFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
 }
 
 // The folder as an absolute path without "." or ".." parts, ending with '/': one spelling per
@@ -75,21 +71,12 @@ std::string MatchFolderCase(const std::string& folder) {
     return found;
 }
 
-// Whether the model at path comes from an archive: an entry of one, or an archive itself by
-// its extension or its first bytes.
-bool IsModelArchive(const std::string& path) {
-    if (ModelFilePath(path) != path)
-        return true;
-    if (!IsRegularFile(path))
-        return false;
-    if (IsArchivePath(path))
-        return true;
-    try {
-        TFileStream file(path);
-        return StartsWithMPKMagic(file);
-    } catch (const std::exception&) {
-        return false;
-    }
+// The archive the model comes from: the one it is an entry of, or the model's own file when that
+// is an archive by its name or first bytes.
+std::optional<std::string> ModelArchive(const TModelPath& model) {
+    if (model.InArchive() || (model.IsArchive() && IsRegularFile(model.File())))
+        return model.File();
+    return std::nullopt;
 }
 
 bool HoldsTexturesFolder(const std::string& folder) {
@@ -195,9 +182,12 @@ std::string DescribeTextureRoot(const TTextureRoot& root) {
     return std::string(TextureRootKindName(root.Kind)) + " " + root.Path;
 }
 
-std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
-                                          const std::vector<std::string>& userRoots,
-                                          const std::vector<std::string>& keptRoots) {
+namespace {
+
+std::vector<TTextureRoot> RootsFor(const std::string& folder,
+                                   const std::optional<std::string>& archive,
+                                   const std::vector<std::string>& userRoots,
+                                   const std::vector<std::string>& keptRoots) {
     std::vector<TTextureRoot> roots;
     // The viewer keeps any number of roots: one compare per root, not per pair of them.
     std::unordered_set<std::string> identities;
@@ -205,13 +195,9 @@ std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::st
         if (identities.insert(RootIdentity(root)).second)
             roots.push_back(std::move(root));
     };
-    const std::string folder = TextureFolder(text);
     add({TTextureRootKind::ModelFolder, folder, false});
-    for (const std::string& opened : {path, text})
-        if (IsModelArchive(opened)) {
-            add({TTextureRootKind::ModelArchive, ModelFilePath(opened), true});
-            break;
-        }
+    if (archive)
+        add({TTextureRootKind::ModelArchive, *archive, true});
     if (const std::optional<std::string> dataRoot =
             FindDataRoot(AbsoluteFolder(MatchFolderCase(folder))))
         add({TTextureRootKind::DataRoot, *dataRoot, false});
@@ -225,6 +211,22 @@ std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::st
         if (std::optional<TTextureRoot> root = UserTextureRoot(kept))
             add(std::move(*root));
     return roots;
+}
+
+} // namespace
+
+std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
+                                          const std::vector<std::string>& userRoots,
+                                          const std::vector<std::string>& keptRoots) {
+    const TModelPath opened = TModelPath::Named(path);
+    return RootsFor(text == path ? opened.TextureFolder() : TModelPath::Named(text).TextureFolder(),
+                    ModelArchive(opened), userRoots, keptRoots);
+}
+
+std::vector<TTextureRoot> TextureRootsFor(const TModelPath& model,
+                                          const std::vector<std::string>& userRoots,
+                                          const std::vector<std::string>& keptRoots) {
+    return RootsFor(model.TextureFolder(), ModelArchive(model), userRoots, keptRoots);
 }
 
 std::optional<TTextureRoot> UserTextureRoot(const std::string& path) {

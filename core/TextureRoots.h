@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DDSImage.h"
+#include "ModelPath.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,14 +27,18 @@ const char* TextureRootKindName(TTextureRootKind kind);
 // "<kind> <path>", as the tools and windows name a root.
 std::string DescribeTextureRoot(const TTextureRoot& root);
 
-// The roots for a model, in the order they are tried: the folder of text (the path as typed;
-// the lookup's old and first place), the archive the model came from (path: the path opened),
+// The roots for a model, in the order they are tried: its texture folder (of the path as typed;
+// the lookup's old and first place), the archive the model came from,
 // the data root (the nearest folder above the model that holds a "textures" folder in any letter
 // case), then userRoots in order (an archive when the path names a regular file, else a folder),
 // then keptRoots likewise. A root that is the same folder or file as an earlier one is left out.
 // Raises EFOpenError for a user root that is neither a folder nor a file; a kept root (one the
 // viewer remembers from an earlier run) that names nothing is left out, so its names are simply
 // not found.
+std::vector<TTextureRoot> TextureRootsFor(const TModelPath& model,
+                                          const std::vector<std::string>& userRoots,
+                                          const std::vector<std::string>& keptRoots = {});
+// The same for a model opened by path, its textures looked up beside text (the path as typed).
 std::vector<TTextureRoot> TextureRootsFor(const std::string& text, const std::string& path,
                                           const std::vector<std::string>& userRoots,
                                           const std::vector<std::string>& keptRoots = {});

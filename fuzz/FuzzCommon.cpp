@@ -155,7 +155,7 @@ bool LoadModel(const std::string& text, std::unique_ptr<TNIFFile>& model, TLoadR
     };
     hooks.Open = open;
     try {
-        result = LoadModelFile({text, 1, 0}, model, hooks);
+        result = LoadModelFile({TModelPath::FromText(text, 1)}, model, hooks);
         return true;
     } catch (const Exception& error) {
         Consume(error.Message.size());

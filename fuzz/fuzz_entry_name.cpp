@@ -11,6 +11,7 @@
 #include "FuzzCommon.h"
 #include "ModelPath.h"
 #include "MPKFile.h"
+#include "PathText.h"
 
 #include <filesystem>
 #include <string>
@@ -58,9 +59,8 @@ void CheckSplit(const std::string& path) {
         path, [](const std::string& archive) { return archive.size() % 2 == 0; });
     if (!split)
         return;
-    Require(IsArchivePath(split->Archive) && split->Archive.size() % 2 == 0);
+    Require(IsArchiveName(split->Archive) && split->Archive.size() % 2 == 0);
     Require(split->Archive + "/" + split->Entry == path);
-    Consume(ModelDisplayName(path).size());
 }
 
 void CheckNumber(const std::string& entry) {

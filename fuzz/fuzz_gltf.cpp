@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<TNIFFile> model;
     TLoadResult result;
     const bool loaded = LoadModel(folder + "model.nif", model, result,
-                                  [data, size](const std::string&) -> std::unique_ptr<TStream> {
+                                  [data, size](const TModelPath&) -> std::unique_ptr<TStream> {
                                       return InputStream(data, size);
                                   });
     const TTreeView view = loaded ? ViewAfterLoad(result.Items) : TTreeView{};

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<TNIFFile> model;
     TLoadResult result;
     LoadModel("/nonexistent-nifview-fuzz/model.nif", model, result,
-              [data, size](const std::string&) -> std::unique_ptr<TStream> {
+              [data, size](const TModelPath&) -> std::unique_ptr<TStream> {
                   return InputStream(data, size);
               });
     if (model == nullptr)

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::unique_ptr<TNIFFile> model;
     TLoadResult result;
-    const bool loaded = LoadModel(work.Archive, model, result, [](const std::string& path) {
-        TMPKFile archive(path, FuzzLimits);
+    const bool loaded = LoadModel(work.Archive, model, result, [](const TModelPath& path) {
+        TMPKFile archive(path.Path(), FuzzLimits);
         archive.ReadDirectory();
         for (int32_t i = 0; i < archive.Entries.Count(); ++i)
             Consume(archive.Entries.Items(i).EntryName.size());

@@ -3,6 +3,7 @@
 #include "BinaryReader.h"
 #include "Exceptions.h"
 #include "Format.h"
+#include "NIFFile.h"
 
 #include <algorithm>
 
@@ -163,4 +164,12 @@ bool TNiTriShapeData::IndicesInRange() const {
         return count == 0;
     const auto first = TriangleIndices.begin();
     return *std::max_element(first, first + static_cast<std::ptrdiff_t>(count)) < UsableVertices();
+}
+
+int64_t ModelSkippedTriangles(const TNIFFile& model) {
+    int64_t skipped = 0;
+    for (const auto& object : model.Objects)
+        if (const auto* data = NifCast<TNiTriShapeData>(object.get()))
+            skipped += data->SkippedTriangles();
+    return skipped;
 }

@@ -9,6 +9,10 @@
 // says of the triangles the rule below skips.
 std::string SkippedTrianglesText(int64_t count);
 
+class TNIFFile;
+// The triangles the rule below skips, over every mesh block of model.
+int64_t ModelSkippedTriangles(const TNIFFile& model);
+
 class TNiTriShapeData : public TNIFNode {
   public:
     const char* ClassName() const override { return "TNiTriShapeData"; }

@@ -136,13 +136,12 @@ void TArchiveWindow::edtFilterChange() {
     ShowCount();
 }
 
-std::string TArchiveWindow::EntryPath(int32_t entry) {
-    const std::string byName = FPath + "/" + FArchive->Entries.Items(entry).EntryName;
-    // The name must lead back to this very entry through the path rules every program applies.
-    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(byName);
-    if (split && split->Archive == FPath && FindArchiveEntry(*FArchive, split->Entry) == entry)
-        return byName;
-    return FPath + "/#" + std::to_string(entry);
+TModelPath TArchiveWindow::EntryPath(int32_t entry) {
+    const std::string& name = FArchive->Entries.Items(entry).EntryName;
+    // A name that another entry shares but for letter case, or one that reads as a number, would
+    // lead elsewhere: then the entry is opened by its number.
+    const bool byName = !name.empty() && FindArchiveEntry(*FArchive, name) == entry;
+    return TModelPath::ArchiveEntry(FPath, entry, name, byName);
 }
 
 void TArchiveWindow::lvwEntriesActivated(int row) {

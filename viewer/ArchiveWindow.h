@@ -4,6 +4,8 @@
 // through its callbacks.
 #pragma once
 
+#include "ModelPath.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -38,7 +40,7 @@ class TArchiveWindow : public QDialog {
     // The path that opens entry: "ARCHIVE/NAME" when the name leads back to this entry, else
     // "ARCHIVE/#N" (a name that an earlier entry shares but for letter case, or one that reads
     // as "#N").
-    std::string EntryPath(int32_t entry);
+    TModelPath EntryPath(int32_t entry);
     // The entries Extract… writes: those selected, else every entry listed, in archive order.
     std::vector<int32_t> EntriesToExtract() const;
     // Writes the entries under folder through the extraction's safety rules and reports the
@@ -46,7 +48,7 @@ class TArchiveWindow : public QDialog {
     void ExtractEntriesTo(const std::vector<int32_t>& entries, const std::string& folder);
 
     // Asked to open a model: the path that names the entry.
-    std::function<void(const std::string& path)> OnOpenEntry;
+    std::function<void(const TModelPath& path)> OnOpenEntry;
     // Lines for the log: the refused entries and a summary.
     std::function<void(const std::vector<std::string>& lines)> OnLog;
     // An error that ended a command.

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Exceptions.h"
+#include "Format.h"
 #include "ModelPath.h"
 #include "Version.h"
 
@@ -58,7 +59,9 @@ struct TViewerParser {
 int ParseNumber(const std::string& text) {
     const std::optional<int> value = ParseModelNumber(text);
     if (!value)
-        throw Exception("--number needs a whole number from 1 to 31, not \"" + text + "\"");
+        throw Exception(Format("--number needs a whole number from %d to %d, not \"",
+                               MinModelNumber, MaxModelNumber) +
+                        text + "\"");
     return *value;
 }
 

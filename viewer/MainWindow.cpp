@@ -11,7 +11,6 @@
 #include "glWindow.h"
 #include "InspectorWindow.h"
 #include "LoadPipeline.h"
-#include "ModelCheck.h"
 #include "ModelPath.h"
 #include "NIFFile.h"
 #include "PathBox.h"
@@ -214,7 +213,7 @@ bool TForm1::edtFileKeyPress(int key, Qt::KeyboardModifiers modifiers) {
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) ||
         WithoutKeypad(modifiers) != Qt::NoModifier)
         return false;
-    RunCommand([this] { LoadModel(edtFile->text().toStdString()); });
+    RunCommand([this] { LoadModel(edtFile->PathBytes()); });
     return true;
 }
 
@@ -222,16 +221,13 @@ void TForm1::Button2Click() {
     OpenDialog->setDirectory(QString::fromStdString(BrowseFolder()));
     if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
-    const QString fileName = OpenDialog->selectedFiles().constFirst();
-    edtFile->setText(fileName);
-    RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
-    ShowBrowsedArchive(fileName.toStdString());
+    LoadDroppedFile(OpenDialog->selectedFiles().constFirst());
 }
 
 std::string TForm1::BrowseFolder() const {
-    if (!FModelPath.empty()) {
+    if (!Session.Path().Empty()) {
         const std::filesystem::path folder =
-            std::filesystem::path(ModelFilePath(FModelPath)).parent_path();
+            std::filesystem::path(Session.Path().File()).parent_path();
         std::error_code error;
         if (!folder.empty() && std::filesystem::is_directory(folder, error))
             return folder.string();
@@ -242,10 +238,8 @@ std::string TForm1::BrowseFolder() const {
     return std::filesystem::path(Template).parent_path().string();
 }
 
-void TForm1::ShowFileInCaption(const std::string& path) {
-    FModelPath = path;
-    FCaptionPositionShown = FCaptionPosition;
-    setWindowTitle(DisplayText(ModelDisplayName(path) + FCaptionPosition) + " - Form1");
+void TForm1::ShowFileInCaption() {
+    setWindowTitle(DisplayText(Session.Caption()) + " - Form1");
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -263,10 +257,12 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::LoadDroppedFile(const QString& fileName) {
-    // As if chosen with Browse.
-    edtFile->setText(fileName);
-    RunCommand([this, fileName] { LoadModel(fileName.toStdString()); });
-    ShowBrowsedArchive(fileName.toStdString());
+    // As if chosen with Browse. The dialog and the drop name files by text: the file system's
+    // bytes are those the text encodes to.
+    const std::string path = FileNameBytes(fileName);
+    edtFile->SetPath(path);
+    RunCommand([this, path] { LoadModel(path); });
+    ShowBrowsedArchive(path);
 }
 
 void TForm1::tvwNIFClick() {
@@ -275,18 +271,34 @@ void TForm1::tvwNIFClick() {
 }
 
 void TForm1::LoadModel(const std::string& text) {
+    LoadModel(TModelPath::FromText(text, edtNum->Value()));
+}
+
+void TForm1::LoadModel(const TModelPath& path) {
+    RunLoad([this, &path](const TLoadHooks& hooks) { Session.Load(path, hooks); });
+}
+
+void TForm1::RunLoad(const std::function<void(const TLoadHooks& hooks)>& load) {
     // Lines written before an error must still reach the pane: the batch ends on every way out.
     TLogBatch batch(*this);
+    load(WindowHooks());
+    // Every program says the same of a damaged mesh: its other triangles are drawn.
+    if (Model)
+        if (const int64_t skipped = ModelSkippedTriangles(*Model); skipped > 0)
+            AddLogLine(SkippedTrianglesText(skipped));
+    RefreshTexturesWindow(true);
+    ModelLoaded();
+}
+
+TLoadHooks TForm1::WindowHooks() {
     TLoadHooks hooks;
     hooks.Log = [this](const std::string& line) { AddLogLine(line); };
-    hooks.Opened = [this, text](const std::string& path) {
+    hooks.Opened = [this](const std::string&) {
         // The inspector shows objects of the model about to go.
         if (FInspector)
             FInspector->SetModel(nullptr, {});
-        ShowFileInCaption(path);
-        ArchiveFollowsModel(path);
-        FTextureFolder = TextureFolder(text);
-        FTextureRoots = TextureRootsFor(text, path, UserTextureRoots, KeptTextureRoots);
+        ShowFileInCaption();
+        ArchiveFollowsModel(Session.Path());
         // An open Textures window lists nothing of the model about to go.
         RefreshTexturesWindow(false);
         // The tree's items refer to the objects about to be destroyed, and stay empty should
@@ -303,7 +315,7 @@ void TForm1::LoadModel(const std::string& text) {
     hooks.TreeReady = [this](const TNIFFile& model, const std::vector<TTreeItem>& items) {
         FillTree(items);
         if (FInspector && FInspector->isVisible()) {
-            FInspector->SetModel(&model, ReportTextures(model, FTextureRoots));
+            FInspector->SetModel(&model, ReportTextures(model, Session.TextureRoots()));
             FInspector->ShowObject(SelectedObject());
         }
         glwView->MakeCurrent();
@@ -313,24 +325,15 @@ void TForm1::LoadModel(const std::string& text) {
     hooks.Upload = [this](const TNiImage& image, const TDDSImage& texture) {
         Textures->Upload(image, texture);
     };
-    TLoadRequest request{text, edtNum->Value()};
-    request.UserTextureRoots = UserTextureRoots;
-    request.KeptTextureRoots = KeptTextureRoots;
-    LoadModelFile(request, Model, hooks);
-    // Every program says the same of a damaged mesh: its other triangles are drawn.
-    if (Model)
-        if (const int64_t skipped = LoadedModelCheck(*Model).SkippedTriangles; skipped > 0)
-            AddLogLine(SkippedTrianglesText(skipped));
-    RefreshTexturesWindow(true);
-    ModelLoaded();
+    return hooks;
 }
 
 void TForm1::RefreshTexturesWindow(bool withModel) {
     if (!FTexturesWindow || !FTexturesWindow->isVisible())
         return;
-    FTexturesWindow->ShowResults(withModel && Model ? ReportTextures(*Model, FTextureRoots)
+    FTexturesWindow->ShowResults(withModel && Model ? ReportTextures(*Model, Session.TextureRoots())
                                                     : std::vector<TTextureResult>{},
-                                 FTextureFolder);
+                                 Session.TextureFolder());
 }
 
 void TForm1::AddLogLine(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include "Camera.h"
 #include "KeyState.h"
+#include "ModelSession.h"
 #include "PathBox.h"
 #include "Placement.h"
 #include "RecentFiles.h"
@@ -101,7 +102,9 @@ class TForm1 : public QWidget {
 
     // Fields.
     TglWindow* glwView = nullptr; // child of pnlRender, destroyed by FormDestroy
-    std::unique_ptr<TNIFFile> Model;
+    // The model, its path, its texture roots and the recent paths: the window shows them.
+    TModelSession Session;
+    std::unique_ptr<TNIFFile>& Model = Session.Model;
     TCamera Camera;
     std::unique_ptr<TTextureManager> Textures; // holds the texture list
     TKeyState Keys;
@@ -115,15 +118,14 @@ class TForm1 : public QWidget {
 
     // The built-in template of Button1 (also the path box's initial text).
     std::string Template;
-    // The --textures roots (folders or archives), tried after each model's own.
-    std::vector<std::string> UserTextureRoots;
-    // The roots kept in the settings and edited in "Texture folders…", tried after those; one
-    // that has gone since is listed still and simply finds nothing.
-    std::vector<std::string> KeptTextureRoots;
+    // The --textures roots, and those kept in the settings and edited in "Texture folders…".
+    std::vector<std::string>& UserTextureRoots = Session.UserTextureRoots;
+    std::vector<std::string>& KeptTextureRoots = Session.KeptTextureRoots;
 
-    // The load command (the steps are in the definition). Errors propagate to the caller; the
-    // handlers report them.
+    // The load command (the steps are in the definition): text as typed, its "%d" filled from
+    // the number box. Errors propagate to the caller; the handlers report them.
     void LoadModel(const std::string& text);
+    void LoadModel(const TModelPath& path);
     // Lines reach the log pane at once, or at the end of the load that wrote them.
     void AddLogLine(const std::string& text);
     void FillTree(const std::vector<TTreeItem>& items);
@@ -175,8 +177,8 @@ class TForm1 : public QWidget {
     void atnArchiveContentsExecute();
     TArchiveWindow* ArchiveWindow();
     void ShowArchiveContents(const std::string& archive);
-    void OpenArchiveEntry(const std::string& path);
-    void ArchiveFollowsModel(const std::string& path);
+    void OpenArchiveEntry(const TModelPath& path);
+    void ArchiveFollowsModel(const TModelPath& path);
     void ShowBrowsedArchive(const std::string& fileName);
     // The selected item's subtree as a glTF asset (.glb or .gltf by the name); the summary and
     // the warnings go to the log.
@@ -199,15 +201,15 @@ class TForm1 : public QWidget {
 
     // The paths loaded successfully, most recent first (the path box's list), and where Browse
     // opens while no model is loaded; both kept between runs.
-    TRecentFiles Recent;
+    TRecentFiles& Recent = Session.Recent;
     std::string LastFolder;
     // Loads the next (+1) or previous (-1) model of the current model's collection (see
     // ListModelCollection), skipping with a log line each that fails; the camera stays.
     void StepModel(int direction);
     // Loads the current model again; the camera stays.
     void ReloadModel();
-    // The recent path chosen from the path box's list.
-    void edtFileChosen(const QString& path);
+    // The recent path chosen from the path box's list (its bytes).
+    void edtFileChosen(const std::string& path);
     // What the window keeps between runs: read before it is shown, written when it has closed.
     // The file read is also written whenever the texture roots change, so that they outlive a
     // crash; a run that reads no settings writes none.
@@ -268,7 +270,10 @@ class TForm1 : public QWidget {
     // What the view draws changed (selection, model, how it is drawn): a frame in progress is
     // given up, and a new one asked for.
     void RedrawView();
-    void ShowFileInCaption(const std::string& path);
+    void ShowFileInCaption();
+    // Runs a load through the session with the window's hooks; then the window shows its end.
+    void RunLoad(const std::function<void(const TLoadHooks& hooks)>& load);
+    TLoadHooks WindowHooks();
     // An open Textures window lists the current model's images (none without withModel).
     void RefreshTexturesWindow(bool withModel);
     void CreateCollectionCommands();
@@ -308,10 +313,7 @@ class TForm1 : public QWidget {
     bool FDestroyed = false;
     // A paint error is shown once, not at every tick, until the model or the selection changes.
     bool FPaintErrorShown = false;
-    std::string FModelPath;                             // the file of the model loaded last
     QTreeWidgetItem* FShownAfterLoad = nullptr;         // the tree's item of ItemShownAfterLoad
-    std::string FTextureFolder;                         // where its textures were looked up
-    std::vector<TTextureRoot> FTextureRoots;            // every root its textures are looked up in
     TInspectorWindow* FInspector = nullptr;             // made on first use, owned by the form
     TTexturesWindow* FTexturesWindow = nullptr;         // likewise
     TArchiveWindow* FArchiveWindow = nullptr;           // likewise
@@ -325,7 +327,4 @@ class TForm1 : public QWidget {
     std::string FPendingLog;                             // UTF-8
     int FPendingLogLines = 0;
     int FLogBatches = 0;
-    // " (2/31)" while a step loads a member of a collection, and what the caption shows.
-    std::string FCaptionPosition;
-    std::string FCaptionPositionShown;
 };

@@ -16,18 +16,6 @@
 
 namespace {
 
-// A file is an archive when its name or its first bytes say so, as the load command decides.
-bool IsArchiveFile(const std::string& file) {
-    if (IsArchivePath(file))
-        return true;
-    try {
-        TFileStream stream(file);
-        return StartsWithMPKMagic(stream);
-    } catch (const EStreamError&) {
-        return false; // unreadable: nothing to list
-    }
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return a == b || std::filesystem::equivalent(a, b, error);
@@ -36,7 +24,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 void TForm1::atnArchiveContentsExecute() {
-    RunCommand([this] { ShowArchiveContents(ModelFilePath(FModelPath)); });
+    RunCommand([this] { ShowArchiveContents(Session.Path().File()); });
 }
 
 TArchiveWindow* TForm1::ArchiveWindow() {
@@ -44,7 +32,7 @@ TArchiveWindow* TForm1::ArchiveWindow() {
         FArchiveWindow = new TArchiveWindow(this);
         FArchiveWindow->setWindowFlag(Qt::Window);
         FArchiveWindow->setObjectName("ArchiveWindow");
-        FArchiveWindow->OnOpenEntry = [this](const std::string& path) { OpenArchiveEntry(path); };
+        FArchiveWindow->OnOpenEntry = [this](const TModelPath& path) { OpenArchiveEntry(path); };
         FArchiveWindow->OnLog = [this](const std::vector<std::string>& lines) {
             TLogBatch batch(*this);
             for (const std::string& line : lines)
@@ -64,15 +52,15 @@ void TForm1::ShowArchiveContents(const std::string& archive) {
     window->activateWindow();
 }
 
-void TForm1::OpenArchiveEntry(const std::string& path) {
+void TForm1::OpenArchiveEntry(const TModelPath& path) {
     // As if the path had been typed.
-    edtFile->setText(DisplayText(path));
+    edtFile->SetPath(path.Text());
     RunCommand([this, path] { LoadModel(path); });
 }
 
-void TForm1::ArchiveFollowsModel(const std::string& path) {
-    const std::string file = ModelFilePath(path);
-    const bool archive = file != path || IsArchiveFile(file);
+void TForm1::ArchiveFollowsModel(const TModelPath& path) {
+    const std::string& file = path.File();
+    const bool archive = path.IsArchive();
     atnArchiveContents->setEnabled(archive);
     if (!FArchiveWindow || !FArchiveWindow->isVisible() ||
         SameFile(FArchiveWindow->ArchivePath(), file))
@@ -92,7 +80,8 @@ void TForm1::ArchiveFollowsModel(const std::string& path) {
 
 void TForm1::ShowBrowsedArchive(const std::string& fileName) {
     // Only when the load got as far as opening the archive: else its error has been shown.
-    if (FModelPath != fileName || ModelFilePath(fileName) != fileName || !IsArchiveFile(fileName))
+    const TModelPath& path = Session.Path();
+    if (path.Path() != fileName || path.InArchive() || !path.IsArchive())
         return;
     RunCommand([this, fileName] {
         TArchiveWindow* window = ArchiveWindow();

@@ -23,16 +23,6 @@
 #include <filesystem>
 #include <functional>
 
-namespace {
-
-std::string AbsolutePath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
-}
-
-} // namespace
-
 void TForm1::CreateCollectionCommands() {
     mnuView->addSeparator();
     const auto add = [this](const QString& caption, const QList<QKeySequence>& keys,
@@ -58,63 +48,39 @@ void TForm1::CreateCollectionCommands() {
 }
 
 void TForm1::StepModel(int direction) {
-    if (FModelPath.empty())
-        return;
-    const TModelCollection collection = ListModelCollection(FModelPath);
-    const std::vector<size_t> order = StepOrder(collection, direction);
-    TLogBatch batch(*this);
-    if (order.empty()) {
-        AddLogLine("No other model beside " + FModelPath);
-        return;
-    }
-    for (const size_t index : order) {
-        const std::string& path = collection.Paths[index];
-        FCaptionPosition = Format(" (%zu/%zu)", index + 1, collection.Paths.size());
-        try {
-            LoadModel(path);
-            FCaptionPosition.clear();
-            edtFile->setText(DisplayText(path));
-            return;
-        } catch (...) {
-            FCaptionPosition.clear();
-            AddLogLine("Skipped " + path + ": " + ErrorText(std::current_exception()));
-        }
-    }
-    const std::string folder = std::filesystem::path(FModelPath).parent_path().string();
-    throw Exception("No other model in " + (folder.empty() ? "." : folder) + " could be loaded");
+    RunLoad([this, direction](const TLoadHooks& hooks) {
+        if (const std::optional<TModelPath> path = Session.Step(direction, hooks))
+            edtFile->SetPath(path->Text());
+    });
 }
 
 void TForm1::ReloadModel() {
-    if (FModelPath.empty())
+    if (Session.Path().Empty())
         return;
-    // The caption keeps the position a step gave it.
-    FCaptionPosition = FCaptionPositionShown;
-    const std::string path = FModelPath;
-    RunCommand([this, path] { LoadModel(path); });
-    FCaptionPosition.clear();
+    RunCommand([this] { RunLoad([this](const TLoadHooks& hooks) { Session.Reload(hooks); }); });
 }
 
-void TForm1::edtFileChosen(const QString& path) {
-    edtFile->setText(path);
-    RunCommand([this, path] { LoadModel(path.toStdString()); });
+void TForm1::edtFileChosen(const std::string& path) {
+    edtFile->SetPath(path);
+    // A path loaded before is opened as named: a "%d" in it is part of its name.
+    RunCommand([this, path] { LoadModel(TModelPath::Named(path)); });
 }
 
 void TForm1::ModelLoaded() {
     // Counted again with the textures the load found.
     FSelectionCounts.reset();
-    Recent.Add(AbsolutePath(FModelPath));
     edtFile->SetList(Recent.Paths());
     CacheShownModel();
 }
 
 // A run that keeps no settings writes nothing, the user's thumbnail cache included.
 void TForm1::CacheShownModel() {
-    if (FSettingsPath.empty() || !atnCacheThumbnails->isChecked())
+    if (FSettingsPath.empty() || !atnCacheThumbnails->isChecked() || Session.Path().Empty())
         return;
     const std::string nifthumb = NifthumbFor(QCoreApplication::applicationDirPath().toStdString());
     std::vector<std::string> roots = UserTextureRoots;
     roots.insert(roots.end(), KeptTextureRoots.begin(), KeptTextureRoots.end());
-    if (nifthumb.empty() || !StartThumbnailCacheWriter(nifthumb, ModelFilePath(FModelPath), roots))
+    if (nifthumb.empty() || !StartThumbnailCacheWriter(nifthumb, Session.Path().File(), roots))
         AddLogLine("No thumbnail for the file manager: nifthumb cannot be started");
 }
 
@@ -136,7 +102,7 @@ TSettings TForm1::CurrentSettings() const {
     TSettings settings;
     settings.Geometry = saveGeometry();
     settings.RecentFiles = Recent.Paths();
-    settings.LastFolder = FModelPath.empty() ? LastFolder : BrowseFolder();
+    settings.LastFolder = Session.Path().Empty() ? LastFolder : BrowseFolder();
     settings.TextureRoots = KeptTextureRoots;
     settings.CacheThumbnails = atnCacheThumbnails->isChecked();
     settings.ViewAids = FViewAids->State(FBackground);

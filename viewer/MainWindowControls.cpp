@@ -72,7 +72,7 @@ void TForm1::CreateButtons() {
 
     edtNum = new TSpinEdit(this);
     edtNum->setGeometry(96, 8, 69, 22);
-    edtNum->setRange(1, 31);
+    edtNum->setRange(MinModelNumber, MaxModelNumber);
     edtNum->SetValueSilently(1);
     edtNum->setToolTip("Sample number (1 to 31): replaces %d in a path; changing it loads the "
                        "bundled sample with this number");
@@ -241,7 +241,8 @@ void TForm1::ConnectHandlers() {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(edtNum, &TSpinEdit::Change, this, [this] { edtNumChange(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(edtFile, &TPathBox::Chosen, this, [this](const QString& path) { edtFileChosen(path); });
+    connect(edtFile, &TPathBox::Chosen, this,
+            [this](const std::string& path) { edtFileChosen(path); });
     connect(chkCullFace, &QCheckBox::toggled, this, [this] { chkCullFaceClick(); });
     connect(chkSmoothShade, &QCheckBox::toggled, this, [this] { chkSmoothShadeClick(); });
     connect(chkWireframe, &QCheckBox::toggled, this, [this] { chkWireframeClick(); });

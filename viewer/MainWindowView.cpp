@@ -227,7 +227,9 @@ void TForm1::atnApplyRotationsExecute() {
 
 void TForm1::atnSaveImageExecute() {
     const QString stem = QString::fromStdString(
-        std::filesystem::path(FModelPath.empty() ? "view" : FModelPath).stem().string());
+        std::filesystem::path(Session.Path().Empty() ? "view" : Session.Path().Path())
+            .stem()
+            .string());
     QFileDialog dialog(this, "Save view as image", QString::fromStdString(BrowseFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -254,9 +256,9 @@ void TForm1::atnTexturesExecute() {
             connect(FTexturesWindow->btnTextureRoots, &QPushButton::clicked, this,
                     [this] { atnTextureRootsExecute(); });
         }
-        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, FTextureRoots)
+        FTexturesWindow->ShowResults(Model ? ReportTextures(*Model, Session.TextureRoots())
                                            : std::vector<TTextureResult>{},
-                                     FTextureFolder);
+                                     Session.TextureFolder());
         FTexturesWindow->show();
         FTexturesWindow->raise();
     });
@@ -296,7 +298,7 @@ void TForm1::atnPropertiesExecute() {
             FInspector->setWindowFlag(Qt::Window);
             FInspector->setObjectName("Inspector");
         }
-        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, FTextureRoots)
+        FInspector->SetModel(Model.get(), Model ? ReportTextures(*Model, Session.TextureRoots())
                                                 : std::vector<TTextureResult>{});
         FInspector->ShowObject(SelectedObject());
         FInspector->show();
@@ -314,7 +316,8 @@ void TForm1::atnExportGltfExecute() {
         ShowError("Nothing is selected to export");
         return;
     }
-    const QString stem = QString::fromStdString(StemOf(FModelPath.empty() ? "model" : FModelPath));
+    const QString stem =
+        QString::fromStdString(StemOf(Session.Path().Empty() ? "model" : Session.Path().Path()));
     QFileDialog dialog(this, "Export selection as glTF", QString::fromStdString(BrowseFolder()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -332,7 +335,7 @@ void TForm1::ExportSelection(const std::string& fileName) {
     TGltfExportOptions options;
     options.ApplyRotations = atnApplyRotations->isChecked(); // the asset is what the view shows
     const TGltfExportSummary summary =
-        ExportGltf(*Model, SelectedObject(), ancestors, FTextureRoots, fileName, options);
+        ExportGltf(*Model, SelectedObject(), ancestors, Session.TextureRoots(), fileName, options);
     TLogBatch batch(*this);
     for (const std::string& warning : summary.Warnings)
         AddLogLine("  " + warning);

@@ -17,13 +17,24 @@ TPathBox::TPathBox(const QString& text, QWidget* parent) : QComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setText(text);
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0)
-            emit Chosen(itemText(index));
+        if (index >= 0) {
+            FKept = itemData(index).toByteArray().toStdString();
+            emit Chosen(FKept);
+        }
     });
 }
 
 void TPathBox::setText(const QString& text) {
     lineEdit()->setText(text);
+}
+
+void TPathBox::SetPath(const std::string& path) {
+    FKept = path;
+    lineEdit()->setText(DisplayText(path));
+}
+
+std::string TPathBox::PathBytes() const {
+    return ::PathBytes(text(), FKept);
 }
 
 void TPathBox::SetList(const std::vector<std::string>& paths) {
@@ -32,7 +43,7 @@ void TPathBox::SetList(const std::vector<std::string>& paths) {
     const QSignalBlocker quiet(this);
     clear();
     for (const std::string& path : paths)
-        addItem(DisplayText(path));
+        addItem(DisplayText(path), QByteArray::fromStdString(path));
     setCurrentIndex(-1);
     lineEdit()->setText(editing);
     lineEdit()->setCursorPosition(cursor);

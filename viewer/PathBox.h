@@ -17,14 +17,21 @@ class TPathBox : public QComboBox {
     // The text being edited, as a text box has it.
     QString text() const { return currentText(); }
     void setText(const QString& text);
-    // Replaces the list; the text being edited stays as it is.
+    // Shows path's bytes as text and keeps them, so that loading the text shown loads them.
+    void SetPath(const std::string& path);
+    // The bytes the text being edited stands for (see PathBytes).
+    std::string PathBytes() const;
+    // Replaces the list (each path's bytes kept beside its text); the text being edited stays.
     void SetList(const std::vector<std::string>& paths);
 
   signals:
-    // The user chose the path from the list.
-    void Chosen(const QString& path);
+    // The user chose the path (its bytes) from the list.
+    void Chosen(const std::string& path);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    std::string FKept; // the bytes of the last path shown or chosen
 };

@@ -61,7 +61,7 @@ void StartWith(TForm1& form, const TCommandLine& commandLine) {
     if (commandLine.Path) {
         if (commandLine.Number)
             form.edtNum->SetValueSilently(*commandLine.Number);
-        form.edtFile->setText(QString::fromStdString(*commandLine.Path));
+        form.edtFile->SetPath(*commandLine.Path);
         form.edtFileKeyPress(Qt::Key_Return);
     } else if (commandLine.Number) {
         form.edtNum->SetValueSilently(*commandLine.Number);

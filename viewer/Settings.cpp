@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
+#include "Utf8Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,24 @@ std::string Bytes(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// A path is text when its bytes are UTF-8; other bytes (names from older systems) are kept as
+// {"bytes": BASE64}, so that they come back as they were.
+QJsonValue PathValue(const std::string& path) {
+    if (IsUtf8(path))
+        return Text(path);
+    return QJsonObject{{"bytes", QString::fromLatin1(QByteArray::fromStdString(path).toBase64())}};
+}
+
+// Throws Exception naming key when the value is neither form.
+std::string PathOf(const QJsonValue& value, const std::string& key) {
+    if (value.isString())
+        return Bytes(value.toString());
+    const QJsonValue bytes = value.toObject().value("bytes");
+    if (!value.isObject() || !bytes.isString())
+        throw Exception("\"" + key + "\" holds something other than a path");
+    return QByteArray::fromBase64(bytes.toString().toLatin1()).toStdString();
+}
+
 // A list of paths, when the key is there; throws Exception when it is not a list of text.
 void ReadPaths(const QJsonObject& root, const char* key, std::vector<std::string>& paths) {
     const QJsonValue value = root.value(key);
@@ -37,17 +56,14 @@ void ReadPaths(const QJsonObject& root, const char* key, std::vector<std::string
         return;
     if (!value.isArray())
         throw Exception("\"" + std::string(key) + "\" is not a list");
-    for (const QJsonValue& path : value.toArray()) {
-        if (!path.isString())
-            throw Exception("\"" + std::string(key) + "\" holds something other than text");
-        paths.push_back(Bytes(path.toString()));
-    }
+    for (const QJsonValue& path : value.toArray())
+        paths.push_back(PathOf(path, key));
 }
 
 QJsonArray PathList(const std::vector<std::string>& paths) {
     QJsonArray list;
     for (const std::string& path : paths)
-        list.append(Text(path));
+        list.append(PathValue(path));
     return list;
 }
 
@@ -114,11 +130,8 @@ void ReadFields(const QJsonObject& root, TSettings& settings) {
     }
     ReadViewAids(root, settings.ViewAids);
     const QJsonValue folder = root.value("lastFolder");
-    if (!folder.isUndefined()) {
-        if (!folder.isString())
-            throw Exception("\"lastFolder\" is not text");
-        settings.LastFolder = Bytes(folder.toString());
-    }
+    if (!folder.isUndefined())
+        settings.LastFolder = PathOf(folder, "lastFolder");
 }
 
 std::string ReadSmallFile(const std::string& path) {
@@ -170,7 +183,7 @@ void TSettingsFile::Write(const TSettings& settings) const {
     root.insert(FormatKey, FormatName);
     root.insert("geometry", QString::fromLatin1(settings.Geometry.toBase64()));
     root.insert("recentFiles", PathList(settings.RecentFiles));
-    root.insert("lastFolder", Text(settings.LastFolder));
+    root.insert("lastFolder", PathValue(settings.LastFolder));
     root.insert("textureRoots", PathList(settings.TextureRoots));
     root.insert("thumbnailCache", settings.CacheThumbnails);
     root.insert("viewAids", ViewAidsObject(settings.ViewAids));

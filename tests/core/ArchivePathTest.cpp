@@ -58,7 +58,7 @@ TEST(ArchivePath, OpensTheEntryNamed) {
         {archive + "/caf\xC9.nif", "entry 4"},
     };
     for (const TCase& c : cases) {
-        const std::unique_ptr<TStream> stream = OpenModelStream(c.Path);
+        const std::unique_ptr<TStream> stream = OpenModelStream(TModelPath::Named(c.Path));
         EXPECT_EQ(ReadAll(*stream), c.Bytes) << c.Path;
     }
 }
@@ -73,14 +73,14 @@ TEST(ArchivePath, MissingEntriesFailAsMissingFiles) {
           archive + "/first.nif/", archive + "/#99999999999", archive + "/caf\xE9.nif",
           archive + "/meshes//town/house.nif", folder.File("other.npk/first.nif")}) {
         try {
-            OpenModelStream(path);
+            OpenModelStream(TModelPath::Named(path));
             ADD_FAILURE() << path << ": no error";
         } catch (const EFOpenError& error) {
             EXPECT_EQ(error.Message, "Cannot open file " + path);
         }
     }
     try {
-        OpenModelStream(folder.File("fake.npk/x.nif"));
+        OpenModelStream(TModelPath::Named(folder.File("fake.npk/x.nif")));
         ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
         EXPECT_EQ(error.Message, "Not an MPAK file");
@@ -114,7 +114,8 @@ TEST(ArchivePath, SplitsAtTheArchiveFile) {
             EXPECT_EQ(split->Entry, c.Split->Entry);
         }
     }
-    EXPECT_EQ(ReadAll(*OpenModelStream(folder.File("dir.npk/inner.nif"))), "plain file");
+    EXPECT_EQ(ReadAll(*OpenModelStream(TModelPath::Named(folder.File("dir.npk/inner.nif")))),
+              "plain file");
 }
 
 // The text rules without a file system: the first part that is an archive file wins.
@@ -142,12 +143,13 @@ TEST(ArchivePath, CaptionNameAndTextureFolder) {
     const TTempFolder folder("archivepath");
     WriteArchive(folder, "town01.npk");
     const std::string entry = folder.File("town01.npk/meshes/house.nif");
-    EXPECT_EQ(ModelDisplayName(entry), "town01.npk/meshes/house.nif");
-    EXPECT_EQ(ModelDisplayName(folder.File("town01.npk")), "town01.npk");
-    EXPECT_EQ(ModelFilePath(entry), folder.File("town01.npk"));
-    EXPECT_EQ(TextureFolder(entry), folder.Folder());
-    EXPECT_EQ(TextureFolder(folder.File("town01.npk")), folder.Folder());
-    EXPECT_EQ(TextureFolder(folder.File("town%d.npk/house.nif")), folder.File("town%d.npk/"));
+    EXPECT_EQ(TModelPath::Named(entry).DisplayName(), "town01.npk/meshes/house.nif");
+    EXPECT_EQ(TModelPath::Named(folder.File("town01.npk")).DisplayName(), "town01.npk");
+    EXPECT_EQ(TModelPath::Named(entry).File(), folder.File("town01.npk"));
+    EXPECT_EQ(TModelPath::FromText(entry, 1).TextureFolder(), folder.Folder());
+    EXPECT_EQ(TModelPath::FromText(folder.File("town01.npk"), 1).TextureFolder(), folder.Folder());
+    EXPECT_EQ(TModelPath::FromText(folder.File("town%d.npk/house.nif"), 1).TextureFolder(),
+              folder.File("town%d.npk/"));
 }
 
 // The listing's own calendar agrees with the C library's on leap days, century years and the

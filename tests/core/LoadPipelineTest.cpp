@@ -78,8 +78,8 @@ TEST(LoadPipeline, RunsTheStepsInOrderThroughAnArchiveTemplate) {
 
     std::unique_ptr<TNIFFile> model;
     TRecorder recorder;
-    const TLoadResult result =
-        LoadModelFile({folder.Folder() + "town%d.nif", 7, 0}, model, recorder.Hooks());
+    const TLoadResult result = LoadModelFile(
+        {TModelPath::FromText(folder.Folder() + "town%d.nif", 7), 0}, model, recorder.Hooks());
 
     EXPECT_EQ(result.Path, folder.File("town07.npk"));
     EXPECT_EQ(result.TextureFolder, folder.Folder());
@@ -117,10 +117,11 @@ TEST(LoadPipeline, EachLoadLogsToItsOwnHooks) {
     std::unique_ptr<TNIFFile> model;
     TRecorder first;
     TRecorder second;
-    LoadModelFile({path}, model, first.Hooks());
+    const TLoadRequest request{TModelPath::Named(path)};
+    LoadModelFile(request, model, first.Hooks());
     const std::vector<std::string> firstCalls = first.Calls;
-    LoadModelFile({path}, model, {});
-    LoadModelFile({path}, model, second.Hooks());
+    LoadModelFile(request, model, {});
+    LoadModelFile(request, model, second.Hooks());
     EXPECT_EQ(first.Calls, firstCalls);
     EXPECT_EQ(second.Calls, firstCalls);
     EXPECT_NE(std::find(firstCalls.begin(), firstCalls.end(), "log NiImage (6)"), firstCalls.end());
@@ -131,8 +132,9 @@ TEST(LoadPipeline, PathThatCannotBeOpenedLeavesTheModelAsItWas) {
     auto previous = std::make_unique<TNIFFile>();
     TNIFFile* kept = previous.get();
     TRecorder recorder;
-    EXPECT_THROW(LoadModelFile({folder.File("missing.nif")}, previous, recorder.Hooks()),
-                 EFOpenError);
+    EXPECT_THROW(
+        LoadModelFile({TModelPath::Named(folder.File("missing.nif"))}, previous, recorder.Hooks()),
+        EFOpenError);
     EXPECT_EQ(previous.get(), kept);
     EXPECT_TRUE(recorder.Calls.empty());
 }
@@ -148,10 +150,10 @@ TEST(LoadPipeline, ReadErrorKeepsWhatWasReadAndMakesNoTree) {
     std::unique_ptr<TNIFFile> model = std::make_unique<TNIFFile>();
     TRecorder recorder;
     TLoadHooks hooks = recorder.Hooks();
-    hooks.Open = [&](const std::string&) {
+    hooks.Open = [&](const TModelPath&) {
         return std::make_unique<TFailingStream>(w.Bytes(), failAt, [] { throw EReadError(); });
     };
-    EXPECT_THROW(LoadModelFile({"cut.nif"}, model, hooks), EReadError);
+    EXPECT_THROW(LoadModelFile({TModelPath::Named("cut.nif")}, model, hooks), EReadError);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->Count(), 2) << "objects read before the error stay";
     ASSERT_FALSE(recorder.Calls.empty());
@@ -170,7 +172,7 @@ TEST(LoadPipeline, DamagedBlockLeavesAPartialModelWithItsTree) {
 
     std::unique_ptr<TNIFFile> model;
     TRecorder recorder;
-    const TLoadResult result = LoadModelFile({path}, model, recorder.Hooks());
+    const TLoadResult result = LoadModelFile({TModelPath::Named(path)}, model, recorder.Hooks());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->Count(), 2);
     EXPECT_EQ(model->DamagedBlocks, 1);
@@ -186,7 +188,10 @@ TEST(LoadPipeline, TextureErrorComesAfterTheTree) {
     folder.Write("textures/wall.dds", SolidDds("DXT2"));
     std::unique_ptr<TNIFFile> model;
     TRecorder recorder;
-    EXPECT_EQ(MessageOf([&] { LoadModelFile({folder.File("town.nif")}, model, recorder.Hooks()); }),
+    EXPECT_EQ(MessageOf([&] {
+                  LoadModelFile({TModelPath::Named(folder.File("town.nif"))}, model,
+                                recorder.Hooks());
+              }),
               "Currently unsupported DDS pixel format");
     EXPECT_NE(std::find(recorder.Calls.begin(), recorder.Calls.end(), "tree 7 objects 4 items"),
               recorder.Calls.end());

@@ -15,6 +15,13 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
+std::vector<std::string> PathsOf(const TModelCollection& collection) {
+    std::vector<std::string> paths;
+    for (const TModelPath& path : collection.Paths)
+        paths.push_back(path.Path());
+    return paths;
+}
+
 } // namespace
 
 TEST(ModelFolder, NaturalCompare) {
@@ -69,8 +76,9 @@ TEST(ModelFolder, ListsTheModelsOfTheFolderInNaturalOrder) {
     for (const char* name : {"town01.npk", "town2.nif", "town10.nif", "broken.nif", "notes.txt"})
         folder.Write(name, "x");
     folder.Write("sub.nif/"); // a folder is not a model, whatever its name
-    const TModelCollection collection = ListModelCollection(folder.File("town01.npk"));
-    EXPECT_EQ(collection.Paths,
+    const TModelCollection collection =
+        ListModelCollection(TModelPath::Named(folder.File("town01.npk")));
+    EXPECT_EQ(PathsOf(collection),
               (std::vector<std::string>{folder.File("broken.nif"), folder.File("town01.npk"),
                                         folder.File("town2.nif"), folder.File("town10.nif")}));
     EXPECT_EQ(collection.Current, 1u);
@@ -83,13 +91,15 @@ TEST(ModelFolder, TheCurrentModelIsAlwaysAMember) {
     // An archive known only by its first bytes, and a model whose file has gone since.
     folder.Write("c.data", "MPAK");
     for (const char* current : {"c.data", "a.nif"}) {
-        const TModelCollection collection = ListModelCollection(folder.File(current));
+        const TModelCollection collection =
+            ListModelCollection(TModelPath::Named(folder.File(current)));
         ASSERT_EQ(collection.Paths.size(), 3u) << current;
-        EXPECT_EQ(collection.Paths[collection.Current], folder.File(current));
+        EXPECT_EQ(collection.Paths[collection.Current].Path(), folder.File(current));
     }
     // A folder that cannot be listed.
-    const TModelCollection alone = ListModelCollection(folder.File("missing/x.nif"));
-    EXPECT_EQ(alone.Paths, std::vector<std::string>{folder.File("missing/x.nif")});
+    const TModelCollection alone =
+        ListModelCollection(TModelPath::Named(folder.File("missing/x.nif")));
+    EXPECT_EQ(PathsOf(alone), std::vector<std::string>{folder.File("missing/x.nif")});
     EXPECT_EQ(alone.Current, 0u);
 }
 
@@ -115,11 +125,11 @@ TEST(ModelFolder, AnArchiveOfSeveralModelsListsItsModelEntries) {
                  {folder.File("a.npk/towns/HOUSE.nif"), 1},
                  {folder.File("a.npk/#3"), 2}};
     for (const auto& c : cases) {
-        const TModelCollection collection = ListModelCollection(c.Path);
-        EXPECT_EQ(collection.Paths, entries) << c.Path;
+        const TModelCollection collection = ListModelCollection(TModelPath::Named(c.Path));
+        EXPECT_EQ(PathsOf(collection), entries) << c.Path;
         EXPECT_EQ(collection.Current, c.Current) << c.Path;
     }
-    EXPECT_EQ(ListModelCollection(folder.File("one.npk")).Paths,
+    EXPECT_EQ(PathsOf(ListModelCollection(TModelPath::Named(folder.File("one.npk")))),
               (std::vector<std::string>{folder.File("a.npk"), folder.File("one.npk"),
                                         folder.File("z.nif")}));
 }

@@ -82,7 +82,7 @@ TEST(ModelPath, ArchiveByExtension) {
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsArchivePath(c.Path), c.Archive) << c.Path;
+        EXPECT_EQ(IsArchiveFile(c.Path), c.Archive) << c.Path;
 }
 
 TEST(ModelPath, TextureFolderFromTheText) {
@@ -102,7 +102,7 @@ TEST(ModelPath, TextureFolderFromTheText) {
         {"x\\models\\house.nif", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TextureFolder(c.Text), c.Folder) << c.Text;
+        EXPECT_EQ(TModelPath::FromText(c.Text, 1).TextureFolder(), c.Folder) << c.Text;
 }
 
 TEST(ModelPath, SpinValueOfText) {
@@ -145,7 +145,8 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
     writer.AddEntry("other.nif", "second entry");
     for (const char* name : {"town01.npk", "TOWN02.MPK"}) {
         writer.SaveToFile(folder.File(name));
-        const std::unique_ptr<TStream> stream = OpenModelStream(folder.File(name));
+        const std::unique_ptr<TStream> stream =
+            OpenModelStream(TModelPath::Named(folder.File(name)));
         ASSERT_TRUE(stream) << name;
         EXPECT_EQ(stream->Position(), 0) << name;
         EXPECT_EQ(ReadAll(*stream), std::string(3000, 'A') + "first entry") << name;
@@ -155,7 +156,7 @@ TEST(ModelPath, OpenArchiveTakesEntryZero) {
 TEST(ModelPath, OpenPlainFile) {
     const TTempFolder folder("modelpath");
     WriteText(folder.File("model"), "plain bytes");
-    const std::unique_ptr<TStream> plain = OpenModelStream(folder.File("model"));
+    const std::unique_ptr<TStream> plain = OpenModelStream(TModelPath::Named(folder.File("model")));
     EXPECT_EQ(ReadAll(*plain), "plain bytes");
     EXPECT_EQ(plain->Write("x", 1), 0); // read-only
 }
@@ -185,7 +186,8 @@ TEST(ModelPath, ArchiveByContent) {
     };
     for (const Case& c : cases) {
         WriteText(folder.File(c.Name), c.Bytes);
-        const std::unique_ptr<TStream> stream = OpenModelStream(folder.File(c.Name));
+        const std::unique_ptr<TStream> stream =
+            OpenModelStream(TModelPath::Named(folder.File(c.Name)));
         EXPECT_EQ(stream->Position(), 0) << c.Name;
         EXPECT_EQ(ReadAll(*stream), c.Read) << c.Name;
     }
@@ -213,7 +215,7 @@ TEST(ModelPath, OpenFailures) {
     };
     for (const Case& c : cases) {
         try {
-            OpenModelStream(c.Path);
+            OpenModelStream(TModelPath::Named(c.Path));
             ADD_FAILURE() << c.Path << ": no error";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, c.Message) << c.Path;
@@ -253,7 +255,8 @@ TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
     const TTempFolder folder("modelpath");
     WriteText(folder.File("model.nif"), w.Bytes());
 
-    const std::unique_ptr<TStream> file = OpenModelStream(folder.File("model.nif"));
+    const std::unique_ptr<TStream> file =
+        OpenModelStream(TModelPath::Named(folder.File("model.nif")));
     TMemoryStream memory;
     memory.WriteBuffer(w.Bytes().data(), static_cast<int64_t>(w.Size()));
     memory.SetPosition(0);
@@ -262,4 +265,81 @@ TEST(ModelPath, PlainFileOfManyBuffersLoadsAsFromMemory) {
     EXPECT_EQ(fromFile, fromMemory);
     EXPECT_EQ(fromMemory.back(), "objects " + std::to_string(w.BlockCount() - 60) +
                                      ", stopped at " + std::to_string(w.Size()));
+}
+
+// What the value makes of a text, each with one walk of the path at most: the file opened, the
+// entry, whether it is an archive (by name, by content, or as an entry's), the caption's name
+// and the texture folder.
+TEST(ModelPath, ValueMadeOnceFromTheText) {
+    const TTempFolder folder("modelpath");
+    TMpkWriter writer;
+    writer.AddEntry("first.nif", "x");
+    writer.AddEntry("Sub\\B.nif", "x");
+    folder.Write("town07.npk", writer.Bytes());
+    folder.Write("packed.dat", writer.Bytes());
+    folder.Write("plain.nif", "not an archive");
+    const std::string dir = folder.Folder();
+    struct TCase {
+        std::string Text;
+        int Number;
+        std::string Path, File, Entry;
+        bool InArchive, Archive;
+        std::string Caption, TextureFolder;
+    };
+    const TCase cases[] = {
+        {dir + "plain.nif", 1, dir + "plain.nif", dir + "plain.nif", "", false, false, "plain.nif",
+         dir},
+        {dir + "packed.dat", 1, dir + "packed.dat", dir + "packed.dat", "", false, true,
+         "packed.dat", dir},
+        {dir + "town%d.npk", 7, dir + "town07.npk", dir + "town07.npk", "", false, true,
+         "town07.npk", dir},
+        {dir + "town07.npk/sub/b.NIF", 1, dir + "town07.npk/sub/b.NIF", dir + "town07.npk",
+         "sub/b.NIF", true, true, "town07.npk/sub/b.NIF", dir},
+        {dir + "z%d/town.npk", 1, dir + "z01.npk", dir + "z01.npk", "", false, true, "z01.npk",
+         dir + "z%d/"},
+        {dir + "missing.nif", 1, dir + "missing.nif", dir + "missing.nif", "", false, false,
+         "missing.nif", dir},
+    };
+    for (const TCase& c : cases) {
+        const uint64_t before = ModelPathSplits();
+        const TModelPath path = TModelPath::FromText(c.Text, c.Number);
+        EXPECT_EQ(ModelPathSplits() - before, 1u) << c.Text;
+        EXPECT_EQ(path.Text(), c.Text);
+        EXPECT_EQ(path.Path(), c.Path) << c.Text;
+        EXPECT_EQ(path.File(), c.File) << c.Text;
+        EXPECT_EQ(path.Entry(), c.Entry) << c.Text;
+        EXPECT_EQ(path.InArchive(), c.InArchive) << c.Text;
+        EXPECT_EQ(path.IsArchive(), c.Archive) << c.Text;
+        EXPECT_EQ(path.DisplayName(), c.Caption) << c.Text;
+        EXPECT_EQ(path.TextureFolder(), c.TextureFolder) << c.Text;
+    }
+}
+
+// Values made from what a listing found need no walk; an entry made from the archive's directory
+// goes by its name only when the name leads back to it, else by its number.
+TEST(ModelPath, ValuesFromListingsAndTheirOneDecision) {
+    const TTempFolder folder("modelpath");
+    const std::string archive = folder.File("a.npk");
+    const uint64_t before = ModelPathSplits();
+    const TModelPath byName = TModelPath::ArchiveEntry(archive, 2, "x/y.nif", true);
+    const TModelPath byNumber = TModelPath::ArchiveEntry(archive, 3, "X/Y.nif");
+    const TModelPath listed = TModelPath::InFolder(folder.Folder(), "m.nif");
+    EXPECT_EQ(ModelPathSplits(), before);
+    EXPECT_EQ(byName.Path(), archive + "/x/y.nif");
+    EXPECT_EQ(byNumber.Path(), archive + "/#3");
+    EXPECT_EQ(byNumber.DisplayName(), "a.npk/#3");
+    EXPECT_EQ(byName.DisplayName(), "a.npk/x/y.nif");
+    EXPECT_EQ(byNumber.EntryIndex(), 3);
+    EXPECT_TRUE(byNumber.InArchive() && byNumber.IsArchive());
+    EXPECT_EQ(byNumber.TextureFolder(), folder.Folder());
+    EXPECT_EQ(listed.File(), folder.File("m.nif"));
+    EXPECT_EQ(listed.TextureFolder(), folder.Folder());
+
+    // Whether a file is an archive is asked of it once: the value keeps its answer (and so does
+    // every copy made after), whatever the file becomes.
+    folder.Write("m.nif", "MPAK");
+    EXPECT_TRUE(listed.IsArchive());
+    folder.Write("m.nif", "plain");
+    EXPECT_TRUE(listed.IsArchive());
+    EXPECT_FALSE(TModelPath::InFolder(folder.Folder(), "m.nif").IsArchive());
 }

@@ -7,6 +7,7 @@
 #include "PathBox.h"
 #include "Settings.h"
 #include "SpinEdit.h"
+#include "Utf8Text.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -46,6 +47,21 @@ std::string BrokenModel() {
     return writer.Bytes();
 }
 
+// Qt's temporary folder cannot remove names that are not UTF-8: such files go in a folder the
+// test removes itself.
+struct TBytesFolder {
+    explicit TBytesFolder(std::string path) : Path(std::move(path)) {
+        std::filesystem::create_directory(Path);
+    }
+    ~TBytesFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(Path, error);
+    }
+    TBytesFolder(const TBytesFolder&) = delete;
+    TBytesFolder& operator=(const TBytesFolder&) = delete;
+    std::string Path;
+};
+
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -68,6 +84,11 @@ class TCollectionTest : public TFormTest {
         return lines.empty() ? std::string() : lines.front();
     }
     std::string Caption() const { return Form->windowTitle().toStdString(); }
+    // A path's bytes into the path box, as the command line and the steps put them, and Enter.
+    void EnterBytes(const std::string& path) {
+        Form->edtFile->SetPath(path);
+        Form->edtFileKeyPress(Qt::Key_Return);
+    }
 };
 
 TEST_F(TCollectionTest, StepsThroughTheFolderInNaturalOrderSkippingWhatFailsAndKeepsTheCamera) {
@@ -329,4 +350,67 @@ TEST(Settings, KeptUnderTheXdgConfigFolderUnlessSwitchedOff) {
         EXPECT_EQ(SettingsDisabled(option), disabled) << variable << " " << option;
     }
     qputenv("NIFVIEW_NO_SETTINGS", off);
+}
+
+// A name from an older system: byte E4, which is not UTF-8. The window shows it as its Latin-1
+// character and loads the bytes themselves, whichever way the path reached it, and the settings
+// give them back byte for byte to the next window.
+TEST_F(TCollectionTest, AFileNameThatIsNotUtf8LoadsFromEveryPlaceAndSurvivesTheSettings) {
+    const TBytesFolder bytesFolder(PathOf("d\xE4ta"));
+    const std::string& folder = bytesFolder.Path;
+    const std::string plain = WriteFile("plain.nif", SingleNodeModel("plain"));
+    EnterPath(plain);
+    const std::string latin1 = WriteFile("d\xE4ta/h\xE4us.nif", SingleNodeModel("haus"));
+    const std::string other = WriteFile("d\xE4ta/a.nif", SingleNodeModel("other"));
+    const QString shown = QString::fromUtf8(PathOf("d\xC3\xA4ta/h\xC3\xA4us.nif"));
+    const std::string haus = "TNiNode\"haus\" (0 props)";
+    Form->edtFile->SetPath(latin1); // as the command line gives it
+    Form->edtFileKeyPress(Qt::Key_Return);
+    EXPECT_EQ(RootLabel(), haus);
+    EXPECT_EQ(Form->edtFile->text(), shown);
+    EXPECT_EQ(Caption(), "h\xC3\xA4us.nif - Form1");
+
+    EnterBytes(other);
+    Form->atnNextModel->trigger();
+    EXPECT_EQ(RootLabel(), haus);
+    EXPECT_EQ(Form->edtFile->text(), shown);
+    EXPECT_EQ(Form->edtFile->PathBytes(), latin1);
+
+    EnterBytes(other);
+    emit Form->edtFile->activated(1); // the recent list: h?us.nif, then a.nif
+    EXPECT_EQ(RootLabel(), haus);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+
+    const TSettingsFile file(PathOf("nifview.json"));
+    Form->WriteSettings(file);
+    Form = std::make_unique<TForm1>();
+    Form->ShowError = [this](const std::string& text) { Errors.push_back(text); };
+    Form->ReadSettings(file);
+    emit Form->edtFile->activated(0);
+    EXPECT_EQ(RootLabel(), haus);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Form->BrowseFolder(), folder);
+    // A UTF-8 name stays plain text in the file, as every older file has it; the file is JSON
+    // (UTF-8) throughout, with no replacement character where the byte was.
+    const std::string json = ReadFile(file.Path());
+    EXPECT_NE(json.find("\"" + plain + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"bytes\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\xEF\xBF\xBD"), std::string::npos) << json;
+    EXPECT_TRUE(IsUtf8(json));
+}
+
+// Text the user typed is loaded as UTF-8; the bytes kept stand only for the text that shows them.
+TEST_F(TCollectionTest, AnEditedPathLoadsAsTyped) {
+    const TBytesFolder folder(PathOf("d\xE4ta"));
+    const std::string latin1 = WriteFile("d\xE4ta/h\xE4us.nif", SingleNodeModel("latin1"));
+    const std::string typed = WriteFile("h\xC3\xBCs.nif", SingleNodeModel("typed"));
+    Form->edtFile->SetPath(latin1);
+    Form->edtFile->setText(Form->edtFile->text() + "x");
+    EXPECT_EQ(Form->edtFile->PathBytes(), PathOf("d\xC3\xA4ta/h\xC3\xA4us.nifx"))
+        << "edited: as typed";
+    Form->edtFile->setText(Form->edtFile->text().chopped(1));
+    EXPECT_EQ(Form->edtFile->PathBytes(), latin1) << "the text shown again";
+    Form->edtFile->setText(QString::fromUtf8(typed));
+    Form->edtFileKeyPress(Qt::Key_Return);
+    EXPECT_EQ(RootLabel(), "TNiNode\"typed\" (0 props)");
 }

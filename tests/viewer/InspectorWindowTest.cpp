@@ -44,7 +44,7 @@ class InspectorTest : public testing::Test {
         WriteBytesToFile(folder + "wall.dds", BuildSolidDds({}, {}));
         const std::string path = folder + "model.nif";
         WriteBytesToFile(path, std::vector<uint8_t>(w.Bytes().begin(), w.Bytes().end()));
-        const TLoadResult result = LoadModelFile({path}, Model, {});
+        const TLoadResult result = LoadModelFile({TModelPath::Named(path)}, Model, {});
         Textures = ReportTextures(*Model, result.TextureFolder);
     }
 

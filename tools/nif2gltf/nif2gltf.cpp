@@ -100,7 +100,8 @@ std::optional<double> ParseScale(const std::string& text) {
 TParsed ParseArguments(int argc, char** argv, TOptions& options) {
     CLI::App parser("", "nif2gltf");
     PrepareToolParser(parser);
-    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, MinModelNumber,
+                                               MaxModelNumber, "");
     CLI::Option* all = parser.add_flag("--all", options.All);
     CLI::Option* node = parser.add_option("--node", options.Node);
     all->excludes(node);
@@ -162,15 +163,14 @@ std::vector<TTextureRoot> Load(const TOptions& options, const std::string& path,
         items = made;
         treeReady = true;
     };
-    if (options.Models.Many)
-        hooks.Open = [&path](const std::string&) { return OpenModelStream(path); };
-    TLoadRequest request{path, options.Number, 0};
+    TLoadRequest request{options.Models.Many ? TModelPath::Named(path)
+                                             : TModelPath::FromText(path, options.Number)};
     request.UserTextureRoots = options.TextureRoots;
     request.ReadTextures = false;
     // The roots are those of the load; one that names nothing ends it before the model is read.
     std::vector<TTextureRoot> roots;
-    hooks.Opened = [&](const std::string& opened) {
-        roots = TextureRootsFor(path, opened, options.TextureRoots);
+    hooks.Opened = [&](const std::string&) {
+        roots = TextureRootsFor(request.Model, options.TextureRoots);
     };
     try {
         LoadModelFile(request, model, hooks);

@@ -130,7 +130,7 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
         WriteLine("--- textures");
     };
     hooks.Upload = WriteTextureLine;
-    TLoadRequest request{options.Path, options.Number, TreeIndentBytes};
+    TLoadRequest request{TModelPath::FromText(options.Path, options.Number), TreeIndentBytes};
     request.UserTextureRoots = options.TextureRoots;
     LoadModelFile(request, model, hooks);
     return model;
@@ -140,7 +140,7 @@ std::unique_ptr<TNIFFile> Dump(const TOptions& options) {
 // failed load writes nothing to standard output.
 std::unique_ptr<TNIFFile> DumpJson(const TOptions& options) {
     std::unique_ptr<TNIFFile> model;
-    TLoadRequest request{options.Path, options.Number};
+    TLoadRequest request{TModelPath::FromText(options.Path, options.Number)};
     request.UserTextureRoots = options.TextureRoots;
     const TLoadResult result = LoadModelFile(request, model, {});
     const std::vector<TTextureResult> textures = ReportTextures(*model, result.TextureRoots);
@@ -243,7 +243,8 @@ TParsed ParseArguments(int argc, char** argv, TCommands& commands) {
     CLI::Option* checkFlag = parser.add_flag("--check", commands.CheckMode);
     CLI::Option* extractFlag = parser.add_flag("--extract", commands.ExtractMode);
     CLI::Option* force = parser.add_flag("--force", commands.Extract.Force);
-    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, 1, 31, "");
+    CLI::Option* number = AddWholeNumberOption(parser, "--number", options.Number, MinModelNumber,
+                                               MaxModelNumber, "");
     CLI::Option* jobs =
         AddWholeNumberOption(parser, "-j,--jobs", commands.Check.Workers, 1, 9999, "");
     CLI::Option* textures =

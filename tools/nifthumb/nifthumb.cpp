@@ -178,12 +178,11 @@ class TDrawContext {
 std::vector<uint8_t> Render(const TOptions& options, const std::string& input, TModelCheck& check) {
     // The model is read before any GL is started: a file that holds nothing to draw fails at the
     // cost of reading it, not of bringing up a GL driver as well.
-    TTextureFinder finder(TextureRootsFor(input, input, options.TextureRoots));
-    std::unique_ptr<TNIFFile> model;
-    TLoadHooks hooks;
     // A file name may hold "%d": the input is opened as given, never as a template.
-    hooks.Open = [&input](const std::string&) { return OpenModelStream(input); };
-    const TLoadResult loaded = LoadModelFile({.Text = input, .ReadTextures = false}, model, hooks);
+    const TModelPath path = TModelPath::Named(input);
+    TTextureFinder finder(TextureRootsFor(path, options.TextureRoots));
+    std::unique_ptr<TNIFFile> model;
+    const TLoadResult loaded = LoadModelFile({.Model = path, .ReadTextures = false}, model, {});
     const TTreeView view = ViewAfterLoad(loaded.Items);
     if (view.Object == nullptr)
         throw Exception("The model has no root object to draw");

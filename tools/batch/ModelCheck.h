@@ -2,6 +2,8 @@
 // load came to, and the lines that say so. The worker processes of nifdump --check run it.
 #pragma once
 
+#include "ModelList.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -21,24 +23,6 @@ struct TModelCheck {
     int64_t MissingTextures = -1; // image blocks whose texture no root holds; -1: not counted
     int64_t SkippedTriangles = 0; // of every mesh block, by TNiTriShapeData's one rule
 };
-
-// The files to check for the paths given: a file as it is named (whatever its extension); a
-// folder walked recursively for ".nif", ".npk" and ".mpk" files (in any letter case), in byte
-// order of their paths. A path that names nothing stays in the list, so its check reports it.
-// Folders that cannot be read are skipped.
-std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths);
-
-// What a check goes through: the path each model is opened by and the name it is reported as.
-struct TCheckList {
-    std::vector<std::string> Paths; // a file, or "ARCHIVE/#N"
-    std::vector<std::string> Names; // a file, or "ARCHIVE/ENTRY"
-};
-
-// The models of the files: a file itself, but for an archive its entry 0 and every other entry
-// whose name ends in ".nif" (in any case), opened by number (two entries may have names alike
-// but for letter case) and named by name. An archive whose directory cannot be read, or that
-// holds no entry, stays as it is, so its check reports it.
-TCheckList ListModels(const std::vector<std::string>& files);
 
 // Loads the file as the viewer loads it (no template; the textures are not read) and says what
 // came of it: an error, or a model without a root object, fails; unknown or damaged blocks, or a

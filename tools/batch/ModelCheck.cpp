@@ -22,53 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsModelName(const fs::path& path) {
-    return HasExtension(path.string(), ".nif") || IsArchiveName(path.string());
-}
-
-void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator entry(folder, ec), end; !ec && entry != end;
-         entry.increment(ec)) {
-        std::error_code typeError;
-        if (entry->is_regular_file(typeError) && IsModelName(entry->path()))
-            found.push_back(entry->path().string());
-    }
-    // The listing order is the file system's; the output must not depend on it.
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
-}
-
-bool EndsInNif(const std::string& name) {
-    return name.size() >= 4 &&
-           AsciiSameText(std::string_view(name).substr(name.size() - 4), ".nif");
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// False when the archive's directory cannot be read or is empty: then the archive is checked as
-// a whole, and its check says why it fails.
-bool ListArchive(const std::string& path, TCheckList& list) {
-    std::unique_ptr<TMPKFile> archive;
-    try {
-        archive = std::make_unique<TMPKFile>(path);
-    } catch (const std::exception&) {
-        return false;
-    }
-    for (int32_t i = 0; i < archive->Entries.Count(); ++i) {
-        const std::string& name = archive->Entries.Items(i).EntryName;
-        if (i > 0 && !EndsInNif(name))
-            continue;
-        list.Paths.push_back(path + Format("/#%d", i));
-        list.Names.push_back(path + "/" + name);
-    }
-    return archive->Entries.Count() > 0;
-}
-
 // The file's last state: device, inode, size and modification time.
 struct TFileState {
     dev_t Device = 0;
@@ -92,28 +45,27 @@ std::optional<TFileState> FileState(const std::string& path) {
 // A worker is given an archive's models one after the other: the archive stays open between
 // them, so its directory is read once for all of them, not once per model. A file changed in
 // between is read again.
-std::unique_ptr<TStream> OpenForCheck(const std::string& path) {
+std::unique_ptr<TStream> OpenForCheck(const TModelPath& path) {
     static std::unique_ptr<TMPKFile> archive;
     static TFileState archiveState;
-    const std::optional<TArchiveEntryPath> split = SplitArchiveEntryPath(path);
-    if (!split)
+    if (!path.InArchive())
         return OpenModelStream(path);
-    const std::optional<TFileState> state = FileState(split->Archive);
-    if (!archive || archive->FileName != split->Archive || !state || !(*state == archiveState)) {
+    const std::optional<TFileState> state = FileState(path.File());
+    if (!archive || archive->FileName != path.File() || !state || !(*state == archiveState)) {
         archive.reset();
-        archive = std::make_unique<TMPKFile>(split->Archive);
+        archive = std::make_unique<TMPKFile>(path.File());
         archiveState = state.value_or(TFileState{});
     }
-    const int32_t index = FindArchiveEntry(*archive, split->Entry);
+    const int32_t index = FindArchiveEntry(*archive, path.Entry());
     if (index < 0)
-        throw EFOpenError(path);
+        throw EFOpenError(path.Path());
     return archive->Extract(index);
 }
 
 // The image blocks whose stored name no texture root holds.
-int64_t CountMissingTextures(const TNIFFile& model, const std::string& path,
+int64_t CountMissingTextures(const TNIFFile& model, const TModelPath& path,
                              const std::vector<std::string>& userRoots) {
-    TTextureFinder finder(TextureRootsFor(path, path, userRoots));
+    TTextureFinder finder(TextureRootsFor(path, userRoots));
     int64_t missing = 0;
     for (const auto& object : model.Objects)
         if (const auto* image = dynamic_cast<const TNiImage*>(object.get()))
@@ -139,29 +91,6 @@ std::string CutShortText(const TNIFFile& model) {
 
 } // namespace
 
-TCheckList ListModels(const std::vector<std::string>& files) {
-    TCheckList list;
-    for (const std::string& file : files) {
-        if (IsArchivePath(file) && IsRegularFile(file) && ListArchive(file, list))
-            continue;
-        list.Paths.push_back(file);
-        list.Names.push_back(file);
-    }
-    return list;
-}
-
-std::vector<std::string> CollectModelFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> files;
-    for (const std::string& path : paths) {
-        std::error_code ec;
-        if (fs::is_directory(path, ec))
-            CollectFolder(path, files);
-        else
-            files.push_back(path);
-    }
-    return files;
-}
-
 std::string FailureText(const std::exception& error) {
     if (dynamic_cast<const EZlibError*>(&error) != nullptr)
         return std::string("damaged compressed data (zlib: ") + error.what() + ")";
@@ -173,9 +102,7 @@ TModelCheck LoadedModelCheck(const TNIFFile& model) {
     check.Damaged = model.DamagedBlocks;
     check.Unknown = model.UnknownBlocks;
     check.Message = CutShortText(model);
-    for (const auto& object : model.Objects)
-        if (const auto* data = NifCast<TNiTriShapeData>(object.get()))
-            check.SkippedTriangles += data->SkippedTriangles();
+    check.SkippedTriangles = ModelSkippedTriangles(model);
     if (check.Damaged > 0 || check.Unknown > 0 || !check.Message.empty() ||
         check.SkippedTriangles > 0)
         check.Outcome = TCheckOutcome::Partial;
@@ -190,18 +117,18 @@ TModelCheck CheckModelAndTextures(const std::string& path,
                                   const std::vector<std::string>* userTextureRoots) {
     TModelCheck check;
     TLoadHooks hooks;
-    // A file name may hold "%d": the file is opened as named, never as a template.
-    hooks.Open = [&path](const std::string&) { return OpenForCheck(path); };
+    hooks.Open = OpenForCheck;
     std::unique_ptr<TNIFFile> model;
     try {
-        TLoadRequest request{path};
+        // A file name may hold "%d": the file is opened as named, never as a template.
+        TLoadRequest request{TModelPath::Named(path)};
         request.ReadTextures = false;
         LoadModelFile(request, model, hooks);
         if (model == nullptr || model->Root() == nullptr)
             throw Exception("The model has no root object");
         check = LoadedModelCheck(*model);
         if (userTextureRoots)
-            check.MissingTextures = CountMissingTextures(*model, path, *userTextureRoots);
+            check.MissingTextures = CountMissingTextures(*model, request.Model, *userTextureRoots);
     } catch (const std::bad_alloc&) {
         check = TModelCheck{TCheckOutcome::Failed, 0, 0, EOutOfMemory().Message};
     } catch (const std::exception& error) {
