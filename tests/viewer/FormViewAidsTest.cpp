@@ -11,11 +11,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -131,6 +132,10 @@ class FormViewAids : public TFormTest {
 // Keys 1 to 6 (main row or number pad) while the view has the focus: each view shows the face it
 // names, framed.
 TEST_F(FormViewAids, EachStandardViewShowsTheFaceItNames) {
+    // The keys are window shortcuts, which need an active window: a headless compositor
+    // activates none.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        GTEST_SKIP() << "no window activation on this platform";
     LoadCube();
     ASSERT_TRUE(ActivateForm());
     // Typed into the path box, a digit is a letter of the path.
