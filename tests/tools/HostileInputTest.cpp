@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,8 +62,8 @@ std::vector<TClaimedSize> PowersOfTwo() {
 
 class NifThumbClaimedTextureSize : public testing::TestWithParam<TClaimedSize> {};
 
-// The picture shows the square: textured where GL took the texture, white where it was left out
-// with a warning that names it; never a crash.
+// The picture shows the square: textured where GL took the texture, with the missing-texture
+// checker where it was left out with a warning that names it; never a crash.
 TEST_P(NifThumbClaimedTextureSize, DrawsTheModelAndSaysWhatWasLeftOut) {
     const TClaimedSize size = GetParam();
     const TTempFolder folder;
@@ -76,7 +76,12 @@ TEST_P(NifThumbClaimedTextureSize, DrawsTheModelAndSaysWhatWasLeftOut) {
     const uint32_t middle = picture.At(128, 128);
     EXPECT_NE(middle, picture.At(0, 0)) << "the square is drawn";
     if (size.Width > 16384 || size.Height > 16384) {
-        EXPECT_EQ(middle, 0xFFFFFFu) << "untextured";
+        // Left out, so missing: the placeholder's black or magenta squares.
+        const int red = int(middle >> 16 & 0xFF), green = int(middle >> 8 & 0xFF),
+                  blue = int(middle & 0xFF);
+        const bool dark = red < 30 && green < 30 && blue < 30;
+        const bool magenta = green < 30 && red > 150 && std::abs(red - blue) < 30;
+        EXPECT_TRUE(dark || magenta) << std::hex << middle;
         EXPECT_NE(run.Err.find("Orange.dds: Texture too large: " + std::to_string(size.Width) +
                                "x" + std::to_string(size.Height) +
                                ", at most 16384 a side: left out"),
