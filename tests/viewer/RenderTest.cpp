@@ -428,17 +428,18 @@ TEST_P(RenderSkipsBadTriangles, DrawsTheMeshAsIfTheTriangleWereNotThere) {
     // Two more triangles, each with an index past the 4 vertices: the last, the middle.
     broken.ExtraIndices = {0, 1, 7, 3, 9, 1};
     const QImage drawn = DrawRoot(*QuadModel(broken));
-    // A mesh with bad triangles goes vertex by vertex, the sound one in arrays: lit colours may
-    // round a step apart between the two; a triangle more or less changes far more.
+    // A mesh with bad triangles goes vertex by vertex, the sound one in arrays: the two may
+    // round a lit colour a step apart and rasterise a few pixels of an edge apart; a triangle
+    // more or less changes hundreds.
     ASSERT_EQ(drawn.size(), sound.size());
-    int worst = 0;
+    int differing = 0;
     for (int y = 0; y < sound.height(); ++y)
         for (int x = 0; x < sound.width(); ++x) {
             const QRgb a = drawn.pixel(x, y), b = sound.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
+            differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 2;
         }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(differing, 8);
     EXPECT_EQ(gl::GetError(), gl::GL_NO_ERROR);
     gl::GLint depth = 0;
     gl::GetIntegerv(gl::GL_MODELVIEW_STACK_DEPTH, &depth);
