@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -300,6 +301,10 @@ TEST_F(TFormTest, EnterInThePathBoxIsConsumedAndRunsTheLoad) {
 
 // Home resets the camera from the tree; in a text box it moves the text cursor instead.
 TEST_F(TFormTest, HomeShortcutWorksOutsideTheTextBoxes) {
+    // Home is a window shortcut, which needs an active window: a headless compositor activates
+    // none.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        GTEST_SKIP() << "no window activation on this platform";
     ShowAndExpose();
     ASSERT_TRUE(ActivateForm());
     struct TCase {
