@@ -1,6 +1,7 @@
 // Hostile textures and damaged meshes through the real programs: the sizes a DDS header may claim,
 // the largest texture the export takes, a texture of no pixels, and a triangle whose index runs
 // past its vertices, on which every program must agree.
+#include "ClaimedTexture.h"
 #include "DdsWriter.h"
 #include "GltfTestUtil.h"
 #include "MpkWriter.h"
@@ -23,42 +24,12 @@ std::string Text(const std::vector<uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-// A texture whose header gives the size. The reader refuses an edge past 16384 before reading a
-// pixel, so larger ones carry a block of pixels alone; the others carry all of theirs.
-std::string ClaimedTexture(uint32_t width, uint32_t height) {
-    TDdsDescription d;
-    d.Width = width;
-    d.Height = height;
-    if (width <= 16384 && height <= 16384)
-        return Text(BuildSolidDds(d, {255, 128, 0, 255}));
-    std::vector<uint8_t> bytes = BuildDdsHeader(d);
-    bytes.resize(bytes.size() + 64);
-    return Text(bytes);
-}
-
 // The model and its texture in one archive, as a game ships them: the entry the model names.
 std::string ArchiveWith(const std::string& model, const std::string& texture) {
     TMpkWriter writer;
     writer.AddEntry("model.nif", model);
     writer.AddEntry("Orange.dds", texture);
     return writer.Bytes();
-}
-
-struct TClaimedSize {
-    uint32_t Width, Height;
-};
-
-std::string SizeName(const testing::TestParamInfo<TClaimedSize>& info) {
-    return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
-}
-
-std::vector<TClaimedSize> PowersOfTwo() {
-    std::vector<TClaimedSize> sizes;
-    for (int power = 12; power <= 31; ++power) {
-        sizes.push_back({uint32_t{1} << power, 4});
-        sizes.push_back({4, uint32_t{1} << power});
-    }
-    return sizes;
 }
 
 class NifThumbClaimedTextureSize : public testing::TestWithParam<TClaimedSize> {};
@@ -68,8 +39,9 @@ class NifThumbClaimedTextureSize : public testing::TestWithParam<TClaimedSize> {
 TEST_P(NifThumbClaimedTextureSize, DrawsTheModelAndSaysWhatWasLeftOut) {
     const TClaimedSize size = GetParam();
     const TTempFolder folder;
-    const std::string archive = folder.Write(
-        "model.npk", ArchiveWith(TexturedSquareModel(), ClaimedTexture(size.Width, size.Height)));
+    const std::string archive =
+        folder.Write("model.npk", ArchiveWith(TexturedSquareModel(),
+                                              Text(ClaimedTexture(size.Width, size.Height))));
     const TProgramRun run = RunProgram({NIFTHUMB_PATH, archive, folder.File("out.png")});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const TPngPixels picture = ReadPngPixels(folder.File("out.png"));
@@ -78,11 +50,9 @@ TEST_P(NifThumbClaimedTextureSize, DrawsTheModelAndSaysWhatWasLeftOut) {
     EXPECT_NE(middle, picture.At(0, 0)) << "the square is drawn";
     if (size.Width > 16384 || size.Height > 16384) {
         // Left out, so missing: the placeholder's black or magenta squares.
-        const int red = int(middle >> 16 & 0xFF), green = int(middle >> 8 & 0xFF),
-                  blue = int(middle & 0xFF);
-        const bool dark = red < 30 && green < 30 && blue < 30;
-        const bool magenta = green < 30 && red > 150 && std::abs(red - blue) < 30;
-        EXPECT_TRUE(dark || magenta) << std::hex << middle;
+        EXPECT_TRUE(IsPlaceholderColour(int(middle >> 16 & 0xFF), int(middle >> 8 & 0xFF),
+                                        int(middle & 0xFF)))
+            << std::hex << middle;
         EXPECT_NE(run.Err.find("Orange.dds: Texture too large: " + std::to_string(size.Width) +
                                "x" + std::to_string(size.Height) +
                                ", at most 16384 a side: left out"),
@@ -92,7 +62,7 @@ TEST_P(NifThumbClaimedTextureSize, DrawsTheModelAndSaysWhatWasLeftOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NifThumbClaimedTextureSize, testing::ValuesIn(PowersOfTwo()),
-                         SizeName);
+                         ClaimedSizeName);
 
 // The size that crashed the software driver, with every pixel its header claims: 64 MiB of
 // blocks in an archive of a few dozen kilobytes.

@@ -77,6 +77,28 @@ int Fail(const char* what) {
     return 2;
 }
 
+// Runs this executable as the child named by flag, on a display of its own with a window
+// manager (the child starts once the manager did); output gets what it printed. False when it
+// did not end within 120 s.
+bool RunChildOnOwnDisplay(const char* flag, const QString& argument, std::string& output) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("WAYLAND_DISPLAY");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
+                             "openbox --sm-disable >/dev/null 2>&1 & \"$0\" \"$@\"",
+                             QCoreApplication::applicationFilePath(), flag, argument});
+    const bool ended = child.waitForStarted(10000) && child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    return ended;
+}
+
 } // namespace
 
 // The child's side: prints one line per finding ("caption: ...", "tooltip: ..."), which the
@@ -203,22 +225,8 @@ int RunRealKeysChild(int argc, char** argv) {
 }
 
 TEST(RealInput, CameraKeysMoveTheCameraOnlyFromTheMainWindowOutsideTextBoxes) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("WAYLAND_DISPLAY");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
-                             "openbox --sm-disable >/dev/null 2>&1 & \"$0\" \"$@\"",
-                             QCoreApplication::applicationFilePath(), RealKeysChildFlag, "-"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished(5000);
-        FAIL() << "the child did not end within 120 s:\n" << child.readAll().toStdString();
-    }
-    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    std::string output;
+    ASSERT_TRUE(RunChildOnOwnDisplay(RealKeysChildFlag, "-", output)) << output;
     // The camera starts at 0, 1000, 2000; the label shows X and Z.
     EXPECT_NE(output.find("after Down in Properties: 0.00,2000.00\n"), std::string::npos) << output;
     EXPECT_NE(output.find("after Up in the view: 0.00,1900.00\n"), std::string::npos) << output;
@@ -239,23 +247,9 @@ TEST(RealInput, FileDroppedOnTheViewLoadsAndTheViewsTooltipShows) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), qint64(bytes.size()));
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("WAYLAND_DISPLAY");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // A display of its own with a window manager; the child runs once the manager started.
-    child.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
-                             "openbox --sm-disable >/dev/null 2>&1 & \"$0\" \"$@\"",
-                             QCoreApplication::applicationFilePath(), ChildFlag, path});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished(5000);
-        FAIL() << "the child did not end within 120 s:\n" << child.readAll().toStdString();
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    std::string childOutput;
+    ASSERT_TRUE(RunChildOnOwnDisplay(ChildFlag, path, childOutput)) << childOutput;
+    const QString output = QString::fromStdString(childOutput);
     EXPECT_TRUE(output.contains("caption: dropped.nif - Form1\n")) << output.toStdString();
     TForm1 form;
     EXPECT_TRUE(output.contains("tooltip: " + form.glwView->toolTip() + "\n"))

@@ -1,5 +1,6 @@
 // The built program's command line: --screenshot on a model written by the tests, a failing
 // load, and --help. Runs the real nifview executable.
+#include "ClaimedTexture.h"
 #include "DdsWriter.h"
 #include "FormFixture.h"
 #include "MpkWriter.h"
@@ -194,32 +195,6 @@ TEST(FormTextureRoots, EveryRootsTextureOnThePixelsAndNoneOutside) {
 
 namespace {
 
-struct TClaimedSize {
-    uint32_t Width, Height;
-};
-
-std::vector<TClaimedSize> PowersOfTwo() {
-    std::vector<TClaimedSize> sizes;
-    for (int power = 12; power <= 31; ++power) {
-        sizes.push_back({uint32_t{1} << power, 4});
-        sizes.push_back({4, uint32_t{1} << power});
-    }
-    return sizes;
-}
-
-// A texture whose header gives the size; past the reader's 16384 a side it carries one block of
-// pixels, since none of them is read.
-std::vector<uint8_t> ClaimedTexture(uint32_t width, uint32_t height) {
-    TDdsDescription d;
-    d.Width = width;
-    d.Height = height;
-    if (width <= 16384 && height <= 16384)
-        return BuildSolidDds(d, {255, 128, 0, 255});
-    std::vector<uint8_t> bytes = BuildDdsHeader(d);
-    bytes.resize(bytes.size() + 64);
-    return bytes;
-}
-
 class TFormScreenshotClaimedSize : public TFormScreenshotTest,
                                    public testing::WithParamInterface<TClaimedSize> {};
 
@@ -243,19 +218,14 @@ TEST_P(TFormScreenshotClaimedSize, TextureOfAnyClaimedSizeLeavesTheModelDrawn) {
     const QRgb middle = image.pixel(view.center());
     if (size.Width > 16384 || size.Height > 16384) {
         // Left out, so missing: the placeholder's magenta or black squares, never the texture.
-        const bool dark = qRed(middle) < 30 && qGreen(middle) < 30 && qBlue(middle) < 30;
-        const bool magenta = qGreen(middle) < 30 && qRed(middle) > 150 &&
-                             std::abs(qRed(middle) - qBlue(middle)) < 30;
-        EXPECT_TRUE(dark || magenta) << std::hex << middle;
+        EXPECT_TRUE(IsPlaceholderColour(qRed(middle), qGreen(middle), qBlue(middle)))
+            << std::hex << middle;
     } else
         EXPECT_FALSE(Near(middle, 51, 51, 102)) << std::hex << middle;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TFormScreenshotClaimedSize, testing::ValuesIn(PowersOfTwo()),
-                         [](const testing::TestParamInfo<TClaimedSize>& info) {
-                             return std::to_string(info.param.Width) + "x" +
-                                    std::to_string(info.param.Height);
-                         });
+                         ClaimedSizeName);
 
 // The verdict the check, the thumbnailer and the export give a triangle indexing past its
 // vertices: skipped, the rest drawn, the program ends well.
